@@ -1,0 +1,40 @@
+#pragma once
+
+#include "viewerstate.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view CanNotReadMessage = "Can not read bin file.";
+inline constexpr std::string_view CannotReadMessage = "Cannot read bin file.";
+inline constexpr std::string_view OpeningCaptionPrefix = "Opening  ";
+
+// What the reader needs from the window that owns it: a progress window that lives for the
+// duration of one load, a message box, and the blanking of the drawing.
+class TLoadHost {
+public:
+    virtual ~TLoadHost() = default;
+    // Creates the progress window and shows it.
+    virtual void CreateProgress() = 0;
+    virtual void SetProgressCaption(const std::string& caption) = 0;
+    virtual void SetProgressMaximum(int32_t maximum) = 0;
+    virtual void SetProgressPosition(int32_t position) = 0;
+    // Closes and destroys the progress window.
+    virtual void CloseProgress() = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+    virtual void ClearGraph() = 0;
+};
+
+// Reads the clustering file fileName into state, replacing what was loaded.
+// Returns false when the data set was loaded, true when the load failed; a failure has
+// been reported through host and leaves state without clusterings.
+//
+// The file: int16 N, N pairs of float32 (x, y), uint32 M, M rows of N cluster bytes,
+// all little-endian; 0 <= N <= 4000, M <= 40000; bytes after the last row are ignored.
+bool LoadBinFile(TViewerState& state, TLoadHost& host, const std::string& fileName);
+
+// Converts one file coordinate to a drawing coordinate: truncation toward zero, then the low
+// 16 bits as a signed value. Fails for a value that is not finite or whose truncation does not
+// fit a signed 64-bit integer.
+bool CoordinateToPixel(float value, int16_t& pixel);

@@ -1,0 +1,46 @@
+#include "viewerstate.h"
+
+TClusteringTable::TClusteringTable(std::size_t rowCount, std::size_t rowLength)
+    : RowCount_(rowCount), RowLength_(rowLength),
+      Bytes_(std::make_unique_for_overwrite<uint8_t[]>(rowCount * rowLength))
+{
+}
+
+std::span<const uint8_t> TClusteringTable::Row(std::size_t m) const
+{
+    return {Bytes_.get() + m * RowLength_, RowLength_};
+}
+
+std::span<uint8_t> TClusteringTable::Rows(std::size_t first, std::size_t count)
+{
+    return {Bytes_.get() + first * RowLength_, count * RowLength_};
+}
+
+TViewerState::TViewerState() : Colors(MakePalette())
+{
+}
+
+std::span<const uint8_t> TViewerState::Row(int32_t m) const
+{
+    if (!Clusterings || m < 0 || static_cast<std::size_t>(m) >= Clusterings->RowCount())
+        return {};
+    return Clusterings->Row(static_cast<std::size_t>(m));
+}
+
+void TViewerState::ReleaseClusterings()
+{
+    Clusterings.reset();
+}
+
+std::array<TColor, PaletteSize> MakePalette()
+{
+    constexpr uint64_t multiplier = (uint64_t{0x15A} << 32) + 0x4E35;
+    uint64_t state = 1;
+    std::array<TColor, PaletteSize> colors{};
+    for (TColor& colour : colors) {
+        state = state * multiplier + 1;
+        const uint32_t value = static_cast<uint32_t>(state >> 32) & 0x7FFFFFFF;
+        colour = value % 0xFFFFFF;
+    }
+    return colors;
+}

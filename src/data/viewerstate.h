@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+// One point of the 600 x 600 drawing, in pixels, origin top-left, y growing downwards.
+struct TGraphPoint {
+    int16_t x = 0;
+    int16_t y = 0;
+};
+
+// 0x00BBGGRR
+using TColor = uint32_t;
+
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+
+inline constexpr int MaxPoints = 4000;
+inline constexpr uint32_t MaxClusterings = 40000;
+inline constexpr int PaletteSize = 20;
+
+// The rows of one data set: row m holds the cluster number of every point in clustering m.
+// All rows live in one block, row m at offset m * RowLength, so a load is a few large reads
+// and a release is one free.
+class TClusteringTable {
+public:
+    // Throws std::bad_alloc when the memory cannot be had. The bytes are left uninitialised.
+    TClusteringTable(std::size_t rowCount, std::size_t rowLength);
+
+    std::size_t RowCount() const { return RowCount_; }
+    std::size_t RowLength() const { return RowLength_; }
+    std::span<const uint8_t> Row(std::size_t m) const;
+    std::span<uint8_t> Rows(std::size_t first, std::size_t count);
+
+private:
+    std::size_t RowCount_;
+    std::size_t RowLength_;
+    std::unique_ptr<uint8_t[]> Bytes_;
+};
+
+// Everything the viewer knows between events.
+struct TViewerState {
+    TViewerState();
+
+    std::array<TGraphPoint, MaxPoints> Points{};
+    // Null exactly when no data set is loaded; an empty table (no clusterings) counts as loaded.
+    std::unique_ptr<TClusteringTable> Clusterings;
+    std::array<TColor, PaletteSize> Colors{};
+    int32_t Current = 0;
+    int16_t NPoints = 0;
+    int32_t NClusterings = 0;
+    int16_t NCenters = 0;
+
+    bool Loaded() const { return Clusterings != nullptr; }
+    // Row m of the loaded data set, or an empty span when there is no such row.
+    std::span<const uint8_t> Row(int32_t m) const;
+    // Drops the rows; the counts, Current and NCenters stay as they are.
+    void ReleaseClusterings();
+};
+
+// The fixed cluster palette: twenty draws of a 64-bit linear congruential generator started at 1.
+std::array<TColor, PaletteSize> MakePalette();

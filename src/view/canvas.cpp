@@ -1,0 +1,214 @@
+#include "canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+__extension__ typedef __int128 TInt128;
+
+TInt128 FloorDiv(TInt128 a, TInt128 b)
+{
+    TInt128 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+TInt128 CeilDiv(TInt128 a, TInt128 b)
+{
+    return -FloorDiv(-a, b);
+}
+
+// Box coordinates are kept within this bound so that the ellipse arithmetic stays exact.
+constexpr int64_t BoxLimit = int64_t{1} << 30;
+
+int64_t ClampBox(int v)
+{
+    return std::clamp<int64_t>(v, -BoxLimit, BoxLimit);
+}
+
+uint64_t ISqrt(uint64_t n)
+{
+    auto r = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
+    while (r > 0 && static_cast<TInt128>(r) * r > n)
+        --r;
+    while (static_cast<TInt128>(r + 1) * (r + 1) <= n)
+        ++r;
+    return r;
+}
+
+struct TSpan {
+    int64_t First = 0;
+    int64_t Last = -1;
+    bool Empty() const { return Last < First; }
+};
+
+// The pixels of row y that lie inside the ellipse fitting the box [x1, x2) x [y1, y2):
+// those whose centres satisfy ((2x+1-x1-x2)/w)^2 + ((2y+1-y1-y2)/h)^2 <= 1.
+TSpan EllipseRow(int64_t x1, int64_t y1, int64_t w, int64_t h, int64_t y)
+{
+    if (y < y1 || y >= y1 + h)
+        return {};
+    const int64_t v = 2 * y + 1 - 2 * y1 - h;
+    const TInt128 q = static_cast<TInt128>(w) * w * (static_cast<TInt128>(h) * h - static_cast<TInt128>(v) * v) /
+                      (static_cast<TInt128>(h) * h);
+    auto uMax = static_cast<int64_t>(ISqrt(static_cast<uint64_t>(q)));
+    if (((uMax - (w + 1)) & 1) != 0)
+        --uMax;
+    if (uMax < 0)
+        return {};
+    return {x1 + (w - 1 - uMax) / 2, x1 + (w - 1 + uMax) / 2};
+}
+
+} // namespace
+
+TCanvas::TCanvas() : Bits_(static_cast<std::size_t>(GraphWidth) * GraphHeight, clBlack)
+{
+}
+
+void TCanvas::Span(int64_t y, int64_t xFirst, int64_t xLast, TColor colour)
+{
+    if (y < 0 || y >= GraphHeight)
+        return;
+    xFirst = std::max<int64_t>(xFirst, 0);
+    xLast = std::min<int64_t>(xLast, GraphWidth - 1);
+    if (xFirst > xLast)
+        return;
+    TColor* row = Bits_.data() + y * GraphWidth;
+    std::fill(row + xFirst, row + xLast + 1, colour);
+}
+
+void TCanvas::MoveTo(int x, int y)
+{
+    PenX_ = x;
+    PenY_ = y;
+}
+
+// Bresenham's line: step i of n along the major axis moves the minor axis by
+// floor((2*i*minor + major) / (2*major)). The steps that land inside the field are found
+// first, and stepping starts there with the same error term, so a clipped line has exactly
+// the pixels of the unclipped one and costs only its visible part.
+void TCanvas::LineTo(int x, int y)
+{
+    const int64_t x0 = PenX_;
+    const int64_t y0 = PenY_;
+    PenX_ = x;
+    PenY_ = y;
+
+    const int64_t dx = x - x0;
+    const int64_t dy = y - y0;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
+    const int64_t minor = xMajor ? std::abs(dy) : std::abs(dx);
+    if (major == 0)
+        return;
+    const int64_t majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const int64_t minorStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    const int64_t majorStart = xMajor ? x0 : y0;
+    const int64_t minorStart = xMajor ? y0 : x0;
+    const int64_t majorLimit = (xMajor ? GraphWidth : GraphHeight) - 1;
+    const int64_t minorLimit = (xMajor ? GraphHeight : GraphWidth) - 1;
+
+    // Steps 0 .. major-1 are drawn; the end pixel is left out.
+    TInt128 first = 0;
+    TInt128 last = major - 1;
+    if (majorStep > 0) {
+        first = std::max<TInt128>(first, -majorStart);
+        last = std::min<TInt128>(last, majorLimit - majorStart);
+    } else {
+        first = std::max<TInt128>(first, majorStart - majorLimit);
+        last = std::min<TInt128>(last, majorStart);
+    }
+    // Minor offsets t that keep the minor coordinate inside the field.
+    const TInt128 tLow = minorStep > 0 ? -minorStart : minorStart - minorLimit;
+    const TInt128 tHigh = minorStep > 0 ? minorLimit - minorStart : minorStart;
+    if (minor == 0) {
+        if (tLow > 0 || tHigh < 0)
+            return;
+    } else {
+        first = std::max(first, CeilDiv(2 * static_cast<TInt128>(major) * tLow - major, 2 * static_cast<TInt128>(minor)));
+        last = std::min(last, FloorDiv(2 * static_cast<TInt128>(major) * (tHigh + 1) - major - 1,
+                                       2 * static_cast<TInt128>(minor)));
+    }
+    if (first > last)
+        return;
+
+    const TInt128 numerator = 2 * first * minor + major;
+    int64_t t = static_cast<int64_t>(numerator / (2 * major));
+    int64_t error = static_cast<int64_t>(numerator % (2 * major));
+    int64_t majorPos = majorStart + majorStep * static_cast<int64_t>(first);
+    int64_t minorPos = minorStart + minorStep * t;
+    const TColor colour = Pen.Color;
+    for (auto i = static_cast<int64_t>(first); i <= static_cast<int64_t>(last); ++i) {
+        const int64_t px = xMajor ? majorPos : minorPos;
+        const int64_t py = xMajor ? minorPos : majorPos;
+        Bits_[static_cast<std::size_t>(py * GraphWidth + px)] = colour;
+        majorPos += majorStep;
+        error += 2 * minor;
+        if (error >= 2 * major) {
+            error -= 2 * major;
+            minorPos += minorStep;
+        }
+    }
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
+{
+    int64_t left = ClampBox(x1), right = ClampBox(x2), top = ClampBox(y1), bottom = ClampBox(y2);
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    if (right == left || bottom == top)
+        return;
+    const int64_t first = std::max<int64_t>(top, 0);
+    const int64_t last = std::min<int64_t>(bottom - 1, GraphHeight - 1);
+    for (int64_t y = first; y <= last; ++y) {
+        if (y == top || y == bottom - 1) {
+            Span(y, left, right - 1, Pen.Color);
+        } else {
+            Span(y, left, left, Pen.Color);
+            Span(y, left + 1, right - 2, Brush.Color);
+            Span(y, right - 1, right - 1, Pen.Color);
+        }
+    }
+}
+
+// The outline is every inside pixel with a 4-neighbour outside; the rest is filled.
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
+{
+    int64_t left = ClampBox(x1), right = ClampBox(x2), top = ClampBox(y1), bottom = ClampBox(y2);
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    const int64_t w = right - left;
+    const int64_t h = bottom - top;
+    if (w == 0 || h == 0)
+        return;
+    const int64_t first = std::max<int64_t>(top, 0);
+    const int64_t last = std::min<int64_t>(bottom - 1, GraphHeight - 1);
+    for (int64_t y = first; y <= last; ++y) {
+        const TSpan row = EllipseRow(left, top, w, h, y);
+        if (row.Empty())
+            continue;
+        const TSpan above = EllipseRow(left, top, w, h, y - 1);
+        const TSpan below = EllipseRow(left, top, w, h, y + 1);
+        TSpan inner{row.First + 1, row.Last - 1};
+        if (above.Empty() || below.Empty()) {
+            inner = {};
+        } else {
+            inner.First = std::max({inner.First, above.First, below.First});
+            inner.Last = std::min({inner.Last, above.Last, below.Last});
+        }
+        if (inner.Empty()) {
+            Span(y, row.First, row.Last, Pen.Color);
+            continue;
+        }
+        Span(y, row.First, inner.First - 1, Pen.Color);
+        Span(y, inner.First, inner.Last, Brush.Color);
+        Span(y, inner.Last + 1, row.Last, Pen.Color);
+    }
+}
