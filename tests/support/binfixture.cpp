@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -93,3 +94,15 @@ void TRecordingHost::SetProgressPosition(int32_t position)
 void TRecordingHost::CloseProgress() { Log.push_back("close"); }
 void TRecordingHost::ShowMessage(const std::string& text) { Log.push_back("message " + text); }
 void TRecordingHost::ClearGraph() { Log.push_back("clear"); }
+
+TViewerState MakeState(const std::vector<TGraphPoint>& points, const std::vector<std::vector<uint8_t>>& rows)
+{
+    TViewerState state;
+    std::copy(points.begin(), points.end(), state.Points.begin());
+    state.NPoints = static_cast<int16_t>(points.size());
+    state.NClusterings = static_cast<int32_t>(rows.size());
+    state.Clusterings = std::make_unique<TClusteringTable>(rows.size(), points.size());
+    for (std::size_t m = 0; m < rows.size(); ++m)
+        std::copy(rows[m].begin(), rows[m].end(), state.Clusterings->Rows(m, 1).begin());
+    return state;
+}

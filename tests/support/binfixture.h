@@ -59,3 +59,6 @@ public:
     void ShowMessage(const std::string& text) override;
     void ClearGraph() override;
 };
+
+// A loaded viewer state holding the given points and rows, without going through a file.
+TViewerState MakeState(const std::vector<TGraphPoint>& points, const std::vector<std::vector<uint8_t>>& rows);

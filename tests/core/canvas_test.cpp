@@ -1,0 +1,184 @@
+#include "canvas.h"
+#include "picture.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+
+namespace {
+
+constexpr TColor Ink = 0x0000FF;
+constexpr TColor Paint = 0x00FF00;
+const std::map<TColor, char> Legend{{clWhite, '.'}, {Ink, '#'}, {Paint, 'o'}};
+
+class CanvasTest : public ::testing::Test {
+protected:
+    TCanvas Canvas;
+    void SetUp() override
+    {
+        Fill(Canvas, clWhite);
+        Canvas.Pen.Color = Ink;
+        Canvas.Brush.Color = Paint;
+    }
+    std::vector<std::string> At(int x0, int y0, int w, int h) const { return Picture(Canvas, x0, y0, w, h, Legend); }
+};
+
+TEST_F(CanvasTest, FullFieldRectangleOutlinesTheOuterRowsAndColumns)
+{
+    Canvas.Rectangle(0, 0, GraphWidth, GraphHeight);
+    for (int i = 0; i < GraphWidth; ++i) {
+        ASSERT_EQ(Canvas.Pixel(i, 0), Ink);
+        ASSERT_EQ(Canvas.Pixel(i, 599), Ink);
+        ASSERT_EQ(Canvas.Pixel(0, i), Ink);
+        ASSERT_EQ(Canvas.Pixel(599, i), Ink);
+    }
+    EXPECT_EQ(Canvas.Pixel(1, 1), Paint);
+    EXPECT_EQ(Canvas.Pixel(598, 598), Paint);
+}
+
+TEST_F(CanvasTest, RectangleExcludesRightAndBottomBounds)
+{
+    Canvas.Rectangle(2, 1, 7, 5);
+    EXPECT_EQ(At(0, 0, 9, 6), (std::vector<std::string>{
+                                  ".........",
+                                  "..#####..",
+                                  "..#ooo#..",
+                                  "..#ooo#..",
+                                  "..#####..",
+                                  ".........",
+                              }));
+}
+
+TEST_F(CanvasTest, EllipseFitsItsBox)
+{
+    Canvas.Ellipse(1, 1, 11, 11);
+    EXPECT_EQ(At(0, 0, 12, 12), (std::vector<std::string>{
+                                    "............",
+                                    "....####....",
+                                    "..##oooo##..",
+                                    "..#oooooo#..",
+                                    ".#oooooooo#.",
+                                    ".#oooooooo#.",
+                                    ".#oooooooo#.",
+                                    ".#oooooooo#.",
+                                    "..#oooooo#..",
+                                    "..##oooo##..",
+                                    "....####....",
+                                    "............",
+                                }));
+}
+
+TEST_F(CanvasTest, SmallAndClippedEllipses)
+{
+    Canvas.Ellipse(1, 1, 2, 2);
+    Canvas.Ellipse(3, 1, 6, 4);
+    Canvas.Ellipse(-5, 5, 5, 15);  // the left half is outside
+    EXPECT_EQ(At(0, 0, 7, 10), (std::vector<std::string>{
+                                   ".......",
+                                   ".#.###.",
+                                   "...#o#.",
+                                   "...###.",
+                                   ".......",
+                                   "##.....",
+                                   "oo##...",
+                                   "ooo#...",
+                                   "oooo#..",
+                                   "oooo#..",
+                               }));
+}
+
+TEST_F(CanvasTest, LineLeavesOutItsEndPixel)
+{
+    Canvas.MoveTo(0, 0);
+    Canvas.LineTo(6, 2);
+    Canvas.MoveTo(6, 5);
+    Canvas.LineTo(6, 3);
+    EXPECT_EQ(At(0, 0, 7, 6), (std::vector<std::string>{
+                                  "##.....",
+                                  "..###..",
+                                  ".....#.",
+                                  ".......",
+                                  "......#",
+                                  "......#",
+                              }));
+    EXPECT_EQ(Canvas.PenX(), 6);
+    EXPECT_EQ(Canvas.PenY(), 3);
+}
+
+TEST_F(CanvasTest, LineToTheCurrentPositionDrawsNothing)
+{
+    Canvas.MoveTo(3, 3);
+    Canvas.LineTo(3, 3);
+    EXPECT_EQ(Canvas.Pixel(3, 3), clWhite);
+}
+
+TEST_F(CanvasTest, SharedEndPixelTakesTheColourOfTheSecondLineOnly)
+{
+    Canvas.MoveTo(0, 1);
+    Canvas.LineTo(3, 1);
+    Canvas.Pen.Color = Paint;
+    Canvas.LineTo(3, 4);
+    EXPECT_EQ(At(0, 0, 5, 5), (std::vector<std::string>{
+                                  ".....",
+                                  "###o.",
+                                  "...o.",
+                                  "...o.",
+                                  ".....",
+                              }));
+}
+
+// Every step of the line, inside the field or not; the fast clipped line must match it.
+void NaiveLine(std::vector<TColor>& bits, int64_t x0, int64_t y0, int64_t x1, int64_t y1, TColor colour)
+{
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
+    const int64_t minor = xMajor ? std::abs(dy) : std::abs(dx);
+    for (int64_t i = 0; i < major; ++i) {
+        const int64_t t = (2 * i * minor + major) / (2 * major);
+        const int64_t x = xMajor ? x0 + (dx < 0 ? -i : i) : x0 + (dx < 0 ? -t : t);
+        const int64_t y = xMajor ? y0 + (dy < 0 ? -t : t) : y0 + (dy < 0 ? -i : i);
+        if (x >= 0 && x < GraphWidth && y >= 0 && y < GraphHeight)
+            bits[static_cast<std::size_t>(y * GraphWidth + x)] = colour;
+    }
+}
+
+TEST(CanvasClipping, ClippedLinesHaveExactlyTheUnclippedPixels)
+{
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> near(-700, 1300);
+    std::uniform_int_distribution<int> far(-40000, 40000);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const auto pick = [&] { return trial % 3 == 0 ? far(random) : near(random); };
+        const int x0 = pick(), y0 = pick(), x1 = pick(), y1 = pick();
+        TCanvas canvas;
+        Fill(canvas, clWhite);
+        canvas.Pen.Color = Ink;
+        canvas.MoveTo(x0, y0);
+        canvas.LineTo(x1, y1);
+        std::vector<TColor> expected(static_cast<std::size_t>(GraphWidth) * GraphHeight, clWhite);
+        NaiveLine(expected, x0, y0, x1, y1, Ink);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), canvas.Bits()))
+            << "(" << x0 << "," << y0 << ") -> (" << x1 << "," << y1 << ")";
+    }
+}
+
+TEST_F(CanvasTest, ExtremeCoordinatesAreClippedNotOverflowed)
+{
+    Canvas.MoveTo(INT_MIN, 300);
+    Canvas.LineTo(INT_MAX, 300);
+    Canvas.MoveTo(INT_MIN, INT_MIN);
+    Canvas.LineTo(INT_MAX, INT_MAX);  // the diagonal through the field
+    Canvas.Rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);  // only fill shows
+    Canvas.Ellipse(INT_MAX - 10, INT_MAX - 10, INT_MAX, INT_MAX);
+    for (int x = 0; x < GraphWidth; ++x)
+        ASSERT_EQ(Canvas.Pixel(x, 300), Paint);
+    Canvas.Pen.Color = Ink;
+    Canvas.MoveTo(INT_MIN, 300);
+    Canvas.LineTo(INT_MAX, 300);
+    for (int x = 0; x < GraphWidth; ++x)
+        ASSERT_EQ(Canvas.Pixel(x, 300), Ink);
+}
+
+} // namespace
