@@ -33,8 +33,9 @@ public:
     virtual void Ellipse(int x1, int y1, int x2, int y2) = 0;
 };
 
-// A 600 x 600 bitmap of TColor (0x00BBGGRR), row by row from the top. On a little-endian
-// machine its bytes read R, G, B, 0 per pixel, so a window can show it without conversion.
+// A 600 x 600 bitmap of TColor (0x00BBGGRR), row by row from the top, each pixel stored with
+// 0xFF in its top byte: on a little-endian machine its bytes read R, G, B, 255, an opaque RGBA
+// image that a window can show without conversion.
 // Everything outside the field is clipped before any pixel is stepped over.
 class TCanvas : public TDrawingSurface {
 public:
@@ -46,7 +47,11 @@ public:
     void Ellipse(int x1, int y1, int x2, int y2) override;
 
     const TColor* Bits() const { return Bits_.data(); }
-    TColor Pixel(int x, int y) const { return Bits_[static_cast<std::size_t>(y) * GraphWidth + static_cast<std::size_t>(x)]; }
+    TColor Pixel(int x, int y) const
+    {
+        return Bits_[static_cast<std::size_t>(y) * GraphWidth + static_cast<std::size_t>(x)] & 0xFFFFFF;
+    }
+    static constexpr TColor Opaque(TColor colour) { return colour | 0xFF000000u; }
     int PenX() const { return PenX_; }
     int PenY() const { return PenY_; }
 

@@ -157,8 +157,8 @@ TEST(CanvasClipping, ClippedLinesHaveExactlyTheUnclippedPixels)
         canvas.Pen.Color = Ink;
         canvas.MoveTo(x0, y0);
         canvas.LineTo(x1, y1);
-        std::vector<TColor> expected(static_cast<std::size_t>(GraphWidth) * GraphHeight, clWhite);
-        NaiveLine(expected, x0, y0, x1, y1, Ink);
+        std::vector<TColor> expected(static_cast<std::size_t>(GraphWidth) * GraphHeight, TCanvas::Opaque(clWhite));
+        NaiveLine(expected, x0, y0, x1, y1, TCanvas::Opaque(Ink));
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), canvas.Bits()))
             << "(" << x0 << "," << y0 << ") -> (" << x1 << "," << y1 << ")";
     }

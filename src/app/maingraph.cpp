@@ -1,0 +1,212 @@
+#include "maingraph.h"
+
+#include "OpenProg.h"
+#include "exceptiondisplay.h"
+#include "graphimage.h"
+#include "ui_maingraph.h"
+#include "windowplacement.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QShortcut>
+
+namespace {
+
+constexpr int LabelFontPixelSize = 19;
+constexpr int GlyphSize = 40;
+const QString BinFilter = QStringLiteral("Bin files(*.bin)");
+
+QIcon StripPicture(const QPixmap& strip, int picture)
+{
+    return QIcon(strip.copy(picture * GlyphSize, 0, GlyphSize, GlyphSize));
+}
+
+} // namespace
+
+TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<Ui::TMainGraph>())
+{
+    Ui_->setupUi(this);
+    UseFormFont(this);
+    setWindowIcon(QIcon(QStringLiteral(":/art/tremalux.png")));
+
+    QPalette white = Ui_->GraphBox->viewport()->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Ui_->GraphBox->viewport()->setPalette(white);
+    Ui_->GraphBox->viewport()->setAutoFillBackground(true);
+    Ui_->Graph->SetCanvas(&Canvas_);
+    for (QLabel* label : {Ui_->Label1, Ui_->Label2, Ui_->Label3})
+        SetFontPixelSize(label, LabelFontPixelSize);
+    QPalette red = Ui_->Label2->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Ui_->Label2->setPalette(red);
+
+    const QSize glyphs(GlyphSize, GlyphSize);
+    Ui_->LeftBut->setIcon(QIcon(QStringLiteral(":/art/left.png")));
+    Ui_->LeftBut->setIconSize(QSize(40, 30));
+    Ui_->RightBut->setIcon(QIcon(QStringLiteral(":/art/right.png")));
+    Ui_->RightBut->setIconSize(QSize(40, 30));
+    const QPixmap strip(QStringLiteral(":/art/open.png"));
+    QIcon openIcon = StripPicture(strip, 0);
+    openIcon.addPixmap(strip.copy(GlyphSize, 0, GlyphSize, GlyphSize), QIcon::Disabled);
+    Ui_->Open->setIcon(openIcon);
+    Ui_->Open->setIconSize(glyphs);
+    const QIcon pressedIcon = StripPicture(strip, 2);
+    connect(Ui_->Open, &QPushButton::pressed, this, [this, pressedIcon] { Ui_->Open->setIcon(pressedIcon); });
+    connect(Ui_->Open, &QPushButton::released, this, [this, openIcon] { Ui_->Open->setIcon(openIcon); });
+
+    connect(Ui_->Open, &QPushButton::clicked, this, [this] { RunHandler([this] { OpenClick(); }); });
+    connect(Ui_->LeftBut, &QPushButton::clicked, this, [this] { RunHandler([this] { LeftButClick(); }); });
+    connect(Ui_->RightBut, &QPushButton::clicked, this, [this] { RunHandler([this] { RightButClick(); }); });
+    for (QCheckBox* box : {Ui_->ShowPoints, Ui_->ShowCenter, Ui_->ShowLines, Ui_->ShowHull})
+        connect(box, &QCheckBox::toggled, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
+
+    // Keys beyond the buttons: the arrows step, Ctrl+O opens.
+    const auto shortcut = [this](QKeySequence keys, void (TMainGraph::*handler)()) {
+        auto* key = new QShortcut(keys, this);
+        connect(key, &QShortcut::activated, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    shortcut(QKeySequence(Qt::Key_Left), &TMainGraph::LeftButClick);
+    shortcut(QKeySequence(Qt::Key_Right), &TMainGraph::RightButClick);
+    shortcut(QKeySequence::Open, &TMainGraph::OpenClick);
+}
+
+TMainGraph::~TMainGraph() = default;
+
+TGraphImage* TMainGraph::Graph() const
+{
+    return Ui_->Graph;
+}
+
+TMarks TMainGraph::Marks() const
+{
+    return {Ui_->ShowLines->isChecked(), Ui_->ShowPoints->isChecked(), Ui_->ShowCenter->isChecked(),
+            Ui_->ShowHull->isChecked()};
+}
+
+void TMainGraph::OpenClick()
+{
+    QFileDialog dialog(this);
+    dialog.setNameFilter(BinFilter);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QStringList chosen = dialog.selectedFiles();
+    State_.Current = 0;
+    for (QLabel* label : {Ui_->Label1, Ui_->Label2, Ui_->Label3})
+        label->hide();
+    if (!LoadBinFile(chosen.value(0)))
+        ShowClustering(State_.Current);
+}
+
+void TMainGraph::LeftButClick()
+{
+    State_.Current = State_.Current - 1;
+    if (State_.Current < 0)
+        State_.Current = State_.NClusterings - 1;
+    ShowClustering(State_.Current);
+}
+
+void TMainGraph::RightButClick()
+{
+    State_.Current = State_.Current + 1;
+    if (State_.Current == State_.NClusterings)
+        State_.Current = 0;
+    ShowClustering(State_.Current);
+}
+
+void TMainGraph::ShowPointsClick()
+{
+    ShowClustering(State_.Current);
+}
+
+bool TMainGraph::LoadBinFile(const QString& fileName)
+{
+    return ::LoadBinFile(State_, *this, QFile::encodeName(fileName).toStdString());
+}
+
+bool TMainGraph::ShowClustering(int32_t index)
+{
+    std::string caption;
+    if (::ShowClustering(State_, Canvas_, index, Marks(), caption))
+        return true;
+    setWindowTitle(QString::fromStdString(caption));
+    Ui_->Graph->ShowCanvas();
+    return false;
+}
+
+void TMainGraph::CreateProgress()
+{
+    OpenProgress_ = std::make_unique<TOpenProgress>(this);
+    emit ProgressCreated(OpenProgress_.get());
+}
+
+void TMainGraph::SetProgressCaption(const std::string& caption)
+{
+    OpenProgress_->setWindowTitle(QFile::decodeName(QByteArray::fromStdString(caption)));
+}
+
+void TMainGraph::SetProgressMaximum(int32_t maximum)
+{
+    OpenProgress_->SetMaximum(maximum);
+}
+
+void TMainGraph::SetProgressPosition(int32_t position)
+{
+    OpenProgress_->SetPosition(position);
+}
+
+void TMainGraph::CloseProgress()
+{
+    if (!OpenProgress_)
+        return;
+    OpenProgress_->close();
+    OpenProgress_.reset();
+}
+
+void TMainGraph::ShowMessage(const std::string& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, QString::fromStdString(text), QMessageBox::Ok, this);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void TMainGraph::ClearGraph()
+{
+    ::ClearGraph(Canvas_);
+    Ui_->Graph->ShowCanvas();
+}
+
+void TMainGraph::FormClose()
+{
+    State_.ReleaseClusterings();
+}
+
+void TMainGraph::closeEvent(QCloseEvent* event)
+{
+    RunHandler([this] { FormClose(); });
+    event->accept();
+}
+
+// GraphBox is anchored on all four sides.
+void TMainGraph::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QRect box = Ui_->GraphBox->geometry();
+    Ui_->GraphBox->setGeometry(box.left(), box.top(), width() - box.left(), height() - box.top());
+}
+
+void TMainGraph::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!Placed_) {
+        Placed_ = true;
+        CentreOnScreen(this);
+    }
+}

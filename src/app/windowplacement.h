@@ -1,0 +1,10 @@
+#pragma once
+
+class QWidget;
+
+// The platform's sans font at the forms' pixel size (11).
+void UseFormFont(QWidget* widget);
+// Sets the font's pixel size, keeping the family.
+void SetFontPixelSize(QWidget* widget, int pixelSize);
+// Places a top-level window at the centre of its screen's available area.
+void CentreOnScreen(QWidget* window);

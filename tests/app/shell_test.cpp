@@ -1,0 +1,485 @@
+#include "OpenProg.h"
+#include "aboutbox.h"
+#include "binfixture.h"
+#include "exceptiondisplay.h"
+#include "graphimage.h"
+#include "maingraph.h"
+#include "recording.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Runs action on the next modal window to appear while the caller's own modal loop runs.
+void WhenModal(std::function<void(QWidget*)> action)
+{
+    auto* poll = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && waited->elapsed() < 5000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+        if (modal)
+            action(modal);
+    });
+    poll->start(5);
+}
+
+// What a message box said, and whether a progress window was still around when it did.
+struct TSeenMessage {
+    QString Text;
+    bool ProgressAlive = true;
+    bool Seen = false;
+};
+
+void CatchMessage(TMainGraph& window, TSeenMessage& seen)
+{
+    WhenModal([&window, &seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return;
+        seen.Seen = true;
+        seen.Text = box->text();
+        seen.ProgressAlive = !window.findChildren<TOpenProgress*>().isEmpty();
+        box->accept();
+    });
+}
+
+QImage CoreDrawing(const std::string& path, int32_t index, const TMarks& marks)
+{
+    TViewerState state;
+    TRecordingHost host;
+    if (LoadBinFile(state, host, path))
+        return {};
+    TCanvas canvas;
+    std::string caption;
+    ShowClustering(state, canvas, index, marks, caption);
+    return QImage(reinterpret_cast<const uchar*>(canvas.Bits()), GraphWidth, GraphHeight, GraphWidth * 4,
+                  QImage::Format_RGBX8888)
+        .copy();
+}
+
+template <typename T> T* Part(const QWidget& window, const char* name)
+{
+    T* part = window.findChild<T*>(QString::fromLatin1(name));
+    if (!part)
+        qFatal("no part %s", name);
+    return part;
+}
+
+} // namespace
+
+class TShellTest : public QObject {
+    Q_OBJECT
+
+private:
+    TTempDir Dir;
+
+    std::string WriteGrid(const std::string& name, int n, int m, int k)
+    {
+        return Dir.Write(name, GridFixture(n, m, k).Bytes());
+    }
+
+    // Opens path through the real dialog, typing the name as a user would.
+    void OpenThroughDialog(TMainGraph& window, const QString& path)
+    {
+        WhenModal([path](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog)
+                return;
+            QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(Part<QPushButton>(window, "Open"), Qt::LeftButton);
+    }
+
+private slots:
+    void windowParts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("GraphBox") << "GraphBox" << QRect(0, 65, 605, 604) << "";
+        QTest::newRow("Graph") << "Graph" << QRect(0, 0, 600, 600) << "";
+        QTest::newRow("LeftBut") << "LeftBut" << QRect(88, 8, 57, 49) << "Previous Clusters";
+        QTest::newRow("RightBut") << "RightBut" << QRect(152, 8, 56, 49) << "Next Clusters";
+        QTest::newRow("Open") << "Open" << QRect(8, 8, 57, 49) << "Open a File";
+        QTest::newRow("ShowPoints") << "ShowPoints" << QRect(224, 8, 105, 17) << "Show Points";
+        QTest::newRow("ShowCenter") << "ShowCenter" << QRect(224, 32, 113, 17) << "Show Centers";
+        QTest::newRow("ShowLines") << "ShowLines" << QRect(336, 8, 97, 17) << "Show Lines";
+        QTest::newRow("ShowHull") << "ShowHull" << QRect(336, 32, 97, 17) << "Show Hull";
+        QTest::newRow("Label1") << "Label1" << QRect(48, 24, 497, 96) << "The clusters depicted here";
+        QTest::newRow("Label2") << "Label2" << QRect(48, 200, 495, 96) << "The Quorvane clustering software";
+        QTest::newRow("Label3") << "Label3" << QRect(48, 136, 497, 48) << "These clusters could be obtained";
+    }
+
+    void windowParts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        TMainGraph window;
+        window.show();
+        QWidget* part = window.findChild<QWidget*>(name);
+        QVERIFY(part);
+        QCOMPARE(part->geometry(), geometry);
+        if (auto* button = qobject_cast<QPushButton*>(part))
+            QCOMPARE(button->toolTip(), text);
+        if (auto* box = qobject_cast<QCheckBox*>(part)) {
+            QCOMPARE(box->text(), text);
+            QVERIFY(box->isChecked());
+        }
+        if (auto* label = qobject_cast<QLabel*>(part)) {
+            QVERIFY(label->text().startsWith(text));
+            QVERIFY(label->isVisible());
+            QCOMPARE(label->font().pixelSize(), 19);
+        }
+    }
+
+    void startsEmpty()
+    {
+        TMainGraph window;
+        window.show();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Tremalux"));
+        QCOMPARE(window.size(), QSize(605, 669));
+        QCOMPARE(window.maximumSize(), QSize(605, 669));
+        QVERIFY(!window.Graph()->Showing());
+        QVERIFY(!window.State().Loaded());
+        const QStringList parts{"GraphBox", "Open", "LeftBut", "RightBut", "ShowPoints", "ShowCenter",
+                                "ShowLines", "ShowHull"};
+        QStringList names;
+        QWidget* w = Part<QWidget>(window, "GraphBox");
+        do {
+            if (parts.contains(w->objectName()))
+                names << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w != Part<QWidget>(window, "GraphBox"));
+        QCOMPARE(names, parts);
+    }
+
+    void cancelChangesNothing()
+    {
+        TMainGraph window;
+        window.show();
+        QStringList filters;
+        WhenModal([&filters](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                filters = dialog->nameFilters();
+                dialog->reject();
+            }
+        });
+        QTest::mouseClick(Part<QPushButton>(window, "Open"), Qt::LeftButton);
+        QCOMPARE(filters, QStringList{"Bin files(*.bin)"});
+        QCOMPARE(window.windowTitle(), QStringLiteral("Tremalux"));
+        QVERIFY(Part<QLabel>(window, "Label1")->isVisible());
+        QVERIFY(!window.Graph()->Showing());
+        QVERIFY(!window.State().Loaded());
+    }
+
+    void typedNameOfNoFileFailsInTheReader()
+    {
+        TMainGraph window;
+        window.show();
+        TSeenMessage seen;
+        CatchMessage(window, seen);
+        // the dialog is gone before the reader's message box shows, so wait for the second modal
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->setText(QString::fromStdString((Dir.Path() / "no-such-folder" / "none.bin").string()));
+            QTest::keyClick(name, Qt::Key_Return);
+            CatchMessage(window, seen);
+        });
+        QTest::mouseClick(Part<QPushButton>(window, "Open"), Qt::LeftButton);
+        QVERIFY(seen.Seen);
+        QCOMPARE(seen.Text, QStringLiteral("Can not read bin file."));
+        QVERIFY(!seen.ProgressAlive);
+        QVERIFY(!Part<QLabel>(window, "Label1")->isVisible());
+        QVERIFY(!Part<QLabel>(window, "Label2")->isVisible());
+        QVERIFY(!Part<QLabel>(window, "Label3")->isVisible());
+        QVERIFY(window.Graph()->Showing());  // blanked
+        QCOMPARE(window.Graph()->Image().pixel(300, 300), qRgb(255, 255, 255));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Tremalux"));
+    }
+
+    void openShowsTheFirstClustering()
+    {
+        const std::string path = WriteGrid("grid.bin", 60, 7, 5);
+        TMainGraph window;
+        window.show();
+        OpenThroughDialog(window, QString::fromStdString(path));
+        QCOMPARE(window.windowTitle(), QStringLiteral(" K-Means showing ( 1 / 7 )"));
+        QCOMPARE(window.State().Current, 0);
+        QCOMPARE(window.Graph()->Image(), CoreDrawing(path, 0, {}));
+        // what the widget puts on screen is the bitmap itself
+        QCOMPARE(window.Graph()->grab().toImage().convertToFormat(QImage::Format_RGBX8888), CoreDrawing(path, 0, {}));
+    }
+
+    void wrapsAroundBothWays_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("three") << 3;
+        QTest::newRow("forty thousand") << 40000;
+    }
+
+    void wrapsAroundBothWays()
+    {
+        QFETCH(int, rows);
+        const std::string path = WriteGrid("wrap.bin", 4, rows, 2);
+        TMainGraph window;
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+        window.ShowClustering(0);
+        auto* left = Part<QPushButton>(window, "LeftBut");
+        auto* right = Part<QPushButton>(window, "RightBut");
+        const QString last = QStringLiteral(" K-Means showing ( %1 / %1 )").arg(rows);
+        const QString first = QStringLiteral(" K-Means showing ( 1 / %1 )").arg(rows);
+        QTest::mouseClick(left, Qt::LeftButton);
+        QCOMPARE(window.State().Current, rows - 1);
+        QCOMPARE(window.windowTitle(), last);
+        QTest::mouseClick(right, Qt::LeftButton);
+        QCOMPARE(window.windowTitle(), first);
+        if (rows <= 3) {
+            for (int i = 0; i < rows; ++i)
+                QTest::mouseClick(right, Qt::LeftButton);
+            QCOMPARE(window.windowTitle(), first);
+        }
+    }
+
+    void stepsBeforeAnyFileDrawNothing()
+    {
+        TMainGraph window;
+        QTest::mouseClick(Part<QPushButton>(window, "LeftBut"), Qt::LeftButton);
+        QCOMPARE(window.State().Current, -1);
+        QTest::mouseClick(Part<QPushButton>(window, "RightBut"), Qt::LeftButton);
+        QCOMPARE(window.State().Current, 0);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Tremalux"));
+        QVERIFY(!window.Graph()->Showing());
+    }
+
+    void keysStepAndOpen()
+    {
+        const std::string path = WriteGrid("keys.bin", 10, 4, 3);
+        TMainGraph window;
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+        window.ShowClustering(0);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        Part<QCheckBox>(window, "ShowHull")->setFocus();
+        QTest::keyClick(Part<QCheckBox>(window, "ShowHull"), Qt::Key_Right);  // not a focus move
+        QCOMPARE(window.State().Current, 1);
+        QTest::keyClick(&window, Qt::Key_Left);
+        QTest::keyClick(&window, Qt::Key_Left);
+        QCOMPARE(window.State().Current, 3);
+        bool dialogShown = false;
+        WhenModal([&dialogShown](QWidget* modal) {
+            dialogShown = qobject_cast<QFileDialog*>(modal) != nullptr;
+            modal->close();
+        });
+        QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(dialogShown);
+        QCOMPARE(window.State().Current, 3);
+    }
+
+    void checkBoxesRedraw_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("points") << "ShowPoints";
+        QTest::newRow("centers") << "ShowCenter";
+        QTest::newRow("lines") << "ShowLines";
+        QTest::newRow("hull") << "ShowHull";
+    }
+
+    void checkBoxesRedraw()
+    {
+        QFETCH(QString, box);
+        const std::string path = WriteGrid("boxes.bin", 40, 3, 4);
+        TMainGraph window;
+        window.show();
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+        window.ShowClustering(0);
+        QTest::mouseClick(Part<QPushButton>(window, "RightBut"), Qt::LeftButton);
+        auto* check = window.findChild<QCheckBox*>(box);
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+        QVERIFY(!check->isChecked());
+        TMarks marks;
+        (box == "ShowPoints" ? marks.Points : box == "ShowCenter" ? marks.Centers : box == "ShowLines" ? marks.Lines : marks.Hull) = false;
+        QCOMPARE(window.Graph()->Image(), CoreDrawing(path, 1, marks));
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+        QCOMPARE(window.Graph()->Image(), CoreDrawing(path, 1, {}));
+    }
+
+    void readerFailuresShowTheirMessageAfterTheProgressWindow_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("blanked");
+        QTest::newRow("missing") << "missing.bin" << "Can not read bin file." << true;
+        QTest::newRow("too many points") << "points.bin" << "Can not read bin file." << true;
+        QTest::newRow("too many clusterings") << "rows.bin" << "Cannot read bin file." << false;
+    }
+
+    void readerFailuresShowTheirMessageAfterTheProgressWindow()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        QFETCH(bool, blanked);
+        TBinFixture points = GridFixture(2, 1, 1);
+        points.RawN = 4001;
+        Dir.Write("points.bin", points.Bytes());
+        TBinFixture rows = GridFixture(2, 1, 1);
+        rows.RawM = 40001;
+        Dir.Write("rows.bin", rows.Bytes());
+        const std::string good = WriteGrid("good.bin", 30, 2, 3);
+
+        TMainGraph window;
+        window.show();
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(good)));
+        window.ShowClustering(0);
+        const QImage before = window.Graph()->Image();
+        const QString title = window.windowTitle();
+        TSeenMessage seen;
+        CatchMessage(window, seen);
+        QVERIFY(window.LoadBinFile(QString::fromStdString((Dir.Path() / file.toStdString()).string())));
+        QVERIFY(seen.Seen);
+        QCOMPARE(seen.Text, message);
+        QVERIFY(!seen.ProgressAlive);
+        QVERIFY(window.findChildren<TOpenProgress*>().isEmpty());
+        QVERIFY(!window.State().Loaded());
+        QCOMPARE(window.windowTitle(), title);
+        if (blanked)
+            QCOMPARE(window.Graph()->Image(), CoreDrawing(good, 0, {false, false, false, false}));
+        else
+            QCOMPARE(window.Graph()->Image(), before);
+        // nothing loaded: the buttons draw nothing
+        QTest::mouseClick(Part<QPushButton>(window, "RightBut"), Qt::LeftButton);
+        QCOMPARE(window.windowTitle(), title);
+    }
+
+    void progressWindowFollowsTheLoad()
+    {
+        const std::string path = WriteGrid("ten.bin", 5, 10, 2);
+        TMainGraph window;
+        window.show();
+        QList<int> positions;
+        int maximum = -1;
+        QString caption;
+        bool tool = false;
+        QSize client;
+        QObject::connect(&window, &TMainGraph::ProgressCreated, [&](TOpenProgress* progress) {
+            tool = progress->windowFlags().testFlag(Qt::Tool) && progress->isVisible();
+            client = progress->size();
+            QObject::connect(progress->Prog(), &QProgressBar::valueChanged, [&, progress](int value) {
+                positions << value;
+                maximum = progress->Prog()->maximum();
+                caption = progress->windowTitle();
+            });
+        });
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+        QVERIFY(tool);
+        QCOMPARE(client, QSize(325, 48));
+        QCOMPARE(maximum, 10);
+        QCOMPARE(positions, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QCOMPARE(caption, QStringLiteral("Opening  ") + QString::fromStdString(path));
+        QVERIFY(window.findChildren<TOpenProgress*>().isEmpty());
+    }
+
+    void aboutBoxHidesOnOkAndOnClose()
+    {
+        TMainGraph window;
+        QPointer<TCopyr> box = new TCopyr(&window);
+        window.show();
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->windowTitle(), QStringLiteral(" Tremalux"));
+        QCOMPARE(box->size(), QSize(233, 267));
+        QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!box->isModal());
+        QTest::mouseClick(Part<QPushButton>(*box, "BitBtn1"), Qt::LeftButton);
+        QVERIFY(box);
+        QVERIFY(!box->isVisible());
+        box->show();
+        box->close();
+        QVERIFY(box);
+        QVERIFY(!box->isVisible());
+        // the main window took input all along
+        QTest::mouseClick(Part<QPushButton>(window, "LeftBut"), Qt::LeftButton);
+        QCOMPARE(window.State().Current, -1);
+    }
+
+    void exceptionText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Out of memory" << "Out of memory.";
+        QTest::newRow("digit") << "Error 42" << "Error 42.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("exclamation") << "Stop!" << "Stop!";
+        QTest::newRow("closing bracket") << "Bad value (3)" << "Bad value (3)";
+        QTest::newRow("slash") << "a/b/" << "a/b/.";
+        QTest::newRow("blank") << "ends in a blank " << "ends in a blank ";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void exceptionText()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ExceptionText(message), shown);
+    }
+
+    void escapingExceptionIsShownAndTheApplicationGoesOn()
+    {
+        QString text, title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            box->accept();
+        });
+        bool after = false;
+        RunHandler([] { throw std::runtime_error("Handler failed"); });
+        RunHandler([&after] { after = true; });
+        RunHandler([] { throw EAbort(); });  // silent
+        QCOMPARE(text, QStringLiteral("Handler failed."));
+        QCOMPARE(title, QStringLiteral("Illustration of Tremalux"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QVERIFY(after);
+    }
+
+    void closeReleasesTheClusterings()
+    {
+        const std::string path = WriteGrid("close.bin", 5, 2, 2);
+        TMainGraph window;
+        window.show();
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+        QVERIFY(window.State().Loaded());
+        window.close();
+        QVERIFY(!window.State().Loaded());
+    }
+};
+
+QTEST_MAIN(TShellTest)
+#include "shell_test.moc"
