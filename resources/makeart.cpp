@@ -69,7 +69,7 @@ void FolderGlyph(TCanvas& canvas, int x0, int y0, TColor edge, TColor fill, int 
 TViewerState SampleClustering(int width, int height, int xOffset)
 {
     TViewerState state;
-    const int seeds[][2] = {{60, 45}, {150, 40}, {110, 110}, {220, 95}, {250, 40}};
+    const int seeds[][2] = {{70, 45}, {150, 40}, {115, 112}, {200, 105}, {222, 40}};
     uint32_t random = 12345;
     const auto next = [&random] {
         random = random * 1103515245u + 12345u;

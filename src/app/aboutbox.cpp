@@ -22,6 +22,7 @@ TCopyr::TCopyr(QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       Ui_(std::make_unique<Ui::TCopyr>())
 {
+    InitArt();
     Ui_->setupUi(this);
     UseFormFont(this);
     setFixedSize(size());

@@ -14,6 +14,8 @@
 #include <QProgressBar>
 #include <QShortcut>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int LabelFontPixelSize = 19;
@@ -29,6 +31,7 @@ QIcon StripPicture(const QPixmap& strip, int picture)
 
 TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<Ui::TMainGraph>())
 {
+    InitArt();
     Ui_->setupUi(this);
     UseFormFont(this);
     setWindowIcon(QIcon(QStringLiteral(":/art/tremalux.png")));
@@ -40,6 +43,9 @@ TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<
     Ui_->Graph->SetCanvas(&Canvas_);
     for (QLabel* label : {Ui_->Label1, Ui_->Label2, Ui_->Label3})
         SetFontPixelSize(label, LabelFontPixelSize);
+    // The last label grows downwards when the platform's font needs more lines than designed.
+    Ui_->Label2->resize(Ui_->Label2->width(),
+                        std::max(Ui_->Label2->height(), Ui_->Label2->heightForWidth(Ui_->Label2->width())));
     QPalette red = Ui_->Label2->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     Ui_->Label2->setPalette(red);

@@ -8,3 +8,5 @@ void UseFormFont(QWidget* widget);
 void SetFontPixelSize(QWidget* widget, int pixelSize);
 // Places a top-level window at the centre of its screen's available area.
 void CentreOnScreen(QWidget* window);
+// Registers the pictures compiled into the application library; safe to call more than once.
+void InitArt();

@@ -141,7 +141,14 @@ private slots:
         window.show();
         QWidget* part = window.findChild<QWidget*>(name);
         QVERIFY(part);
-        QCOMPARE(part->geometry(), geometry);
+        if (name == "Label2") {
+            // the last label may grow downwards so that the platform's font fits
+            QCOMPARE(part->pos(), geometry.topLeft());
+            QCOMPARE(part->width(), geometry.width());
+            QVERIFY(part->height() >= std::max(geometry.height(), part->heightForWidth(part->width())));
+        } else {
+            QCOMPARE(part->geometry(), geometry);
+        }
         if (auto* button = qobject_cast<QPushButton*>(part))
             QCOMPARE(button->toolTip(), text);
         if (auto* box = qobject_cast<QCheckBox*>(part)) {
