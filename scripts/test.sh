@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs the whole test suite; fails when a test fails.
+# Sets everything up, builds, and runs the whole test suite; fails when a test fails:
+# the suite, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, and a
+# one-minute run of the reader's fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
 
 bash scripts/setup.sh build
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+bash scripts/sanitize.sh
+bash scripts/fuzz.sh "${TREMALUX_FUZZ_SECONDS:-60}"
