@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -474,6 +475,97 @@ private slots:
         QCOMPARE(title, QStringLiteral("Illustration of Tremalux"));
         QCOMPARE(icon, QMessageBox::Critical);
         QVERIFY(after);
+    }
+
+    // Thousands of random steps, check box clicks and opens of good and bad files through the real
+    // handlers; after each, the caption, Current and the picture agree with a mirror of the state.
+    void randomUseAgreesWithTheState()
+    {
+        TBinFixture tooManyPoints = GridFixture(2, 1, 1);
+        tooManyPoints.RawN = 4001;
+        TBinFixture tooManyRows = GridFixture(2, 1, 1);
+        tooManyRows.RawM = 40001;
+        std::vector<uint8_t> truncated = GridFixture(30, 4, 3).Bytes();
+        truncated.resize(truncated.size() - 7);
+        const std::vector<std::string> files{
+            WriteGrid("r-small.bin", 40, 6, 5),      WriteGrid("r-large.bin", 300, 25, 20),
+            WriteGrid("r-norows.bin", 5, 0, 1),      WriteGrid("r-nopoints.bin", 0, 3, 1),
+            Dir.Write("r-points.bin", tooManyPoints.Bytes()), Dir.Write("r-rows.bin", tooManyRows.Bytes()),
+            Dir.Write("r-short.bin", truncated),     (Dir.Path() / "r-missing.bin").string(),
+        };
+        const char* boxes[] = {"ShowPoints", "ShowCenter", "ShowLines", "ShowHull"};
+
+        TMainGraph window;
+        window.show();
+        TViewerState mirror;
+        TMarks marks;
+        QString caption = QStringLiteral("Tremalux");
+        QImage picture;  // null while nothing has been drawn
+        TCanvas canvas;
+        const auto snapshot = [&] {
+            picture = QImage(reinterpret_cast<const uchar*>(canvas.Bits()), GraphWidth, GraphHeight, GraphWidth * 4,
+                             QImage::Format_RGBX8888)
+                          .copy();
+        };
+        const auto draw = [&] {
+            std::string text;
+            if (ShowClustering(mirror, canvas, mirror.Current, marks, text))
+                return;
+            caption = QString::fromStdString(text);
+            snapshot();
+        };
+        std::mt19937 random(2026);
+        for (int step = 0; step < 3000; ++step) {
+            const unsigned roll = random() % 100;
+            if (roll < 3) {
+                const std::string& file = files[random() % files.size()];
+                TRecordingHost host;
+                mirror.Current = 0;
+                const bool failed = LoadBinFile(mirror, host, file);
+                bool messageSeen = false;
+                WhenModal([&, failed](QWidget* modal) {
+                    auto* dialog = qobject_cast<QFileDialog*>(modal);
+                    QVERIFY(dialog);
+                    if (failed)
+                        WhenModal([&messageSeen](QWidget* box) {
+                            messageSeen = qobject_cast<QMessageBox*>(box) != nullptr;
+                            box->close();
+                        });
+                    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    name->setText(QString::fromStdString(file));
+                    QTest::keyClick(name, Qt::Key_Return);
+                });
+                QTest::mouseClick(Part<QPushButton>(window, "Open"), Qt::LeftButton);
+                QCOMPARE(messageSeen, failed);
+                if (!failed)
+                    draw();
+                else if (host.Log.back() == "clear")
+                    ClearGraph(canvas), snapshot();
+            } else if (roll < 45) {
+                QTest::mouseClick(Part<QPushButton>(window, "RightBut"), Qt::LeftButton);
+                if (++mirror.Current == mirror.NClusterings)
+                    mirror.Current = 0;
+                draw();
+            } else if (roll < 85) {
+                QTest::mouseClick(Part<QPushButton>(window, "LeftBut"), Qt::LeftButton);
+                if (--mirror.Current < 0)
+                    mirror.Current = mirror.NClusterings - 1;
+                draw();
+            } else {
+                const int which = static_cast<int>(random() % 4);
+                auto* box = Part<QCheckBox>(window, boxes[which]);
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+                bool* mark[] = {&marks.Points, &marks.Centers, &marks.Lines, &marks.Hull};
+                *mark[which] = !*mark[which];
+                draw();
+            }
+            QCOMPARE(window.State().Current, mirror.Current);
+            QCOMPARE(window.State().Loaded(), mirror.Loaded());
+            QCOMPARE(window.windowTitle(), caption);
+            QCOMPARE(window.Graph()->Showing(), !picture.isNull());
+            if (!picture.isNull() && window.Graph()->Image() != picture)
+                QFAIL(qPrintable(QStringLiteral("picture differs after step %1").arg(step)));
+        }
     }
 
     void closeReleasesTheClusterings()
