@@ -6,20 +6,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <bit>
-
-static_assert(std::endian::native == std::endian::little,
-              "the canvas bitmap is shown as RGBX bytes, which needs a little-endian machine");
-
-namespace {
-
-QImage Wrap(const TCanvas& canvas)
+QImage CanvasImage(const TCanvas& canvas)
 {
     return QImage(reinterpret_cast<const uchar*>(canvas.Bits()), GraphWidth, GraphHeight,
-                  GraphWidth * static_cast<int>(sizeof(TColor)), QImage::Format_RGBX8888);
+                  GraphWidth * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32);
 }
-
-} // namespace
 
 TGraphImage::TGraphImage(QWidget* parent) : QWidget(parent)
 {
@@ -36,7 +27,7 @@ QImage TGraphImage::Image() const
 {
     if (!Canvas_)
         return {};
-    return Wrap(*Canvas_).copy();
+    return CanvasImage(*Canvas_).copy();
 }
 
 void TGraphImage::paintEvent(QPaintEvent* event)
@@ -45,5 +36,5 @@ void TGraphImage::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(this);
     const QRect area = event->rect();
-    painter.drawImage(area.topLeft(), Wrap(*Canvas_), area);
+    painter.drawImage(area.topLeft(), CanvasImage(*Canvas_), area);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 class TCanvas;
+
+// The canvas bitmap as an image that shares its pixels.
+QImage CanvasImage(const TCanvas& canvas);
 
 // Shows the canvas bitmap pixel for pixel. Shows nothing, letting the white of the scroll box
 // through, until the canvas has been drawn on for the first time.

@@ -64,7 +64,7 @@ TSpan EllipseRow(int64_t x1, int64_t y1, int64_t w, int64_t h, int64_t y)
 
 } // namespace
 
-TCanvas::TCanvas() : Bits_(static_cast<std::size_t>(GraphWidth) * GraphHeight, Opaque(clBlack))
+TCanvas::TCanvas() : Bits_(static_cast<std::size_t>(GraphWidth) * GraphHeight, StoredPixel(clBlack))
 {
 }
 
@@ -76,8 +76,8 @@ void TCanvas::Span(int64_t y, int64_t xFirst, int64_t xLast, TColor colour)
     xLast = std::min<int64_t>(xLast, GraphWidth - 1);
     if (xFirst > xLast)
         return;
-    TColor* row = Bits_.data() + y * GraphWidth;
-    std::fill(row + xFirst, row + xLast + 1, Opaque(colour));
+    uint32_t* row = Bits_.data() + y * GraphWidth;
+    std::fill(row + xFirst, row + xLast + 1, StoredPixel(colour));
 }
 
 void TCanvas::MoveTo(int x, int y)
@@ -140,7 +140,7 @@ void TCanvas::LineTo(int x, int y)
     int64_t error = static_cast<int64_t>(numerator % (2 * major));
     int64_t majorPos = majorStart + majorStep * static_cast<int64_t>(first);
     int64_t minorPos = minorStart + minorStep * t;
-    const TColor colour = Opaque(Pen.Color);
+    const TColor colour = StoredPixel(Pen.Color);
     for (auto i = static_cast<int64_t>(first); i <= static_cast<int64_t>(last); ++i) {
         const int64_t px = xMajor ? majorPos : minorPos;
         const int64_t py = xMajor ? minorPos : majorPos;

@@ -33,9 +33,9 @@ public:
     virtual void Ellipse(int x1, int y1, int x2, int y2) = 0;
 };
 
-// A 600 x 600 bitmap of TColor (0x00BBGGRR), row by row from the top, each pixel stored with
-// 0xFF in its top byte: on a little-endian machine its bytes read R, G, B, 255, an opaque RGBA
-// image that a window can show without conversion.
+// A 600 x 600 bitmap, row by row from the top. Each pixel is stored as the 32-bit value
+// 0xFFRRGGBB, the layout of a window's own opaque backing store, so the bitmap is put on screen
+// without a per-pixel conversion; Pixel() gives it back as a TColor (0x00BBGGRR).
 // Everything outside the field is clipped before any pixel is stepped over.
 class TCanvas : public TDrawingSurface {
 public:
@@ -46,19 +46,24 @@ public:
     void Rectangle(int x1, int y1, int x2, int y2) override;
     void Ellipse(int x1, int y1, int x2, int y2) override;
 
-    const TColor* Bits() const { return Bits_.data(); }
+    const uint32_t* Bits() const { return Bits_.data(); }
     TColor Pixel(int x, int y) const
     {
-        return Bits_[static_cast<std::size_t>(y) * GraphWidth + static_cast<std::size_t>(x)] & 0xFFFFFF;
+        return ColorOf(Bits_[static_cast<std::size_t>(y) * GraphWidth + static_cast<std::size_t>(x)]);
     }
-    static constexpr TColor Opaque(TColor colour) { return colour | 0xFF000000u; }
+
+    static constexpr uint32_t StoredPixel(TColor c)
+    {
+        return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    }
+    static constexpr TColor ColorOf(uint32_t pixel) { return StoredPixel(pixel) & 0xFFFFFFu; }
     int PenX() const { return PenX_; }
     int PenY() const { return PenY_; }
 
 private:
     void Span(int64_t y, int64_t xFirst, int64_t xLast, TColor colour);
 
-    std::vector<TColor> Bits_;
+    std::vector<uint32_t> Bits_;
     int PenX_ = 0;
     int PenY_ = 0;
 };

@@ -73,9 +73,7 @@ QImage CoreDrawing(const std::string& path, int32_t index, const TMarks& marks)
     TCanvas canvas;
     std::string caption;
     ShowClustering(state, canvas, index, marks, caption);
-    return QImage(reinterpret_cast<const uchar*>(canvas.Bits()), GraphWidth, GraphHeight, GraphWidth * 4,
-                  QImage::Format_RGBX8888)
-        .copy();
+    return CanvasImage(canvas).copy();
 }
 
 template <typename T> T* Part(const QWidget& window, const char* name)
@@ -240,7 +238,7 @@ private slots:
         QCOMPARE(window.State().Current, 0);
         QCOMPARE(window.Graph()->Image(), CoreDrawing(path, 0, {}));
         // what the widget puts on screen is the bitmap itself
-        QCOMPARE(window.Graph()->grab().toImage().convertToFormat(QImage::Format_RGBX8888), CoreDrawing(path, 0, {}));
+        QCOMPARE(window.Graph()->grab().toImage().convertToFormat(QImage::Format_RGB32), CoreDrawing(path, 0, {}));
     }
 
     void wrapsAroundBothWays_data()
@@ -503,9 +501,7 @@ private slots:
         QImage picture;  // null while nothing has been drawn
         TCanvas canvas;
         const auto snapshot = [&] {
-            picture = QImage(reinterpret_cast<const uchar*>(canvas.Bits()), GraphWidth, GraphHeight, GraphWidth * 4,
-                             QImage::Format_RGBX8888)
-                          .copy();
+            picture = CanvasImage(canvas).copy();
         };
         const auto draw = [&] {
             std::string text;

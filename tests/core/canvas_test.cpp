@@ -129,7 +129,7 @@ TEST_F(CanvasTest, SharedEndPixelTakesTheColourOfTheSecondLineOnly)
 }
 
 // Every step of the line, inside the field or not; the fast clipped line must match it.
-void NaiveLine(std::vector<TColor>& bits, int64_t x0, int64_t y0, int64_t x1, int64_t y1, TColor colour)
+void NaiveLine(std::vector<uint32_t>& bits, int64_t x0, int64_t y0, int64_t x1, int64_t y1, TColor colour)
 {
     const int64_t dx = x1 - x0, dy = y1 - y0;
     const bool xMajor = std::abs(dx) >= std::abs(dy);
@@ -157,8 +157,8 @@ TEST(CanvasClipping, ClippedLinesHaveExactlyTheUnclippedPixels)
         canvas.Pen.Color = Ink;
         canvas.MoveTo(x0, y0);
         canvas.LineTo(x1, y1);
-        std::vector<TColor> expected(static_cast<std::size_t>(GraphWidth) * GraphHeight, TCanvas::Opaque(clWhite));
-        NaiveLine(expected, x0, y0, x1, y1, TCanvas::Opaque(Ink));
+        std::vector<uint32_t> expected(static_cast<std::size_t>(GraphWidth) * GraphHeight, TCanvas::StoredPixel(clWhite));
+        NaiveLine(expected, x0, y0, x1, y1, TCanvas::StoredPixel(Ink));
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), canvas.Bits()))
             << "(" << x0 << "," << y0 << ") -> (" << x1 << "," << y1 << ")";
     }
