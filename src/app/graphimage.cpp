@@ -14,12 +14,15 @@ QImage CanvasImage(const TCanvas& canvas)
 
 TGraphImage::TGraphImage(QWidget* parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 void TGraphImage::ShowCanvas()
 {
-    Showing_ = true;
+    if (!Showing_) {
+        // From now on every pixel is the canvas's: nothing needs painting beneath it.
+        Showing_ = true;
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     update();
 }
 

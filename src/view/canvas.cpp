@@ -114,42 +114,57 @@ void TCanvas::LineTo(int x, int y)
     // Steps 0 .. major-1 are drawn; the end pixel is left out.
     TInt128 first = 0;
     TInt128 last = major - 1;
-    if (majorStep > 0) {
-        first = std::max<TInt128>(first, -majorStart);
-        last = std::min<TInt128>(last, majorLimit - majorStart);
-    } else {
-        first = std::max<TInt128>(first, majorStart - majorLimit);
-        last = std::min<TInt128>(last, majorStart);
-    }
-    // Minor offsets t that keep the minor coordinate inside the field.
-    const TInt128 tLow = minorStep > 0 ? -minorStart : minorStart - minorLimit;
-    const TInt128 tHigh = minorStep > 0 ? minorLimit - minorStart : minorStart;
-    if (minor == 0) {
-        if (tLow > 0 || tHigh < 0)
+    const bool inside = x0 >= 0 && x0 < GraphWidth && y0 >= 0 && y0 < GraphHeight && x >= 0 && x < GraphWidth &&
+                        y >= 0 && y < GraphHeight;
+    if (!inside) {
+        if (majorStep > 0) {
+            first = std::max<TInt128>(first, -majorStart);
+            last = std::min<TInt128>(last, majorLimit - majorStart);
+        } else {
+            first = std::max<TInt128>(first, majorStart - majorLimit);
+            last = std::min<TInt128>(last, majorStart);
+        }
+        // Minor offsets t that keep the minor coordinate inside the field.
+        const TInt128 tLow = minorStep > 0 ? -minorStart : minorStart - minorLimit;
+        const TInt128 tHigh = minorStep > 0 ? minorLimit - minorStart : minorStart;
+        if (minor == 0) {
+            if (tLow > 0 || tHigh < 0)
+                return;
+        } else {
+            first = std::max(first, CeilDiv(2 * static_cast<TInt128>(major) * tLow - major, 2 * static_cast<TInt128>(minor)));
+            last = std::min(last, FloorDiv(2 * static_cast<TInt128>(major) * (tHigh + 1) - major - 1,
+                                           2 * static_cast<TInt128>(minor)));
+        }
+        if (first > last)
             return;
-    } else {
-        first = std::max(first, CeilDiv(2 * static_cast<TInt128>(major) * tLow - major, 2 * static_cast<TInt128>(minor)));
-        last = std::min(last, FloorDiv(2 * static_cast<TInt128>(major) * (tHigh + 1) - major - 1,
-                                       2 * static_cast<TInt128>(minor)));
     }
-    if (first > last)
-        return;
 
-    const TInt128 numerator = 2 * first * minor + major;
-    int64_t t = static_cast<int64_t>(numerator / (2 * major));
-    int64_t error = static_cast<int64_t>(numerator % (2 * major));
-    int64_t majorPos = majorStart + majorStep * static_cast<int64_t>(first);
-    int64_t minorPos = minorStart + minorStep * t;
-    const TColor colour = StoredPixel(Pen.Color);
-    for (auto i = static_cast<int64_t>(first); i <= static_cast<int64_t>(last); ++i) {
-        const int64_t px = xMajor ? majorPos : minorPos;
-        const int64_t py = xMajor ? minorPos : majorPos;
-        Bits_[static_cast<std::size_t>(py * GraphWidth + px)] = colour;
-        majorPos += majorStep;
-        error += 2 * minor;
-        if (error >= 2 * major) {
-            error -= 2 * major;
-            minorPos += minorStep;
+    int64_t t = 0;
+    int64_t error = major;
+    if (first != 0) {
+        const TInt128 numerator = 2 * first * minor + major;
+        t = static_cast<int64_t>(numerator / (2 * major));
+        error = static_cast<int64_t>(numerator % (2 * major));
+    }
+    const int64_t majorPos = majorStart + majorStep * static_cast<int64_t>(first);
+    const int64_t minorPos = minorStart + minorStep * t;
+    const int64_t px = xMajor ? majorPos : minorPos;
+    const int64_t py = xMajor ? minorPos : majorPos;
+    // Index steps along both axes.
+    const int64_t majorDelta = xMajor ? majorStep : majorStep * GraphWidth;
+    const int64_t minorDelta = xMajor ? minorStep * GraphWidth : minorStep;
+    int64_t pixel = py * GraphWidth + px;
+    uint32_t* bits = Bits_.data();
+    const uint32_t colour = StoredPixel(Pen.Color);
+    const int64_t twiceMinor = 2 * minor;
+    const int64_t twiceMajor = 2 * major;
+    for (auto n = static_cast<int64_t>(last - first); n >= 0; --n) {
+        bits[pixel] = colour;
+        pixel += majorDelta;
+        error += twiceMinor;
+        if (error >= twiceMajor) {
+            error -= twiceMajor;
+            pixel += minorDelta;
         }
     }
 }
@@ -177,6 +192,23 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
 }
 
 // The outline is every inside pixel with a 4-neighbour outside; the rest is filled.
+TEllipseRow TCanvas::EllipseRowAt(int64_t w, int64_t h, int64_t y)
+{
+    const TSpan row = EllipseRow(0, 0, w, h, y);
+    if (row.Empty())
+        return {0, -1, 0, -1};
+    const TSpan above = EllipseRow(0, 0, w, h, y - 1);
+    const TSpan below = EllipseRow(0, 0, w, h, y + 1);
+    TSpan inner{row.First + 1, row.Last - 1};
+    if (above.Empty() || below.Empty()) {
+        inner = {};
+    } else {
+        inner.First = std::max({inner.First, above.First, below.First});
+        inner.Last = std::min({inner.Last, above.Last, below.Last});
+    }
+    return {row.First, row.Last, inner.First, inner.Last};
+}
+
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
     int64_t left = ClampBox(x1), right = ClampBox(x2), top = ClampBox(y1), bottom = ClampBox(y2);
@@ -190,25 +222,27 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
         return;
     const int64_t first = std::max<int64_t>(top, 0);
     const int64_t last = std::min<int64_t>(bottom - 1, GraphHeight - 1);
+    if (first > last || left >= GraphWidth || right <= 0)
+        return;
+    // Points are drawn as many ellipses of one size: their rows are worked out once.
+    const bool cached = h <= EllipseCacheRows;
+    if (cached && (w != CachedWidth_ || h != CachedHeight_)) {
+        CachedRows_.resize(static_cast<std::size_t>(h));
+        for (int64_t y = 0; y < h; ++y)
+            CachedRows_[static_cast<std::size_t>(y)] = EllipseRowAt(w, h, y);
+        CachedWidth_ = w;
+        CachedHeight_ = h;
+    }
     for (int64_t y = first; y <= last; ++y) {
-        const TSpan row = EllipseRow(left, top, w, h, y);
-        if (row.Empty())
+        const TEllipseRow row = cached ? CachedRows_[static_cast<std::size_t>(y - top)] : EllipseRowAt(w, h, y - top);
+        if (row.Last < row.First)
             continue;
-        const TSpan above = EllipseRow(left, top, w, h, y - 1);
-        const TSpan below = EllipseRow(left, top, w, h, y + 1);
-        TSpan inner{row.First + 1, row.Last - 1};
-        if (above.Empty() || below.Empty()) {
-            inner = {};
-        } else {
-            inner.First = std::max({inner.First, above.First, below.First});
-            inner.Last = std::min({inner.Last, above.Last, below.Last});
-        }
-        if (inner.Empty()) {
-            Span(y, row.First, row.Last, Pen.Color);
+        if (row.InnerLast < row.InnerFirst) {
+            Span(y, left + row.First, left + row.Last, Pen.Color);
             continue;
         }
-        Span(y, row.First, inner.First - 1, Pen.Color);
-        Span(y, inner.First, inner.Last, Brush.Color);
-        Span(y, inner.Last + 1, row.Last, Pen.Color);
+        Span(y, left + row.First, left + row.InnerFirst - 1, Pen.Color);
+        Span(y, left + row.InnerFirst, left + row.InnerLast, Brush.Color);
+        Span(y, left + row.InnerLast + 1, left + row.Last, Pen.Color);
     }
 }

@@ -9,6 +9,12 @@
 inline constexpr int GraphWidth = 600;
 inline constexpr int GraphHeight = 600;
 
+// One row of an ellipse, relative to the left of its box: the pixels inside, and those of them
+// that are filled rather than outline (an empty range when the whole row is outline).
+struct TEllipseRow {
+    int64_t First, Last, InnerFirst, InnerLast;
+};
+
 struct TPen {
     TColor Color = clBlack;
 };
@@ -61,9 +67,15 @@ public:
     int PenY() const { return PenY_; }
 
 private:
+    static constexpr int64_t EllipseCacheRows = 1024;
+
     void Span(int64_t y, int64_t xFirst, int64_t xLast, TColor colour);
+    static TEllipseRow EllipseRowAt(int64_t w, int64_t h, int64_t y);
 
     std::vector<uint32_t> Bits_;
+    int64_t CachedWidth_ = -1;
+    int64_t CachedHeight_ = -1;
+    std::vector<TEllipseRow> CachedRows_;
     int PenX_ = 0;
     int PenY_ = 0;
 };

@@ -92,6 +92,12 @@ struct TCountCase {
     int32_t NClusteringsAfter;
 };
 
+// Table rows print as their names, not as raw bytes.
+void PrintTo(const TCountCase& row, std::ostream* out)
+{
+    *out << row.Name;
+}
+
 class CountLimits : public ::testing::TestWithParam<TCountCase> {};
 
 TEST_P(CountLimits, AcceptOrRejectAsTheLimitsSay)
@@ -154,6 +160,12 @@ struct TCoordinateCase {
     bool Converts;
     int16_t Pixel;
 };
+
+// Table rows print as their names, not as raw bytes.
+void PrintTo(const TCoordinateCase& row, std::ostream* out)
+{
+    *out << row.Name;
+}
 
 class Coordinates : public ::testing::TestWithParam<TCoordinateCase> {};
 

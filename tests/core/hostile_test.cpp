@@ -23,6 +23,12 @@ struct THostileCase {
     int16_t NCenters;  // of the first clustering, when it loads
 };
 
+// Table rows print as their names, not as raw bytes.
+void PrintTo(const THostileCase& row, std::ostream* out)
+{
+    *out << row.Name;
+}
+
 TBinFixture WithPoint(float x, float y)
 {
     TBinFixture f = GridFixture(4, 2, 2);

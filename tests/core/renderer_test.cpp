@@ -163,6 +163,12 @@ struct TBlankCase {
     int32_t Index;
 };
 
+// Table rows print as their names, not as raw bytes.
+void PrintTo(const TBlankCase& row, std::ostream* out)
+{
+    *out << row.Name;
+}
+
 class BlankField : public ::testing::TestWithParam<TBlankCase> {};
 
 TEST_P(BlankField, DrawsTheBlankFieldWithTheCaptionSet)

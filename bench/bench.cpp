@@ -1,0 +1,282 @@
+// Measures the viewer at its limits and prints one table of medians and ratios from one run.
+//   build-release/bin/tremalux-bench [--quick]
+// It makes its own data in a temporary folder: the largest accepted file (4000 points, 40000
+// clusterings, 160 MB), 3000 points in 20 Gaussian blobs with 300 clusterings, and 3000 points
+// on a circle in one cluster.
+
+#include "binfile.h"
+#include "binfixture.h"
+#include "graphimage.h"
+#include "hull.h"
+#include "hullreference.h"
+#include "kmeans.h"
+#include "maingraph.h"
+#include "recording.h"
+#include "renderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+struct TData {
+    TTempDir Dir;
+    std::string Largest;
+    std::string Blobs;
+    std::vector<TGraphPoint> Circle;
+    std::size_t LargestBytes = 0;
+};
+
+TData* Data = nullptr;
+
+class TNullHost : public TLoadHost {
+public:
+    void CreateProgress() override {}
+    void SetProgressCaption(const std::string&) override {}
+    void SetProgressMaximum(int32_t) override {}
+    void SetProgressPosition(int32_t position) override { benchmark::DoNotOptimize(position); }
+    void CloseProgress() override {}
+    void ShowMessage(const std::string&) override {}
+    void ClearGraph() override {}
+};
+
+// 3000 points in 20 blobs and 300 k-means runs from random starts, as a user's file would hold.
+TBinFixture BlobsFixture()
+{
+    const std::vector<TPointF> points = MakeBlobs(20, 3000, 42);
+    TBinFixture fixture;
+    for (const TPointF& p : points)
+        fixture.Points.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+    for (uint64_t r = 0; r < 300; ++r)
+        fixture.Rows.push_back(RunKMeans(points, 20, TInit::Random, RunSeed(42, r)).Labels);
+    return fixture;
+}
+
+void MakeData()
+{
+    Data = new TData;
+    const TBinFixture largest = GridFixture(MaxPoints, static_cast<int>(MaxClusterings), 20);
+    const std::vector<uint8_t> bytes = largest.Bytes();
+    Data->LargestBytes = bytes.size();
+    Data->Largest = Data->Dir.Write("largest.bin", bytes);
+    Data->Blobs = Data->Dir.Write("blobs.bin", BlobsFixture().Bytes());
+    for (int j = 0; j < 3000; ++j) {
+        const double angle = 2 * M_PI * j / 3000;
+        Data->Circle.push_back({static_cast<int16_t>(std::lround(300 + 290 * std::cos(angle))),
+                                static_cast<int16_t>(std::lround(300 + 290 * std::sin(angle)))});
+    }
+}
+
+void PlainRead(benchmark::State& state, bool freshBuffer)
+{
+    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(Data->LargestBytes);
+    for (auto _ : state) {
+        if (freshBuffer)
+            buffer = std::make_unique_for_overwrite<uint8_t[]>(Data->LargestBytes);
+        const int fd = ::open(Data->Largest.c_str(), O_RDONLY);
+        std::size_t done = 0;
+        while (done < Data->LargestBytes) {
+            const ssize_t got = ::read(fd, buffer.get() + done, Data->LargestBytes - done);
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.get());
+        if (freshBuffer)
+            buffer.reset();
+    }
+}
+
+void CoreLoad(benchmark::State& state)
+{
+    TViewerState viewer;
+    TNullHost host;
+    for (auto _ : state) {
+        if (LoadBinFile(viewer, host, Data->Largest))
+            state.SkipWithError("load failed");
+        viewer.ReleaseClusterings();
+    }
+}
+
+void ShellLoad(benchmark::State& state)
+{
+    TMainGraph window;
+    window.show();
+    for (auto _ : state) {
+        if (window.LoadBinFile(QString::fromStdString(Data->Largest)))
+            state.SkipWithError("load failed");
+    }
+}
+
+void ClearOnly(benchmark::State& state)
+{
+    TCanvas canvas;
+    for (auto _ : state) {
+        ClearGraph(canvas);
+        benchmark::DoNotOptimize(canvas.Bits());
+    }
+}
+
+void Frame(benchmark::State& state)
+{
+    TViewerState viewer;
+    TNullHost host;
+    LoadBinFile(viewer, host, Data->Blobs);
+    TCanvas canvas;
+    std::string caption;
+    int32_t index = 0;
+    for (auto _ : state) {
+        ShowClustering(viewer, canvas, index, {}, caption);
+        index = (index + 1) % viewer.NClusterings;
+        benchmark::DoNotOptimize(canvas.Bits());
+    }
+}
+
+std::vector<int16_t> CircleMembers()
+{
+    std::vector<int16_t> list(Data->Circle.size());
+    for (std::size_t j = 0; j < list.size(); ++j)
+        list[j] = static_cast<int16_t>(j);
+    return list;
+}
+
+void HullCircle(benchmark::State& state)
+{
+    const std::vector<int16_t> list = CircleMembers();
+    TCanvas canvas;
+    for (auto _ : state) {
+        DrawHull(Data->Circle, list, canvas);
+        benchmark::DoNotOptimize(canvas.Bits());
+    }
+}
+
+void HullCircleLiteral(benchmark::State& state)
+{
+    const std::vector<int16_t> list = CircleMembers();
+    for (auto _ : state) {
+        Path path = TLiteralHull(Data->Circle, list, TFloatRule{}).Run();
+        benchmark::DoNotOptimize(path.data());
+    }
+}
+
+void ShellStep(benchmark::State& state)
+{
+    TMainGraph window;
+    window.show();
+    window.LoadBinFile(QString::fromStdString(Data->Blobs));
+    window.ShowClustering(0);
+    auto* right = window.findChild<QPushButton*>(QStringLiteral("RightBut"));
+    QApplication::processEvents();
+    for (auto _ : state) {
+        right->click();
+        window.Graph()->repaint();
+    }
+}
+
+void ShellRepaintOnly(benchmark::State& state)
+{
+    TMainGraph window;
+    window.show();
+    window.LoadBinFile(QString::fromStdString(Data->Blobs));
+    window.ShowClustering(0);
+    QApplication::processEvents();
+    for (auto _ : state)
+        window.Graph()->repaint();
+}
+
+long ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Collects the median of every benchmark.
+class TMedianReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Medians;  // milliseconds
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.aggregate_name == "median") {
+                const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+                Medians[run.run_name.function_name] = seconds * 1e3;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    MakeData();
+
+    // Memory: what one load of the largest file adds to the process.
+    long added = 0;
+    {
+        TMainGraph window;
+        const long before = ResidentBytes();
+        window.LoadBinFile(QString::fromStdString(Data->Largest));
+        added = ResidentBytes() - before;
+    }
+    const double rowBytes = static_cast<double>(MaxPoints) * MaxClusterings;
+
+    const int loadRepetitions = 9;
+    benchmark::RegisterBenchmark("read_fresh_buffer", PlainRead, true)->Iterations(1)->Repetitions(loadRepetitions);
+    benchmark::RegisterBenchmark("read_warm_buffer", PlainRead, false)->Iterations(1)->Repetitions(loadRepetitions);
+    benchmark::RegisterBenchmark("core_load", CoreLoad)->Iterations(1)->Repetitions(loadRepetitions);
+    benchmark::RegisterBenchmark("shell_load", ShellLoad)->Iterations(1)->Repetitions(loadRepetitions);
+    benchmark::RegisterBenchmark("clear", ClearOnly)->Repetitions(9);
+    benchmark::RegisterBenchmark("frame", Frame)->Repetitions(9);
+    benchmark::RegisterBenchmark("hull_circle", HullCircle)->Repetitions(9);
+    benchmark::RegisterBenchmark("hull_circle_literal", HullCircleLiteral)->Repetitions(9);
+    benchmark::RegisterBenchmark("shell_step", ShellStep)->Repetitions(9);
+    benchmark::RegisterBenchmark("shell_repaint", ShellRepaintOnly)->Repetitions(9);
+
+    TMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto m = reporter.Medians;
+
+    std::printf("\n%-44s %12s %22s\n", "figure (median of 9)", "value", "target");
+    const auto row = [](const char* figure, double value, const char* unit, const char* target) {
+        std::printf("%-44s %9.3f %-2s %22s\n", figure, value, unit, target);
+    };
+    row("plain read() of 160 MB, fresh buffer", m["read_fresh_buffer"], "ms", "");
+    row("plain read() of 160 MB, warm buffer", m["read_warm_buffer"], "ms", "");
+    row("LoadBinFile, 160 MB (core)", m["core_load"], "ms", "");
+    row("  / plain read, fresh buffer", m["core_load"] / m["read_fresh_buffer"], "x", "<= 1.3 x");
+    row("  / plain read, warm buffer", m["core_load"] / m["read_warm_buffer"], "x", "");
+    row("load in the shell, progress shown", m["shell_load"], "ms", "");
+    row("  / core load", m["shell_load"] / m["core_load"], "x", "<= 1.5 x");
+    row("ClearGraph", m["clear"], "ms", "");
+    row("frame: 3000 points, 20 blobs, all marks", m["frame"], "ms", "<= 0.5 ms");
+    row("  / ClearGraph", m["frame"] / m["clear"], "x", "");
+    row("hull: 3000 points on a circle", m["hull_circle"], "ms", "<= 2 ms");
+    row("hull, whole-list refinement (reference)", m["hull_circle_literal"], "ms", "");
+    row("step: RightBut click to repainted Graph", m["shell_step"], "ms", "<= 2 ms");
+    row("  / core frame", m["shell_step"] / m["frame"], "x", "<= 1.5 x");
+    row("  of which the repaint of Graph alone", m["shell_repaint"], "ms", "");
+    row("memory added by the 160 MB load / row bytes", static_cast<double>(added) / rowBytes, "x", "<= 1.1 x");
+    benchmark::Shutdown();
+    delete Data;
+    return 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// k-means runs and synthetic data for making clustering files. Plain C++: no Qt.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct TPointF {
+    double x = 0;
+    double y = 0;
+};
+
+enum class TInit {
+    Random,         // k distinct points chosen at random as the first centres
+    KMeansPlusPlus, // k-means++ seeding
+    Partition,      // every point given a random cluster, the centres their means
+};
+
+struct TKMeansRun {
+    std::vector<uint8_t> Labels;  // renumbered from 0 in order of first appearance
+    double Sse = 0;               // within-cluster sum of squared distances
+    int Iterations = 0;
+};
+
+// A small random generator whose output is fixed by its seed on every platform.
+class TRandom {
+public:
+    explicit TRandom(uint64_t seed) : State_(seed) {}
+    uint64_t Next();
+    // Uniform in [0, bound).
+    uint64_t Below(uint64_t bound);
+    // Uniform in [0, 1).
+    double Unit();
+    // Standard normal (Box-Muller).
+    double Normal();
+
+private:
+    uint64_t State_;
+};
+
+// The seed of run r of a series started from seed: independent of how runs are spread over threads.
+uint64_t RunSeed(uint64_t seed, uint64_t run);
+
+// Lloyd's iterations from the given start until no assignment changes or maxIterations is reached.
+// A cluster that ends an iteration empty takes the point farthest from its own centre.
+// Needs 1 <= k <= 256 and k <= points.size().
+TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations = 300);
+
+// k Gaussian blobs of n points in all (as even as can be), centres spread over a square of side
+// `side`, each blob with standard deviation sigma; point j belongs to blob j mod k.
+std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side = 600, double sigma = 12);
+
+// Renumbers labels from 0 in order of first appearance.
+void Renumber(std::vector<uint8_t>& labels);
+
+double Sse(std::span<const TPointF> points, std::span<const uint8_t> labels);
