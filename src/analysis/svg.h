@@ -1,0 +1,11 @@
+#pragma once
+
+#include "recording.h"
+
+#include <string>
+#include <vector>
+
+// The drawing as SVG: one element per drawing operation, in drawing order, in the canvas's
+// pixel coordinates (see the README for the exact mapping). MoveTo draws nothing and has no
+// element.
+std::string ToSvg(const std::vector<TDrawOp>& ops);

@@ -1,0 +1,155 @@
+// Runs the command-line tools as a user would and checks their files, messages and exit codes.
+
+#include "binfixture.h"
+#include "graphimage.h"
+#include "maingraph.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct TRun {
+    int Exit = -1;
+    QString Out;
+    QString Err;
+};
+
+TRun Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+const QString Render = QStringLiteral(TREMALUX_RENDER);
+
+} // namespace
+
+class TToolsTest : public QObject {
+    Q_OBJECT
+
+private:
+    TTempDir Dir;
+
+    QString Path(const char* name) const { return QString::fromStdString((Dir.Path() / name).string()); }
+
+private slots:
+    void renderedPngIsTheViewersBitmap_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<QStringList>("cleared");  // check boxes to clear in the viewer
+        QTest::newRow("all marks") << 1 << "points,lines,centers,hull" << QStringList{};
+        QTest::newRow("third, no lines") << 3 << "points,centers,hull" << QStringList{"ShowLines"};
+        QTest::newRow("hull only") << 2 << "hull" << QStringList{"ShowLines", "ShowPoints", "ShowCenter"};
+        QTest::newRow("none") << 2 << "none" << QStringList{"ShowLines", "ShowPoints", "ShowCenter", "ShowHull"};
+    }
+
+    void renderedPngIsTheViewersBitmap()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, marks);
+        QFETCH(QStringList, cleared);
+        const std::string file = Dir.Write("grid.bin", GridFixture(80, 4, 6).Bytes());
+        const QString png = Path("out.png");
+        const TRun run = Run(Render, {QString::fromStdString(file), "-i", QString::number(number), "--marks", marks, "-o", png});
+        QCOMPARE(run.Exit, 0);
+
+        TMainGraph window;
+        for (const QString& box : cleared)
+            window.findChild<QCheckBox*>(box)->setChecked(false);
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(file)));
+        window.ShowClustering(number - 1);
+        QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32), window.Graph()->Image());
+    }
+
+    void allAndSheetAndSvg()
+    {
+        const QString file = QString::fromStdString(Dir.Write("three.bin", GridFixture(30, 3, 4).Bytes()));
+        const QString folder = Path("all");
+        QCOMPARE(Run(Render, {file, "--all", "-o", folder}).Exit, 0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"00001.png", "00002.png", "00003.png"}));
+        QCOMPARE(Run(Render, {file, "--all", "--format", "svg", "-o", folder}).Exit, 0);
+        QVERIFY(QFile::exists(folder + "/00003.svg"));
+
+        QCOMPARE(Run(Render, {file, "--sheet", "2x1", "-o", Path("sheet.png")}).Exit, 0);
+        const QImage sheet(Path("sheet.png"));
+        QCOMPARE(sheet.size(), QSize(400, 220));
+        QCOMPARE(Run(Render, {file, "-i", "2", "-o", Path("two.svg")}).Exit, 0);
+        QFile svg(Path("two.svg"));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QVERIFY(svg.readAll().contains("<rect x=\"0.5\" y=\"0.5\" width=\"599\" height=\"599\""));
+    }
+
+    void summaryGroupsRelabelledRuns()
+    {
+        TBinFixture fixture;
+        fixture.Points = {{0, 0}, {2, 0}, {10, 0}, {12, 0}};
+        fixture.Rows = {{0, 0, 1, 1}, {1, 1, 0, 0}, {0, 1, 1, 1}};
+        const QString file = QString::fromStdString(Dir.Write("sum.bin", fixture.Bytes()));
+        const TRun run = Run(Render, {file, "--summary", "--csv"});
+        QCOMPARE(run.Exit, 0);
+        QVERIFY2(run.Out.startsWith("clustering,clusters,sse,group\n1,2,4.000,1\n2,2,4.000,1\n3,2,56.000,2\n"),
+                 qPrintable(run.Out));
+        QVERIFY(run.Out.contains("# distinct solutions,2\n"));
+        QVERIFY(run.Out.contains("# best found,2 of 3\n"));
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message");
+        const QString good = QStringLiteral("@good");
+        QTest::newRow("no arguments") << QStringList{} << 1 << "no clustering file given";
+        QTest::newRow("unknown option") << QStringList{good, "--frobnicate"} << 1 << "unknown option --frobnicate";
+        QTest::newRow("no output") << QStringList{good, "-i", "1"} << 1 << "no output given";
+        QTest::newRow("bad mark") << QStringList{good, "--marks", "dots", "-o", "x.png"} << 1 << "unknown mark 'dots'";
+        QTest::newRow("index too high") << QStringList{good, "-i", "9", "-o", "@out"} << 1 << "outside 1 to 3";
+        QTest::newRow("index zero") << QStringList{good, "-i", "0", "-o", "@out"} << 1 << "bad clustering number '0'";
+        QTest::newRow("bad sheet") << QStringList{good, "--sheet", "4by4", "-o", "@out"} << 1 << "bad sheet '4by4'";
+        QTest::newRow("two modes") << QStringList{good, "--all", "--summary"} << 1 << "do not go together";
+        QTest::newRow("missing file") << QStringList{"@missing", "--summary"} << 2 << "Can not read bin file.";
+        QTest::newRow("too many rows") << QStringList{"@rows", "--summary"} << 2 << "Cannot read bin file.";
+        QTest::newRow("cannot write") << QStringList{good, "-o", "/nonexistent/dir/x.png"} << 3 << "cannot write";
+    }
+
+    void errors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        TBinFixture rows = GridFixture(2, 1, 1);
+        rows.RawM = 40001;
+        const QMap<QString, QString> files{
+            {"@good", QString::fromStdString(Dir.Write("good.bin", GridFixture(5, 3, 2).Bytes()))},
+            {"@rows", QString::fromStdString(Dir.Write("rows.bin", rows.Bytes()))},
+            {"@missing", Path("missing.bin")},
+            {"@out", Path("out.png")}};
+        for (QString& argument : arguments)
+            argument = files.value(argument, argument);
+        const TRun run = Run(Render, arguments);
+        QCOMPARE(run.Exit, exit);
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+        QVERIFY(run.Out.isEmpty());
+    }
+
+    void helpAndVersion()
+    {
+        const TRun help = Run(Render, {"--help"});
+        QCOMPARE(help.Exit, 0);
+        QVERIFY(help.Out.startsWith("usage: tremalux-render"));
+        const TRun version = Run(Render, {"--version"});
+        QCOMPARE(version.Exit, 0);
+        QVERIFY(version.Out.startsWith("tremalux-render "));
+    }
+};
+
+QTEST_MAIN(TToolsTest)
+#include "tools_test.moc"

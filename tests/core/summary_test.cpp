@@ -1,0 +1,77 @@
+#include "binfixture.h"
+#include "recording.h"
+#include "renderer.h"
+#include "summary.h"
+#include "svg.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+TEST(Summary, RelabelledCopiesShareAGroupAndOtherPartitionsDoNot)
+{
+    // Points on a line at x = 0, 2, 10, 12; rows 0, 1 and 3 split them {0,2} {10,12}.
+    TViewerState state = MakeState({{0, 0}, {2, 0}, {10, 0}, {12, 0}}, {
+                                                                           {0, 0, 1, 1},
+                                                                           {7, 7, 3, 3},  // relabelled copy
+                                                                           {0, 1, 1, 1},  // another partition
+                                                                           {1, 1, 0, 0},  // relabelled copy
+                                                                           {0, 0, 0, 0},  // one cluster
+                                                                       });
+    const TSummary summary = Summarise(state);
+    ASSERT_EQ(summary.Rows.size(), 5u);
+    const std::vector<int> groups{summary.Rows[0].Group, summary.Rows[1].Group, summary.Rows[2].Group,
+                                  summary.Rows[3].Group, summary.Rows[4].Group};
+    EXPECT_EQ(groups, (std::vector<int>{1, 1, 2, 1, 3}));
+    EXPECT_EQ(summary.Groups, 3);
+    // {0,2} about 1 and {10,12} about 11: 1+1+1+1
+    EXPECT_DOUBLE_EQ(summary.Rows[0].Sse, 4.0);
+    EXPECT_DOUBLE_EQ(summary.Rows[1].Sse, 4.0);
+    // {0} and {2,10,12} about 8: 36+4+16
+    EXPECT_DOUBLE_EQ(summary.Rows[2].Sse, 56.0);
+    // all about 6: 36+16+16+36
+    EXPECT_DOUBLE_EQ(summary.Rows[4].Sse, 104.0);
+    EXPECT_EQ(summary.Rows[1].Clusters, 2);
+    EXPECT_EQ(summary.Rows[4].Clusters, 1);
+    EXPECT_DOUBLE_EQ(summary.BestSse, 4.0);
+    EXPECT_EQ(summary.BestGroup, 1);
+    EXPECT_EQ(summary.BestFound, 3);
+    const std::string csv = FormatSummary(summary, true);
+    EXPECT_NE(csv.find("clustering,clusters,sse,group\n1,2,4.000,1\n2,2,4.000,1\n3,2,56.000,2\n"), std::string::npos);
+    EXPECT_NE(csv.find("# best found,3 of 5"), std::string::npos);
+}
+
+TEST(Summary, SseUsesTwoDimensions)
+{
+    const std::vector<TGraphPoint> points{{0, 0}, {3, 4}, {-3, -4}};
+    const std::vector<uint8_t> row{5, 5, 5};
+    EXPECT_DOUBLE_EQ(ClusteringSse(points, row), 50.0);
+}
+
+TEST(Svg, OneElementPerOperationInDrawingOrder)
+{
+    TViewerState state = MakeState({{10, 20}, {100, 100}, {20, 20}, {30, 41}}, {{0, 1, 0, 0}});
+    TRecordingSurface surface;
+    std::string caption;
+    ShowClustering(state, surface, 0, {}, caption);
+    const std::string svg = ToSvg(surface.Ops);
+    std::vector<std::string> kinds;
+    const std::regex element("<(line|rect|ellipse) ");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element); it != std::sregex_iterator(); ++it)
+        kinds.push_back((*it)[1]);
+    std::vector<std::string> expected;
+    for (const TDrawOp& op : surface.Ops)
+        if (op.Kind != TDrawOp::MoveTo)
+            expected.push_back(op.Kind == TDrawOp::LineTo ? "line" : op.Kind == TDrawOp::Rectangle ? "rect" : "ellipse");
+    EXPECT_EQ(kinds, expected);
+    EXPECT_NE(svg.find("<rect x=\"0.5\" y=\"0.5\" width=\"599\" height=\"599\" fill=\"#FFFFFF\" stroke=\"#D0D0D0\"/>"),
+              std::string::npos);
+    // palette entry 0 is 0x00015A (blue 0x00, green 0x01, red 0x5A)
+    EXPECT_NE(svg.find("<line x1=\"20.5\" y1=\"27.5\" x2=\"10.5\" y2=\"20.5\" stroke=\"#5A0100\"/>"), std::string::npos);
+    EXPECT_NE(svg.find("<rect x=\"96.5\" y=\"96.5\" width=\"7\" height=\"7\""), std::string::npos);
+    EXPECT_NE(svg.find("<ellipse cx=\"10\" cy=\"20\" rx=\"4.5\" ry=\"4.5\""), std::string::npos);
+}
+
+} // namespace
