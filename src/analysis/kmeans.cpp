@@ -67,29 +67,41 @@ std::vector<TPointF> StartCentres(std::span<const TPointF> points, int k, TInit 
         }
         return centres;
     }
-    // k-means++
+    // k-means++, greedy: each new centre is the best of a few candidates drawn in proportion to
+    // the squared distance to the nearest centre so far.
+    const int trials = 2 + static_cast<int>(std::log(static_cast<double>(k)));
     centres.push_back(points[random.Below(n)]);
-    std::vector<double> nearest(n);
+    std::vector<double> nearest(n), candidate(n), best(n);
+    double total = 0;
     for (std::size_t j = 0; j < n; ++j)
-        nearest[j] = Distance2(points[j], centres[0]);
+        total += nearest[j] = Distance2(points[j], centres[0]);
     while (static_cast<int>(centres.size()) < k) {
-        double total = 0;
-        for (const double d : nearest)
-            total += d;
-        std::size_t pick = random.Below(n);
-        if (total > 0) {
-            double target = random.Unit() * total;
-            for (std::size_t j = 0; j < n; ++j) {
-                target -= nearest[j];
-                if (target < 0) {
-                    pick = j;
-                    break;
+        double bestTotal = -1;
+        std::size_t bestPick = 0;
+        for (int t = 0; t < trials; ++t) {
+            std::size_t pick = random.Below(n);
+            if (total > 0) {
+                double target = random.Unit() * total;
+                for (std::size_t j = 0; j < n; ++j) {
+                    target -= nearest[j];
+                    if (target < 0) {
+                        pick = j;
+                        break;
+                    }
                 }
             }
+            double candidateTotal = 0;
+            for (std::size_t j = 0; j < n; ++j)
+                candidateTotal += candidate[j] = std::min(nearest[j], Distance2(points[j], points[pick]));
+            if (bestTotal < 0 || candidateTotal < bestTotal) {
+                bestTotal = candidateTotal;
+                bestPick = pick;
+                best.swap(candidate);
+            }
         }
-        centres.push_back(points[pick]);
-        for (std::size_t j = 0; j < n; ++j)
-            nearest[j] = std::min(nearest[j], Distance2(points[j], centres.back()));
+        centres.push_back(points[bestPick]);
+        nearest.swap(best);
+        total = bestTotal;
     }
     return centres;
 }

@@ -13,7 +13,7 @@ struct TPointF {
 
 enum class TInit {
     Random,         // k distinct points chosen at random as the first centres
-    KMeansPlusPlus, // k-means++ seeding
+    KMeansPlusPlus, // greedy k-means++ seeding: the best of 2 + ln k candidates per centre
     Partition,      // every point given a random cluster, the centres their means
 };
 

@@ -1,6 +1,11 @@
 // Runs the command-line tools as a user would and checks their files, messages and exit codes.
 
+#include "binfile.h"
 #include "binfixture.h"
+#include "kmeans.h"
+#include "summary.h"
+
+#include <cstring>
 #include "graphimage.h"
 #include "maingraph.h"
 
@@ -28,6 +33,13 @@ TRun Run(const QString& program, const QStringList& arguments)
 }
 
 const QString Render = QStringLiteral(TREMALUX_RENDER);
+const QString KMeans = QStringLiteral(TREMALUX_KMEANS);
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -140,6 +152,103 @@ private slots:
         QVERIFY(run.Out.isEmpty());
     }
 
+    void kmeansSameSeedSameBytesWhateverTheThreads()
+    {
+        const QStringList common{"--blobs", "6", "--points", "600", "-k", "6", "--runs", "40", "--seed", "5"};
+        QCOMPARE(Run(KMeans, common + QStringList{"--threads", "1", "-o", Path("one.bin")}).Exit, 0);
+        QCOMPARE(Run(KMeans, common + QStringList{"--threads", "2", "-o", Path("two.bin")}).Exit, 0);
+        QCOMPARE(Run(KMeans, common + QStringList{"--threads", "2", "--sort", "sse", "-o", Path("sorted.bin")}).Exit, 0);
+        const QByteArray one = Contents(Path("one.bin"));
+        QCOMPARE(one.size(), 6 + 8 * 600 + 600 * 40);
+        QCOMPARE(Contents(Path("two.bin")), one);
+        QVERIFY(Contents(Path("sorted.bin")) != one);
+
+        // the file is one the viewer reads, and sorted runs come best first (SSE of the stored points)
+        TViewerState state;
+        TRecordingHost host;
+        QVERIFY(!LoadBinFile(state, host, Path("sorted.bin").toStdString()));
+        QCOMPARE(state.NClusterings, 40);
+        const QByteArray sorted = Contents(Path("sorted.bin"));
+        std::vector<TPointF> points(600);
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            float xy[2];
+            std::memcpy(xy, sorted.constData() + 2 + 8 * j, sizeof xy);
+            points[j] = {xy[0], xy[1]};
+        }
+        double previous = 0;
+        for (int32_t m = 0; m < state.NClusterings; ++m) {
+            const double sse = Sse(points, state.Row(m));
+            QVERIFY(sse >= previous);
+            previous = sse;
+        }
+    }
+
+    void kmeansReadsTextPoints()
+    {
+        QFile text(Path("points.txt"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("x;y\n# two groups\n0;0\n1;0\n0;1\n100;100\n101;100\n100;101\n");
+        text.close();
+        QCOMPARE(Run(KMeans, {Path("points.txt"), "-k", "2", "--runs", "3", "--no-fit", "-o", Path("text.bin")}).Exit, 0);
+        TViewerState state;
+        TRecordingHost host;
+        QVERIFY(!LoadBinFile(state, host, Path("text.bin").toStdString()));
+        QCOMPARE(state.NPoints, int16_t{6});
+        QCOMPARE(state.Points[3].x, int16_t{100});
+        const std::vector<uint8_t> expected{0, 0, 0, 1, 1, 1};
+        QCOMPARE(std::vector<uint8_t>(state.Row(0).begin(), state.Row(0).end()), expected);
+    }
+
+    void kmeansErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message");
+        const QStringList blobs{"--blobs", "3", "--points", "30"};
+        QTest::newRow("no input") << QStringList{"-k", "2", "--runs", "2", "-o", "@out"} << 1 << "give either a points file";
+        QTest::newRow("no k") << blobs + QStringList{"--runs", "2", "-o", "@out"} << 1 << "-k is missing";
+        QTest::newRow("k above 256") << blobs + QStringList{"-k", "257", "--runs", "2", "-o", "@out"} << 1
+                                     << "k must be from 1 to 256, not 257";
+        QTest::newRow("too many runs") << blobs + QStringList{"-k", "2", "--runs", "40001", "-o", "@out"} << 1
+                                       << "the number of runs must be from 1 to 40000, not 40001";
+        QTest::newRow("too many points") << QStringList{"--blobs", "3", "--points", "4001", "-k", "2", "--runs", "1", "-o", "@out"}
+                                         << 1 << "the number of points must be from 1 to 4000, not 4001";
+        QTest::newRow("bad init") << blobs + QStringList{"-k", "2", "--runs", "2", "--init", "best", "-o", "@out"} << 1
+                                  << "bad init 'best'";
+        QTest::newRow("k above points") << blobs + QStringList{"-k", "31", "--runs", "2", "-o", "@out"} << 2
+                                        << "k = 31 needs at least as many points, not 30";
+        QTest::newRow("bad line") << QStringList{"@bad", "-k", "2", "--runs", "2", "-o", "@out"} << 2
+                                  << "bad.txt: line 3: expected two numbers, x and y";
+        QTest::newRow("long file") << QStringList{"@long", "-k", "2", "--runs", "2", "-o", "@out"} << 2
+                                   << "4001 points: a clustering file holds at most 4000";
+        QTest::newRow("missing file") << QStringList{"@missing", "-k", "2", "--runs", "2", "-o", "@out"} << 2 << "cannot read";
+        QTest::newRow("cannot write") << blobs + QStringList{"-k", "2", "--runs", "2", "-o", "/nonexistent/x.bin"} << 3
+                                      << "cannot write /nonexistent/x.bin";
+    }
+
+    void kmeansErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        QFile bad(Path("bad.txt"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("1,2\n3,4\n5\n");
+        bad.close();
+        QFile longFile(Path("long.txt"));
+        QVERIFY(longFile.open(QIODevice::WriteOnly));
+        for (int j = 0; j < 4001; ++j)
+            longFile.write(QByteArray::number(j) + "," + QByteArray::number(j % 7) + "\n");
+        longFile.close();
+        const QMap<QString, QString> files{{"@bad", Path("bad.txt")}, {"@long", Path("long.txt")},
+                                           {"@missing", Path("missing.txt")}, {"@out", Path("k.bin")}};
+        for (QString& argument : arguments)
+            argument = files.value(argument, argument);
+        const TRun run = Run(KMeans, arguments);
+        QCOMPARE(run.Exit, exit);
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+    }
+
     void helpAndVersion()
     {
         const TRun help = Run(Render, {"--help"});
@@ -148,6 +257,8 @@ private slots:
         const TRun version = Run(Render, {"--version"});
         QCOMPARE(version.Exit, 0);
         QVERIFY(version.Out.startsWith("tremalux-render "));
+        QVERIFY(Run(KMeans, {"--help"}).Out.startsWith("usage: tremalux-kmeans"));
+        QVERIFY(Run(KMeans, {"--version"}).Out.startsWith("tremalux-kmeans "));
     }
 };
 

@@ -1,0 +1,119 @@
+#include "pointsio.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+bool StartsWithNumber(const std::string& line)
+{
+    std::size_t i = 0;
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+        ++i;
+    if (i < line.size() && (line[i] == '-' || line[i] == '+'))
+        ++i;
+    if (i < line.size() && line[i] == '.')
+        ++i;
+    return i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]));
+}
+
+void Put(std::vector<uint8_t>& out, uint32_t v, int bytes)
+{
+    for (int b = 0; b < bytes; ++b)
+        out.push_back(static_cast<uint8_t>(v >> (8 * b)));
+}
+
+} // namespace
+
+bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& error)
+{
+    std::string line;
+    int number = 0;
+    bool seenContent = false;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        if (!seenContent) {
+            seenContent = true;
+            if (!StartsWithNumber(line))
+                continue;  // a header
+        }
+        for (char& c : line)
+            if (c == ',' || c == ';' || c == '\t')
+                c = ' ';
+        const char* text = line.c_str();
+        char* end = nullptr;
+        const double x = std::strtod(text, &end);
+        if (end == text) {
+            error = "line " + std::to_string(number) + ": expected two numbers, x and y";
+            return false;
+        }
+        text = end;
+        const double y = std::strtod(text, &end);
+        if (end == text) {
+            error = "line " + std::to_string(number) + ": expected two numbers, x and y";
+            return false;
+        }
+        while (*end == ' ')
+            ++end;
+        if (*end != '\0') {
+            error = "line " + std::to_string(number) + ": unexpected text after x and y";
+            return false;
+        }
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            error = "line " + std::to_string(number) + ": coordinates must be finite numbers";
+            return false;
+        }
+        points.push_back({x, y});
+    }
+    return true;
+}
+
+std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margin)
+{
+    if (points.empty())
+        return {};
+    double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (const TPointF& p : points) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const double span = std::max(maxX - minX, maxY - minY);
+    const double room = 600 - 2 * margin;
+    const double scale = span > 0 ? room / span : 1;
+    const double offsetX = margin + (room - (maxX - minX) * scale) / 2;
+    const double offsetY = margin + (room - (maxY - minY) * scale) / 2;
+    std::vector<TPointF> fitted;
+    fitted.reserve(points.size());
+    for (const TPointF& p : points)
+        fitted.push_back({offsetX + (p.x - minX) * scale, offsetY + (maxY - p.y) * scale});
+    return fitted;
+}
+
+bool WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
+                  const std::vector<std::vector<uint8_t>>& rows)
+{
+    std::vector<uint8_t> head;
+    Put(head, static_cast<uint32_t>(points.size()), 2);
+    for (const TPointF& p : points) {
+        Put(head, std::bit_cast<uint32_t>(static_cast<float>(p.x)), 4);
+        Put(head, std::bit_cast<uint32_t>(static_cast<float>(p.y)), 4);
+    }
+    Put(head, static_cast<uint32_t>(rows.size()), 4);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    for (const auto& row : rows)
+        out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
+    out.close();
+    return static_cast<bool>(out);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// Reading points from text and writing clustering files.
+
+#include "kmeans.h"
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+// One point per line, "x,y": the two numbers separated by a comma, semicolon, tab or spaces.
+// Empty lines and lines starting with '#' are skipped, and so is a first line that does not start
+// with a number (a header). Returns false with error set to "line N: ..." on a bad line.
+bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& error);
+
+// Maps points into the 600 x 600 field with one scale for both axes, keeping `margin` pixels
+// free on every side and centring the data; y is flipped so that it grows upwards, as in a plot.
+std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margin = 20);
+
+// Writes the clustering file: N, the points as 32-bit floats, M, the rows. Needs
+// N <= 4000, M <= 40000 and every row of N bytes. Returns false when the file cannot be written.
+bool WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
+                  const std::vector<std::vector<uint8_t>>& rows);
