@@ -3,4 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh build
-exec build/bin/tremalux "$@"
+# Started from samples/, so the open dialog shows the sample files first.
+cd samples
+exec ../build/bin/tremalux "$@"

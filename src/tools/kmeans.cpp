@@ -32,6 +32,7 @@ const char* const Usage =
     "  POINTS.txt      one point per line, x and y separated by a comma, semicolon, tab or spaces;\n"
     "                  lines starting with '#' and a header line are skipped\n"
     "  --blobs K --points N   instead of a file: N points in K Gaussian blobs (made from --seed)\n"
+    "  --sigma S       the blobs' standard deviation in pixels (default 12)\n"
     "  -k K            clusters per run (1 to 256)\n"
     "  --runs M        number of runs (1 to 40000)\n"
     "  --init          random: k distinct points as first centres (default); kmeans++; partition:\n"
@@ -68,6 +69,7 @@ struct TOptions {
     std::string Output;
     int Blobs = 0;
     int BlobPoints = 0;
+    double Sigma = 12;
     int K = 0;
     int Runs = 0;
     TInit Init = TInit::Random;
@@ -103,6 +105,8 @@ TOptions Parse(int argc, char* argv[])
             o.Blobs = static_cast<int>(Number(value(), "the number of blobs", 1, MaxPoints));
         } else if (arg == "--points") {
             o.BlobPoints = static_cast<int>(Number(value(), "the number of points", 1, MaxPoints));
+        } else if (arg == "--sigma") {
+            o.Sigma = static_cast<double>(Number(value(), "sigma", 1, 300));
         } else if (arg == "--init") {
             const std::string init = value();
             if (init == "random")
@@ -150,7 +154,7 @@ std::vector<TPointF> LoadPoints(const TOptions& o)
 {
     std::vector<TPointF> points;
     if (o.Blobs) {
-        points = MakeBlobs(o.Blobs, o.BlobPoints, o.Seed);
+        points = MakeBlobs(o.Blobs, o.BlobPoints, o.Seed, 600, o.Sigma);
     } else {
         std::ifstream in(o.Input);
         if (!in)

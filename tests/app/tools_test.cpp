@@ -249,6 +249,21 @@ private slots:
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
     }
 
+    void samplesRemakeToTheByte()
+    {
+        const QString source = QStringLiteral(TREMALUX_SOURCE_DIR);
+        const QString out = Path("samples");
+        QVERIFY(QDir().mkpath(out));
+        QProcess make;
+        make.start("bash", {source + "/samples/make.sh", KMeans, out});
+        QVERIFY(make.waitForFinished(300000));
+        QCOMPARE(make.exitCode(), 0);
+        const QStringList made = QDir(out).entryList({"*.bin"}, QDir::Files);
+        QCOMPARE(made, QDir(source + "/samples").entryList({"*.bin"}, QDir::Files));
+        for (const QString& name : made)
+            QVERIFY2(Contents(out + "/" + name) == Contents(source + "/samples/" + name), qPrintable(name));
+    }
+
     void helpAndVersion()
     {
         const TRun help = Run(Render, {"--help"});

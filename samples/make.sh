@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Remakes the sample clustering files, to the byte, from the seeds recorded here.
+#   bash samples/make.sh [TREMALUX-KMEANS [DIR]]     defaults: build/bin/tremalux-kmeans, samples/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kmeans=${1:-build/bin/tremalux-kmeans}
+dir=${2:-samples}
+
+# 20 well-separated blobs of 150 points: k-means from random starts nearly always merges some
+# blobs and splits others.
+"$kmeans" --blobs 20 --points 3000 --sigma 8 -k 20 --runs 200 --init random --seed 20261216 \
+  -o "$dir/twenty-blobs.bin"
+
+# The same blobs from k-means++ starts: nearly every run finds them.
+"$kmeans" --blobs 20 --points 3000 --sigma 8 -k 20 --runs 50 --init kmeans++ --seed 20261216 \
+  -o "$dir/twenty-blobs-kmeans++.bin"
+
+# Six overlapping groups: many different answers of similar quality.
+"$kmeans" --blobs 6 --points 1200 --sigma 55 -k 6 --runs 100 --init random --seed 7 \
+  --sort sse -o "$dir/six-overlapping.bin"
