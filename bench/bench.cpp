@@ -32,6 +32,8 @@ struct TData {
     TTempDir Dir;
     std::string Largest;
     std::string Blobs;
+    std::string BlobsOutside;
+    std::string BlobsSpread;
     std::vector<TGraphPoint> Circle;
     std::size_t LargestBytes = 0;
 };
@@ -61,6 +63,16 @@ TBinFixture BlobsFixture()
     return fixture;
 }
 
+// The same data moved far outside the field, or spread over the whole 16-bit range around it.
+TBinFixture Moved(TBinFixture fixture, float scale, float shift)
+{
+    for (auto& [x, y] : fixture.Points) {
+        x = (x - 300) * scale + 300 + shift;
+        y = (y - 300) * scale + 300;
+    }
+    return fixture;
+}
+
 void MakeData()
 {
     Data = new TData;
@@ -68,7 +80,10 @@ void MakeData()
     const std::vector<uint8_t> bytes = largest.Bytes();
     Data->LargestBytes = bytes.size();
     Data->Largest = Data->Dir.Write("largest.bin", bytes);
-    Data->Blobs = Data->Dir.Write("blobs.bin", BlobsFixture().Bytes());
+    const TBinFixture blobs = BlobsFixture();
+    Data->Blobs = Data->Dir.Write("blobs.bin", blobs.Bytes());
+    Data->BlobsOutside = Data->Dir.Write("outside.bin", Moved(blobs, 1, 31000).Bytes());
+    Data->BlobsSpread = Data->Dir.Write("spread.bin", Moved(blobs, 100, 0).Bytes());
     for (int j = 0; j < 3000; ++j) {
         const double angle = 2 * M_PI * j / 3000;
         Data->Circle.push_back({static_cast<int16_t>(std::lround(300 + 290 * std::cos(angle))),
@@ -127,11 +142,11 @@ void ClearOnly(benchmark::State& state)
     }
 }
 
-void Frame(benchmark::State& state)
+void Frame(benchmark::State& state, const std::string* file)
 {
     TViewerState viewer;
     TNullHost host;
-    LoadBinFile(viewer, host, Data->Blobs);
+    LoadBinFile(viewer, host, *file);
     TCanvas canvas;
     std::string caption;
     int32_t index = 0;
@@ -169,12 +184,20 @@ void HullCircleLiteral(benchmark::State& state)
     }
 }
 
+// The window as it is after a file has been opened: the explanatory labels hidden, clustering 1 shown.
+void OpenBlobs(TMainGraph& window)
+{
+    window.show();
+    for (const char* name : {"Label1", "Label2", "Label3"})
+        window.findChild<QWidget*>(QString::fromLatin1(name))->hide();
+    window.LoadBinFile(QString::fromStdString(Data->Blobs));
+    window.ShowClustering(0);
+}
+
 void ShellStep(benchmark::State& state)
 {
     TMainGraph window;
-    window.show();
-    window.LoadBinFile(QString::fromStdString(Data->Blobs));
-    window.ShowClustering(0);
+    OpenBlobs(window);
     auto* right = window.findChild<QPushButton*>(QStringLiteral("RightBut"));
     QApplication::processEvents();
     for (auto _ : state) {
@@ -186,9 +209,7 @@ void ShellStep(benchmark::State& state)
 void ShellRepaintOnly(benchmark::State& state)
 {
     TMainGraph window;
-    window.show();
-    window.LoadBinFile(QString::fromStdString(Data->Blobs));
-    window.ShowClustering(0);
+    OpenBlobs(window);
     QApplication::processEvents();
     for (auto _ : state)
         window.Graph()->repaint();
@@ -246,7 +267,9 @@ int main(int argc, char* argv[])
     benchmark::RegisterBenchmark("core_load", CoreLoad)->Iterations(1)->Repetitions(loadRepetitions);
     benchmark::RegisterBenchmark("shell_load", ShellLoad)->Iterations(1)->Repetitions(loadRepetitions);
     benchmark::RegisterBenchmark("clear", ClearOnly)->Repetitions(9);
-    benchmark::RegisterBenchmark("frame", Frame)->Repetitions(9);
+    benchmark::RegisterBenchmark("frame", Frame, &Data->Blobs)->Repetitions(9);
+    benchmark::RegisterBenchmark("frame_outside", Frame, &Data->BlobsOutside)->Repetitions(9);
+    benchmark::RegisterBenchmark("frame_spread", Frame, &Data->BlobsSpread)->Repetitions(9);
     benchmark::RegisterBenchmark("hull_circle", HullCircle)->Repetitions(9);
     benchmark::RegisterBenchmark("hull_circle_literal", HullCircleLiteral)->Repetitions(9);
     benchmark::RegisterBenchmark("shell_step", ShellStep)->Repetitions(9);
@@ -270,6 +293,10 @@ int main(int argc, char* argv[])
     row("ClearGraph", m["clear"], "ms", "");
     row("frame: 3000 points, 20 blobs, all marks", m["frame"], "ms", "<= 0.5 ms");
     row("  / ClearGraph", m["frame"] / m["clear"], "x", "");
+    row("frame, all 31000 px right of the field", m["frame_outside"], "ms", "");
+    row("  / frame inside", m["frame_outside"] / m["frame"], "x", "about 1 x");
+    row("frame, spread 100 x over +-30000 px", m["frame_spread"], "ms", "");
+    row("  / frame inside", m["frame_spread"] / m["frame"], "x", "about 1 x");
     row("hull: 3000 points on a circle", m["hull_circle"], "ms", "<= 2 ms");
     row("hull, whole-list refinement (reference)", m["hull_circle_literal"], "ms", "");
     row("step: RightBut click to repainted Graph", m["shell_step"], "ms", "<= 2 ms");
