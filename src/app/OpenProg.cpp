@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int FlushIntervalMs = 16;
@@ -21,6 +23,8 @@ TOpenProgress::TOpenProgress(QWidget* owner) : QWidget(owner, Qt::Tool), Ui_(std
     CentreOnScreen(this);
     show();
     Flush();
+    // The bar is repainted at display rate by Flush, not on every position.
+    Ui_->Prog->setUpdatesEnabled(false);
 }
 
 TOpenProgress::~TOpenProgress() = default;
@@ -37,13 +41,28 @@ void TOpenProgress::SetMaximum(int maximum)
 
 void TOpenProgress::SetPosition(int position)
 {
-    Ui_->Prog->setValue(position);
-    if (SinceFlush_.elapsed() >= FlushIntervalMs)
+    // Setting a bar's value is costly (about 2 us); it is set when the drawn bar grows by a
+    // pixel, and the window brought up to date at display rate.
+    const int maximum = std::max(1, Ui_->Prog->maximum());
+    const int64_t pixel = int64_t{position} * Ui_->Prog->width() / maximum;
+    const bool due = SinceFlush_.elapsed() >= FlushIntervalMs;
+    if (pixel != ShownPixel_ || due) {
+        ShownPixel_ = pixel;
+        Ui_->Prog->setValue(position);
+    }
+    if (due)
         Flush();
 }
 
 void TOpenProgress::Flush()
 {
+    const bool held = !Ui_->Prog->updatesEnabled();
+    if (held) {
+        Ui_->Prog->setUpdatesEnabled(true);
+        Ui_->Prog->repaint();
+    }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (held)
+        Ui_->Prog->setUpdatesEnabled(false);
     SinceFlush_.start();
 }

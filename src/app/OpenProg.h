@@ -30,4 +30,5 @@ private:
 
     std::unique_ptr<Ui::TOpenProgress> Ui_;
     QElapsedTimer SinceFlush_;
+    int64_t ShownPixel_ = -1;
 };

@@ -68,7 +68,7 @@ TCanvas::TCanvas() : Bits_(static_cast<std::size_t>(GraphWidth) * GraphHeight, S
 {
 }
 
-void TCanvas::Span(int64_t y, int64_t xFirst, int64_t xLast, TColor colour)
+void TCanvas::Span(int64_t y, int64_t xFirst, int64_t xLast, uint32_t pixel)
 {
     if (y < 0 || y >= GraphHeight)
         return;
@@ -77,7 +77,7 @@ void TCanvas::Span(int64_t y, int64_t xFirst, int64_t xLast, TColor colour)
     if (xFirst > xLast)
         return;
     uint32_t* row = Bits_.data() + y * GraphWidth;
-    std::fill(row + xFirst, row + xLast + 1, StoredPixel(colour));
+    std::fill(row + xFirst, row + xLast + 1, pixel);
 }
 
 void TCanvas::MoveTo(int x, int y)
@@ -161,11 +161,11 @@ void TCanvas::LineTo(int x, int y)
     for (auto n = static_cast<int64_t>(last - first); n >= 0; --n) {
         bits[pixel] = colour;
         pixel += majorDelta;
+        // branch-free: the minor step is taken on roughly every other pixel of a steep line
         error += twiceMinor;
-        if (error >= twiceMajor) {
-            error -= twiceMajor;
-            pixel += minorDelta;
-        }
+        const int64_t step = -static_cast<int64_t>(error >= twiceMajor);
+        error -= twiceMajor & step;
+        pixel += minorDelta & step;
     }
 }
 
@@ -180,13 +180,15 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
         return;
     const int64_t first = std::max<int64_t>(top, 0);
     const int64_t last = std::min<int64_t>(bottom - 1, GraphHeight - 1);
+    const uint32_t pen = StoredPixel(Pen.Color);
+    const uint32_t brush = StoredPixel(Brush.Color);
     for (int64_t y = first; y <= last; ++y) {
         if (y == top || y == bottom - 1) {
-            Span(y, left, right - 1, Pen.Color);
+            Span(y, left, right - 1, pen);
         } else {
-            Span(y, left, left, Pen.Color);
-            Span(y, left + 1, right - 2, Brush.Color);
-            Span(y, right - 1, right - 1, Pen.Color);
+            Span(y, left, left, pen);
+            Span(y, left + 1, right - 2, brush);
+            Span(y, right - 1, right - 1, pen);
         }
     }
 }
@@ -233,16 +235,18 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
         CachedWidth_ = w;
         CachedHeight_ = h;
     }
+    const uint32_t pen = StoredPixel(Pen.Color);
+    const uint32_t brush = StoredPixel(Brush.Color);
     for (int64_t y = first; y <= last; ++y) {
         const TEllipseRow row = cached ? CachedRows_[static_cast<std::size_t>(y - top)] : EllipseRowAt(w, h, y - top);
         if (row.Last < row.First)
             continue;
         if (row.InnerLast < row.InnerFirst) {
-            Span(y, left + row.First, left + row.Last, Pen.Color);
+            Span(y, left + row.First, left + row.Last, pen);
             continue;
         }
-        Span(y, left + row.First, left + row.InnerFirst - 1, Pen.Color);
-        Span(y, left + row.InnerFirst, left + row.InnerLast, Brush.Color);
-        Span(y, left + row.InnerLast + 1, left + row.Last, Pen.Color);
+        Span(y, left + row.First, left + row.InnerFirst - 1, pen);
+        Span(y, left + row.InnerFirst, left + row.InnerLast, brush);
+        Span(y, left + row.InnerLast + 1, left + row.Last, pen);
     }
 }

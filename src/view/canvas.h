@@ -69,7 +69,8 @@ public:
 private:
     static constexpr int64_t EllipseCacheRows = 1024;
 
-    void Span(int64_t y, int64_t xFirst, int64_t xLast, TColor colour);
+    // Clips the span of row y to the field and fills it with a stored pixel value.
+    void Span(int64_t y, int64_t xFirst, int64_t xLast, uint32_t pixel);
     static TEllipseRow EllipseRowAt(int64_t w, int64_t h, int64_t y);
 
     std::vector<uint32_t> Bits_;
