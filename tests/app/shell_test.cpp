@@ -182,6 +182,17 @@ private slots:
         QCOMPARE(names, parts);
     }
 
+    void graphBoxFollowsTheWindowWhenItShrinks()
+    {
+        TMainGraph window;
+        window.show();
+        window.resize(400, 300);
+        QCOMPARE(Part<QWidget>(window, "GraphBox")->geometry(), QRect(0, 65, 400, 235));
+        window.resize(900, 900);  // no larger than designed
+        QCOMPARE(window.size(), QSize(605, 669));
+        QCOMPARE(Part<QWidget>(window, "GraphBox")->geometry(), QRect(0, 65, 605, 604));
+    }
+
     void cancelChangesNothing()
     {
         TMainGraph window;
