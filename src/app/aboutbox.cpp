@@ -41,6 +41,8 @@ TCopyr::TCopyr(QWidget* mainWindow)
 
     connect(Ui_->BitBtn1, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn1Click(); }); });
 
+    // Enter or Space dismisses the box, as OK does.
+    Ui_->BitBtn1->setFocus();
     CentreOnScreen(this);
     show();
 }

@@ -438,6 +438,9 @@ private slots:
         box->close();
         QVERIFY(box);
         QVERIFY(!box->isVisible());
+        box->show();
+        QTest::keyClick(Part<QPushButton>(*box, "BitBtn1"), Qt::Key_Return);  // Enter works as OK
+        QVERIFY(!box->isVisible());
         // the main window took input all along
         QTest::mouseClick(Part<QPushButton>(window, "LeftBut"), Qt::LeftButton);
         QCOMPARE(window.State().Current, -1);
