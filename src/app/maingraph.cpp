@@ -19,12 +19,13 @@
 namespace {
 
 constexpr int LabelFontPixelSize = 19;
-constexpr int GlyphSize = 40;
+constexpr int GlyphSize = 40;                  // the Open strip: four 40 x 40 pictures
+const QSize ArrowGlyphSize(40, 30);
 const QString BinFilter = QStringLiteral("Bin files(*.bin)");
 
-QIcon StripPicture(const QPixmap& strip, int picture)
+QPixmap StripPicture(const QPixmap& strip, int picture)
 {
-    return QIcon(strip.copy(picture * GlyphSize, 0, GlyphSize, GlyphSize));
+    return strip.copy(picture * GlyphSize, 0, GlyphSize, GlyphSize);
 }
 
 } // namespace
@@ -50,17 +51,17 @@ TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<
     red.setColor(QPalette::WindowText, Qt::red);
     Ui_->Label2->setPalette(red);
 
-    const QSize glyphs(GlyphSize, GlyphSize);
     Ui_->LeftBut->setIcon(QIcon(QStringLiteral(":/art/left.png")));
-    Ui_->LeftBut->setIconSize(QSize(40, 30));
+    Ui_->LeftBut->setIconSize(ArrowGlyphSize);
     Ui_->RightBut->setIcon(QIcon(QStringLiteral(":/art/right.png")));
-    Ui_->RightBut->setIconSize(QSize(40, 30));
+    Ui_->RightBut->setIconSize(ArrowGlyphSize);
+    // normal, disabled, pressed; the fourth picture is never shown
     const QPixmap strip(QStringLiteral(":/art/open.png"));
-    QIcon openIcon = StripPicture(strip, 0);
-    openIcon.addPixmap(strip.copy(GlyphSize, 0, GlyphSize, GlyphSize), QIcon::Disabled);
+    QIcon openIcon(StripPicture(strip, 0));
+    openIcon.addPixmap(StripPicture(strip, 1), QIcon::Disabled);
     Ui_->Open->setIcon(openIcon);
-    Ui_->Open->setIconSize(glyphs);
-    const QIcon pressedIcon = StripPicture(strip, 2);
+    Ui_->Open->setIconSize(QSize(GlyphSize, GlyphSize));
+    const QIcon pressedIcon(StripPicture(strip, 2));
     connect(Ui_->Open, &QPushButton::pressed, this, [this, pressedIcon] { Ui_->Open->setIcon(pressedIcon); });
     connect(Ui_->Open, &QPushButton::released, this, [this, openIcon] { Ui_->Open->setIcon(openIcon); });
 
