@@ -1,8 +1,38 @@
 #include "viewerstate.h"
 
+#include <new>
+
+#include <sys/mman.h>
+
+namespace {
+
+// Large tables are asked for in huge pages where the system allows it: loading 160 MB then
+// takes a few hundred page faults instead of forty thousand.
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+uint8_t* MapBytes(std::size_t size)
+{
+    if (size == 0)
+        return nullptr;
+    void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED)
+        throw std::bad_alloc();
+    if (size >= HugePage)
+        ::madvise(bytes, size, MADV_HUGEPAGE);
+    return static_cast<uint8_t*>(bytes);
+}
+
+} // namespace
+
+void TClusteringTable::TUnmap::operator()(uint8_t* bytes) const
+{
+    if (bytes)
+        ::munmap(bytes, Size);
+}
+
 TClusteringTable::TClusteringTable(std::size_t rowCount, std::size_t rowLength)
     : RowCount_(rowCount), RowLength_(rowLength),
-      Bytes_(std::make_unique_for_overwrite<uint8_t[]>(rowCount * rowLength))
+      Bytes_(MapBytes(rowCount * rowLength), TUnmap{rowCount * rowLength})
 {
 }
 

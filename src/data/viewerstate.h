@@ -23,11 +23,11 @@ inline constexpr uint32_t MaxClusterings = 40000;
 inline constexpr int PaletteSize = 20;
 
 // The rows of one data set: row m holds the cluster number of every point in clustering m.
-// All rows live in one block, row m at offset m * RowLength, so a load is a few large reads
-// and a release is one free.
+// All rows live in one block of memory mapped for them, row m at offset m * RowLength, so a
+// load is a few large reads and a release is one unmap.
 class TClusteringTable {
 public:
-    // Throws std::bad_alloc when the memory cannot be had. The bytes are left uninitialised.
+    // Throws std::bad_alloc when the memory cannot be had. The bytes start as zero.
     TClusteringTable(std::size_t rowCount, std::size_t rowLength);
 
     std::size_t RowCount() const { return RowCount_; }
@@ -36,9 +36,14 @@ public:
     std::span<uint8_t> Rows(std::size_t first, std::size_t count);
 
 private:
+    struct TUnmap {
+        std::size_t Size;
+        void operator()(uint8_t* bytes) const;
+    };
+
     std::size_t RowCount_;
     std::size_t RowLength_;
-    std::unique_ptr<uint8_t[]> Bytes_;
+    std::unique_ptr<uint8_t[], TUnmap> Bytes_;
 };
 
 // Everything the viewer knows between events.
