@@ -80,6 +80,17 @@ void MakeData()
     const std::vector<uint8_t> bytes = largest.Bytes();
     Data->LargestBytes = bytes.size();
     Data->Largest = Data->Dir.Write("largest.bin", bytes);
+    // Settle the page cache before anything is measured: the new file is written back to disk
+    // and read twice, so the first benchmark does not pay for the writeback.
+    const int fd = ::open(Data->Largest.c_str(), O_RDONLY);
+    ::fsync(fd);
+    std::vector<uint8_t> chunk(std::size_t{1} << 20);
+    for (int pass = 0; pass < 2; ++pass) {
+        ::lseek(fd, 0, SEEK_SET);
+        while (::read(fd, chunk.data(), chunk.size()) > 0) {
+        }
+    }
+    ::close(fd);
     const TBinFixture blobs = BlobsFixture();
     Data->Blobs = Data->Dir.Write("blobs.bin", blobs.Bytes());
     Data->BlobsOutside = Data->Dir.Write("outside.bin", Moved(blobs, 1, 31000).Bytes());
@@ -261,7 +272,7 @@ int main(int argc, char* argv[])
     }
     const double rowBytes = static_cast<double>(MaxPoints) * MaxClusterings;
 
-    const int loadRepetitions = 9;
+    const int loadRepetitions = 15;
     benchmark::RegisterBenchmark("read_fresh_buffer", PlainRead, true)->Iterations(1)->Repetitions(loadRepetitions);
     benchmark::RegisterBenchmark("read_warm_buffer", PlainRead, false)->Iterations(1)->Repetitions(loadRepetitions);
     benchmark::RegisterBenchmark("core_load", CoreLoad)->Iterations(1)->Repetitions(loadRepetitions);
@@ -279,7 +290,7 @@ int main(int argc, char* argv[])
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto m = reporter.Medians;
 
-    std::printf("\n%-44s %12s %22s\n", "figure (median of 9)", "value", "target");
+    std::printf("\n%-44s %12s %22s\n", "figure (medians: loads of 15, the rest of 9)", "value", "target");
     const auto row = [](const char* figure, double value, const char* unit, const char* target) {
         std::printf("%-44s %9.3f %-2s %22s\n", figure, value, unit, target);
     };
