@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -226,6 +228,29 @@ void ShellRepaintOnly(benchmark::State& state)
         window.Graph()->repaint();
 }
 
+// Core and shell loads taken in turns, so that both meet the same state of the machine; the
+// median of the per-pair ratios.
+double PairedShellOverCore(int pairs)
+{
+    TMainGraph window;
+    window.show();
+    TViewerState viewer;
+    TNullHost host;
+    std::vector<double> ratios;
+    for (int i = 0; i < pairs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        LoadBinFile(viewer, host, Data->Largest);
+        viewer.ReleaseClusterings();
+        const auto t1 = std::chrono::steady_clock::now();
+        window.LoadBinFile(QString::fromStdString(Data->Largest));
+        window.close();  // releases, as closing the window does
+        const auto t2 = std::chrono::steady_clock::now();
+        ratios.push_back(std::chrono::duration<double>(t2 - t1).count() / std::chrono::duration<double>(t1 - t0).count());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
 long ResidentBytes()
 {
     long pages = 0, resident = 0;
@@ -289,6 +314,7 @@ int main(int argc, char* argv[])
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto m = reporter.Medians;
+    const double paired = PairedShellOverCore(15);
 
     std::printf("\n%-44s %12s %22s\n", "figure (medians: loads of 15, the rest of 9)", "value", "target");
     const auto row = [](const char* figure, double value, const char* unit, const char* target) {
@@ -301,6 +327,7 @@ int main(int argc, char* argv[])
     row("  / plain read, warm buffer", m["core_load"] / m["read_warm_buffer"], "x", "");
     row("load in the shell, progress shown", m["shell_load"], "ms", "");
     row("  / core load", m["shell_load"] / m["core_load"], "x", "<= 1.5 x");
+    row("  / core load, taken in turns (median of 15)", paired, "x", "<= 1.5 x");
     row("ClearGraph", m["clear"], "ms", "");
     row("frame: 3000 points, 20 blobs, all marks", m["frame"], "ms", "<= 0.5 ms");
     row("  / ClearGraph", m["frame"] / m["clear"], "x", "");
