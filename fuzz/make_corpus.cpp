@@ -50,14 +50,12 @@ int main(int argc, char* argv[])
     nan.Points[1].second = std::numeric_limits<float>::quiet_NaN();
     Write(dir, "nan", nan.Bytes());
 
-    TBinFixture points = GridFixture(2, 1, 1);
-    points.RawN = 4001;
+    TBinFixture points = TooManyPointsFixture();
     Write(dir, "n-4001", points.Bytes());
     points.RawN = 0x8000;
     Write(dir, "n-negative", points.Bytes());
 
-    TBinFixture rows = GridFixture(2, 1, 1);
-    rows.RawM = 40001;
+    TBinFixture rows = TooManyClusteringsFixture();
     Write(dir, "m-40001", rows.Bytes());
     rows.RawM = 7;
     Write(dir, "m-short", rows.Bytes());

@@ -361,12 +361,8 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, message);
         QFETCH(bool, blanked);
-        TBinFixture points = GridFixture(2, 1, 1);
-        points.RawN = 4001;
-        Dir.Write("points.bin", points.Bytes());
-        TBinFixture rows = GridFixture(2, 1, 1);
-        rows.RawM = 40001;
-        Dir.Write("rows.bin", rows.Bytes());
+        Dir.Write("points.bin", TooManyPointsFixture().Bytes());
+        Dir.Write("rows.bin", TooManyClusteringsFixture().Bytes());
         const std::string good = WriteGrid("good.bin", 30, 2, 3);
 
         TMainGraph window;
@@ -493,16 +489,12 @@ private slots:
     // handlers; after each, the caption, Current and the picture agree with a mirror of the state.
     void randomUseAgreesWithTheState()
     {
-        TBinFixture tooManyPoints = GridFixture(2, 1, 1);
-        tooManyPoints.RawN = 4001;
-        TBinFixture tooManyRows = GridFixture(2, 1, 1);
-        tooManyRows.RawM = 40001;
         std::vector<uint8_t> truncated = GridFixture(30, 4, 3).Bytes();
         truncated.resize(truncated.size() - 7);
         const std::vector<std::string> files{
             WriteGrid("r-small.bin", 40, 6, 5),      WriteGrid("r-large.bin", 300, 25, 20),
             WriteGrid("r-norows.bin", 5, 0, 1),      WriteGrid("r-nopoints.bin", 0, 3, 1),
-            Dir.Write("r-points.bin", tooManyPoints.Bytes()), Dir.Write("r-rows.bin", tooManyRows.Bytes()),
+            Dir.Write("r-points.bin", TooManyPointsFixture().Bytes()), Dir.Write("r-rows.bin", TooManyClusteringsFixture().Bytes()),
             Dir.Write("r-short.bin", truncated),     (Dir.Path() / "r-missing.bin").string(),
         };
         const char* boxes[] = {"ShowPoints", "ShowCenter", "ShowLines", "ShowHull"};

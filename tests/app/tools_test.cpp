@@ -137,11 +137,9 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, exit);
         QFETCH(QString, message);
-        TBinFixture rows = GridFixture(2, 1, 1);
-        rows.RawM = 40001;
         const QMap<QString, QString> files{
             {"@good", QString::fromStdString(Dir.Write("good.bin", GridFixture(5, 3, 2).Bytes()))},
-            {"@rows", QString::fromStdString(Dir.Write("rows.bin", rows.Bytes()))},
+            {"@rows", QString::fromStdString(Dir.Write("rows.bin", TooManyClusteringsFixture().Bytes()))},
             {"@missing", Path("missing.bin")},
             {"@out", Path("out.png")}};
         for (QString& argument : arguments)

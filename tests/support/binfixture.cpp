@@ -51,6 +51,20 @@ TBinFixture GridFixture(int n, int m, int k)
     return fixture;
 }
 
+TBinFixture TooManyPointsFixture()
+{
+    TBinFixture fixture = GridFixture(2, 1, 1);
+    fixture.RawN = 4001;
+    return fixture;
+}
+
+TBinFixture TooManyClusteringsFixture()
+{
+    TBinFixture fixture = GridFixture(2, 1, 1);
+    fixture.RawM = 40001;
+    return fixture;
+}
+
 TTempDir::TTempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "tremalux-test-XXXXXX").string();

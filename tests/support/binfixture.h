@@ -26,6 +26,10 @@ struct TBinFixture {
 // A file of n points on a small grid and m rows; row r gives point j the number (j + r) % k.
 TBinFixture GridFixture(int n, int m, int k);
 
+// Small files whose point count (4001) or clustering count (40001) is one past the limit.
+TBinFixture TooManyPointsFixture();
+TBinFixture TooManyClusteringsFixture();
+
 // A directory under the system's temporary folder, removed with everything in it at the end.
 class TTempDir {
 public:
