@@ -1,14 +1,29 @@
 #include "svg.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
 
-std::string Colour(TColor c)
+// twice / 2 written exactly: "12", "-1.5", "0.5".
+std::string Half(int64_t twice)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, twice % 2 == 0 ? "%.0f" : "%.1f", static_cast<double>(twice) / 2);
+    return text;
+}
+
+std::string Color(TColor c)
 {
     char text[8];
     std::snprintf(text, sizeof text, "#%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     return text;
+}
+
+// Half-integers are exact in double for every int, so "%.1f" prints them to the last digit.
+std::string Centre(int pixel)
+{
+    return Half(2 * int64_t{pixel} + 1);
 }
 
 } // namespace
@@ -26,20 +41,23 @@ std::string ToSvg(const std::vector<TDrawOp>& ops)
         case TDrawOp::MoveTo:
             continue;
         case TDrawOp::LineTo:
-            std::snprintf(line, sizeof line, "<line x1=\"%d.5\" y1=\"%d.5\" x2=\"%d.5\" y2=\"%d.5\" stroke=\"%s\"/>\n",
-                          op.X1, op.Y1, op.X2, op.Y2, Colour(op.PenColor).c_str());
+            std::snprintf(line, sizeof line, "<line x1=\"%s\" y1=\"%s\" x2=\"%s\" y2=\"%s\" stroke=\"%s\"/>\n",
+                          Centre(op.X1).c_str(), Centre(op.Y1).c_str(), Centre(op.X2).c_str(), Centre(op.Y2).c_str(),
+                          Color(op.PenColor).c_str());
             break;
         case TDrawOp::Rectangle:
             std::snprintf(line, sizeof line,
-                          "<rect x=\"%d.5\" y=\"%d.5\" width=\"%d\" height=\"%d\" fill=\"%s\" stroke=\"%s\"/>\n", op.X1,
-                          op.Y1, op.X2 - op.X1 - 1, op.Y2 - op.Y1 - 1, Colour(op.BrushColor).c_str(),
-                          Colour(op.PenColor).c_str());
+                          "<rect x=\"%s\" y=\"%s\" width=\"%s\" height=\"%s\" fill=\"%s\" stroke=\"%s\"/>\n",
+                          Centre(op.X1).c_str(), Centre(op.Y1).c_str(), Half(2 * (int64_t{op.X2} - op.X1 - 1)).c_str(),
+                          Half(2 * (int64_t{op.Y2} - op.Y1 - 1)).c_str(), Color(op.BrushColor).c_str(),
+                          Color(op.PenColor).c_str());
             break;
         case TDrawOp::Ellipse:
             std::snprintf(line, sizeof line,
-                          "<ellipse cx=\"%g\" cy=\"%g\" rx=\"%g\" ry=\"%g\" fill=\"%s\" stroke=\"%s\"/>\n",
-                          (op.X1 + op.X2) / 2.0, (op.Y1 + op.Y2) / 2.0, (op.X2 - op.X1 - 1) / 2.0,
-                          (op.Y2 - op.Y1 - 1) / 2.0, Colour(op.BrushColor).c_str(), Colour(op.PenColor).c_str());
+                          "<ellipse cx=\"%s\" cy=\"%s\" rx=\"%s\" ry=\"%s\" fill=\"%s\" stroke=\"%s\"/>\n",
+                          Half(int64_t{op.X1} + op.X2).c_str(), Half(int64_t{op.Y1} + op.Y2).c_str(),
+                          Half(int64_t{op.X2} - op.X1 - 1).c_str(), Half(int64_t{op.Y2} - op.Y1 - 1).c_str(),
+                          Color(op.BrushColor).c_str(), Color(op.PenColor).c_str());
             break;
         }
         out += line;

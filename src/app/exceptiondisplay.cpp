@@ -17,3 +17,9 @@ void ShowException(const QString& message)
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
+
+int RunApplication(const std::function<void()>& startUpAndRun)
+{
+    RunHandler(startUpAndRun);
+    return 0;
+}

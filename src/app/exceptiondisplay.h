@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 // Thrown to leave a handler silently.
@@ -34,3 +35,8 @@ template <typename THandler> void RunHandler(THandler&& handler)
         ShowException(QStringLiteral("Unknown exception"));
     }
 }
+
+// Runs the application's start-up and event loop as a handler: an exception that escapes is
+// shown by the exception display while the application object still exists. Returns the entry
+// point's exit code, which is 0 either way.
+int RunApplication(const std::function<void()>& startUpAndRun);

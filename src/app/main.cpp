@@ -6,18 +6,14 @@
 
 int main(int argc, char* argv[])
 {
-    try {
-        QApplication application(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("tremalux"));
-        QApplication::setApplicationVersion(QStringLiteral(TREMALUX_VERSION));
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tremalux"));
+    QApplication::setApplicationVersion(QStringLiteral(TREMALUX_VERSION));
+    return RunApplication([&application] {
         TMainGraph mainGraph;
         TCopyr copyr(&mainGraph);
         mainGraph.show();
         copyr.raise();
         application.exec();
-    } catch (const std::exception& error) {
-        if (QApplication::instance())
-            ShowException(QString::fromUtf8(error.what()));
-    }
-    return 0;
+    });
 }

@@ -94,7 +94,7 @@ TMarks TMainGraph::Marks() const
             Ui_->ShowHull->isChecked()};
 }
 
-void TMainGraph::OpenClick()
+std::optional<QString> TMainGraph::ChooseFile()
 {
     QFileDialog dialog(this);
     dialog.setNameFilter(BinFilter);
@@ -103,28 +103,32 @@ void TMainGraph::OpenClick()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.selectedFiles().value(0);
+    // The dialog and its completion list go here, before anything is loaded.
+}
+
+void TMainGraph::OpenClick()
+{
+    const std::optional<QString> chosen = ChooseFile();
+    if (!chosen)
         return;
-    const QStringList chosen = dialog.selectedFiles();
     State_.Current = 0;
     for (QLabel* label : {Ui_->Label1, Ui_->Label2, Ui_->Label3})
         label->hide();
-    if (!LoadBinFile(chosen.value(0)))
+    if (!LoadBinFile(*chosen))
         ShowClustering(State_.Current);
 }
 
 void TMainGraph::LeftButClick()
 {
-    State_.Current = State_.Current - 1;
-    if (State_.Current < 0)
-        State_.Current = State_.NClusterings - 1;
+    State_.StepBack();
     ShowClustering(State_.Current);
 }
 
 void TMainGraph::RightButClick()
 {
-    State_.Current = State_.Current + 1;
-    if (State_.Current == State_.NClusterings)
-        State_.Current = 0;
+    State_.StepForward();
     ShowClustering(State_.Current);
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class TGraphImage;
 class TOpenProgress;
@@ -55,6 +56,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The file the user picks in the open dialog; the dialog is gone when this returns.
+    std::optional<QString> ChooseFile();
     void FormClose();
     TMarks Marks() const;
 

@@ -4,8 +4,10 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -17,19 +19,22 @@ namespace {
 // Rows are read in blocks of about this many bytes; the progress bar moves once per row.
 constexpr std::size_t RowBlockBytes = std::size_t{1} << 20;
 
-enum class TLoadOutcome { Loaded, Unreadable, TooManyClusterings };
 
 class TFileHandle {
 public:
-    explicit TFileHandle(const std::string& fileName)
+    // Opens fileName for reading; on failure the handle is closed and error says why.
+    TFileHandle(const std::string& fileName, std::string& error)
     {
         // O_NONBLOCK keeps the open of a FIFO without a writer from waiting; anything that is
         // not a regular file is refused right after.
         Fd_ = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (Fd_ < 0)
+        if (Fd_ < 0) {
+            error = std::string("cannot be opened: ") + std::strerror(errno);
             return;
+        }
         struct stat info {};
         if (::fstat(Fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+            error = S_ISDIR(info.st_mode) ? "is a directory" : "is not a regular file";
             ::close(Fd_);
             Fd_ = -1;
         }
@@ -55,13 +60,18 @@ public:
             if (got <= 0)
                 return false;
             out += got;
+            Offset_ += static_cast<uint64_t>(got);
             size -= static_cast<std::size_t>(got);
         }
         return true;
     }
 
+    // Bytes read so far: where the file ended when a read came up short.
+    uint64_t Offset() const { return Offset_; }
+
 private:
     int Fd_ = -1;
+    uint64_t Offset_ = 0;
 };
 
 // Closes the progress window on every way out of a load, exceptions included.
@@ -101,7 +111,21 @@ uint32_t Le32(const uint8_t* p)
     return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
-TLoadOutcome ReadRows(TFileHandle& file, TLoadHost& host, TClusteringTable& table)
+TLoadResult EndsEarly(const TFileHandle& file, const std::string& inside)
+{
+    return {TLoadOutcome::Unreadable, "ends at byte " + std::to_string(file.Offset()) + ", inside " + inside};
+}
+
+std::string CoordinateFault(float value)
+{
+    if (std::isnan(value))
+        return "that is not a number";
+    if (std::isinf(value))
+        return "that is infinite";
+    return "beyond a 64-bit integer";
+}
+
+TLoadResult ReadRows(TFileHandle& file, TLoadHost& host, TClusteringTable& table)
 {
     const std::size_t rowCount = table.RowCount();
     const std::size_t rowLength = table.RowLength();
@@ -111,50 +135,64 @@ TLoadOutcome ReadRows(TFileHandle& file, TLoadHost& host, TClusteringTable& tabl
         for (std::size_t m = first; m < first + count; ++m)
             host.SetProgressPosition(static_cast<int32_t>(m));
         const std::span<uint8_t> block = table.Rows(first, count);
-        if (!file.ReadExact(block.data(), block.size()))
-            return TLoadOutcome::Unreadable;
+        const uint64_t start = file.Offset();
+        if (!file.ReadExact(block.data(), block.size())) {
+            const uint64_t row = first + (file.Offset() - start) / rowLength;
+            return EndsEarly(file, "the row of clustering " + std::to_string(row + 1));
+        }
     }
-    return TLoadOutcome::Loaded;
+    return {};
 }
 
-TLoadOutcome ReadFile(TViewerState& state, TLoadHost& host, const std::string& fileName)
+TLoadResult ReadFile(TViewerState& state, TLoadHost& host, const std::string& fileName)
 {
-    TFileHandle file(fileName);
+    std::string error;
+    TFileHandle file(fileName, error);
     if (!file.IsOpen())
-        return TLoadOutcome::Unreadable;
+        return {TLoadOutcome::Unreadable, error};
 
     uint8_t header[4];
     if (!file.ReadExact(header, 2))
-        return TLoadOutcome::Unreadable;
+        return EndsEarly(file, "the point count N");
     state.NPoints = static_cast<int16_t>(Le16(header));
     if (state.NPoints > MaxPoints || state.NPoints < 0)
-        return TLoadOutcome::Unreadable;
+        return {TLoadOutcome::Unreadable, "N = " + std::to_string(state.NPoints) +
+                                              (state.NPoints < 0 ? " is negative" : " is above " + std::to_string(MaxPoints))};
 
     const std::size_t nPoints = static_cast<std::size_t>(state.NPoints);
     std::vector<uint8_t> coordinates(8 * nPoints);
     if (!file.ReadExact(coordinates.data(), coordinates.size()))
-        return TLoadOutcome::Unreadable;
+        return EndsEarly(file, "point " + std::to_string((file.Offset() - 2) / 8 + 1));
     for (std::size_t j = 0; j < nPoints; ++j) {
         const uint8_t* record = coordinates.data() + 8 * j;
         TGraphPoint& point = state.Points[j];
-        if (!CoordinateToPixel(std::bit_cast<float>(Le32(record)), point.x) ||
-            !CoordinateToPixel(std::bit_cast<float>(Le32(record + 4)), point.y))
-            return TLoadOutcome::Unreadable;
+        for (const auto& [value, pixel] : {std::pair{std::bit_cast<float>(Le32(record)), &point.x},
+                                           std::pair{std::bit_cast<float>(Le32(record + 4)), &point.y}})
+            if (!CoordinateToPixel(value, *pixel))
+                return {TLoadOutcome::Unreadable,
+                        "point " + std::to_string(j + 1) + " has a coordinate " + CoordinateFault(value)};
     }
 
     if (!file.ReadExact(header, 4))
-        return TLoadOutcome::Unreadable;
+        return EndsEarly(file, "the clustering count M");
     const uint32_t nClusterings = Le32(header);
     state.NClusterings = static_cast<int32_t>(nClusterings);
     if (nClusterings > MaxClusterings)
-        return TLoadOutcome::TooManyClusterings;
+        return {TLoadOutcome::TooManyClusterings,
+                "M = " + std::to_string(nClusterings) + " is above " + std::to_string(MaxClusterings)};
 
     host.SetProgressMaximum(state.NClusterings);
-    auto table = std::make_unique<TClusteringTable>(nClusterings, nPoints);
-    const TLoadOutcome outcome = ReadRows(file, host, *table);
-    if (outcome == TLoadOutcome::Loaded)
+    std::unique_ptr<TClusteringTable> table;
+    try {
+        table = std::make_unique<TClusteringTable>(nClusterings, nPoints);
+    } catch (const std::bad_alloc&) {
+        return {TLoadOutcome::Unreadable, "needs " + std::to_string(uint64_t{nClusterings} * nPoints) +
+                                              " bytes of memory for its rows, more than there is"};
+    }
+    TLoadResult result = ReadRows(file, host, *table);
+    if (result.Outcome == TLoadOutcome::Loaded)
         state.Clusterings = std::move(table);
-    return outcome;
+    return result;
 }
 
 } // namespace
@@ -171,30 +209,35 @@ bool CoordinateToPixel(float value, int16_t& pixel)
     return true;
 }
 
-bool LoadBinFile(TViewerState& state, TLoadHost& host, const std::string& fileName)
+TLoadResult LoadBinFileFor(TViewerState& state, TLoadHost& host, const std::string& fileName)
 {
     state.ReleaseClusterings();
-    TLoadOutcome outcome;
+    TLoadResult result;
     {
         TProgressWindow progress(host);
         host.SetProgressCaption(std::string(OpeningCaptionPrefix) + fileName);
         try {
-            outcome = ReadFile(state, host, fileName);
+            result = ReadFile(state, host, fileName);
         } catch (const std::bad_alloc&) {
-            outcome = TLoadOutcome::Unreadable;
+            result = {TLoadOutcome::Unreadable, "needs more memory than there is"};
         }
         progress.Close();
     }
-    switch (outcome) {
+    switch (result.Outcome) {
     case TLoadOutcome::Loaded:
-        return false;
+        break;
     case TLoadOutcome::TooManyClusterings:
         host.ShowMessage(std::string(CannotReadMessage));
-        return true;
+        break;
     case TLoadOutcome::Unreadable:
+        host.ShowMessage(std::string(CanNotReadMessage));
+        host.ClearGraph();
         break;
     }
-    host.ShowMessage(std::string(CanNotReadMessage));
-    host.ClearGraph();
-    return true;
+    return result;
+}
+
+bool LoadBinFile(TViewerState& state, TLoadHost& host, const std::string& fileName)
+{
+    return LoadBinFileFor(state, host, fileName).Outcome != TLoadOutcome::Loaded;
 }

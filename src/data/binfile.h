@@ -26,6 +26,17 @@ public:
     virtual void ClearGraph() = 0;
 };
 
+enum class TLoadOutcome { Loaded, Unreadable, TooManyClusterings };
+
+// How a load ended and, when it failed, why and where: "ends at byte 1234, inside the row of
+// clustering 17", "point 12 has a coordinate that is not a number", "N = 4001 is above 4000".
+// Points and clusterings are counted from 1. The viewer shows only its own two messages; the
+// tools add the reason.
+struct TLoadResult {
+    TLoadOutcome Outcome = TLoadOutcome::Loaded;
+    std::string Reason;
+};
+
 // Reads the clustering file fileName into state, replacing what was loaded.
 // Returns false when the data set was loaded, true when the load failed; a failure has
 // been reported through host and leaves state without clusterings.
@@ -33,6 +44,8 @@ public:
 // The file: int16 N, N pairs of float32 (x, y), uint32 M, M rows of N cluster bytes,
 // all little-endian; 0 <= N <= 4000, M <= 40000; bytes after the last row are ignored.
 bool LoadBinFile(TViewerState& state, TLoadHost& host, const std::string& fileName);
+// The same load, telling how it ended.
+TLoadResult LoadBinFileFor(TViewerState& state, TLoadHost& host, const std::string& fileName);
 
 // Converts one file coordinate to a drawing coordinate: truncation toward zero, then the low
 // 16 bits as a signed value. Fails for a value that is not finite or whose truncation does not

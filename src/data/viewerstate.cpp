@@ -62,6 +62,26 @@ void TViewerState::ReleaseClusterings()
     Clusterings.reset();
 }
 
+void TViewerState::StepBack()
+{
+    if (Loaded() && NClusterings == 0)
+        return;
+    int64_t next = int64_t{Current} - 1;
+    if (next < 0)
+        next = int64_t{NClusterings} - 1;
+    Current = static_cast<int32_t>(next);
+}
+
+void TViewerState::StepForward()
+{
+    if (Loaded() && NClusterings == 0)
+        return;
+    int64_t next = int64_t{Current} + 1;
+    if (next == NClusterings)
+        next = 0;
+    Current = static_cast<int32_t>(next);
+}
+
 std::array<TColor, PaletteSize> MakePalette()
 {
     constexpr uint64_t multiplier = (uint64_t{0x15A} << 32) + 0x4E35;

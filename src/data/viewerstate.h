@@ -64,6 +64,12 @@ struct TViewerState {
     std::span<const uint8_t> Row(int32_t m) const;
     // Drops the rows; the counts, Current and NCenters stay as they are.
     void ReleaseClusterings();
+    // Moves Current one clustering back or forward, wrapping around at both ends: back from 0
+    // to NClusterings - 1, forward from NClusterings - 1 to 0. The step is taken in 64-bit
+    // arithmetic and stored modulo 2^32, so a count left over from a rejected file cannot
+    // overflow. A loaded file of no clusterings keeps Current at 0.
+    void StepBack();
+    void StepForward();
 };
 
 // The fixed cluster palette: twenty draws of a 64-bit linear congruential generator started at 1.

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QCompleter>
 #include <QFileDialog>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -293,6 +295,68 @@ private slots:
         QVERIFY(!window.Graph()->Showing());
     }
 
+    void fileOfNoClusteringsStaysOnItsBlankField()
+    {
+        const std::string path = WriteGrid("norows.bin", 6, 0, 1);
+        TMainGraph window;
+        window.show();
+        OpenThroughDialog(window, QString::fromStdString(path));
+        const QString caption = QStringLiteral(" K-Means showing ( 1 / 0 )");
+        QCOMPARE(window.windowTitle(), caption);
+        for (const char* button : {"RightBut", "RightBut", "LeftBut", "LeftBut", "LeftBut"}) {
+            QTest::mouseClick(Part<QPushButton>(window, button), Qt::LeftButton);
+            QCOMPARE(window.State().Current, 0);
+            QCOMPARE(window.windowTitle(), caption);
+            QCOMPARE(window.Graph()->Image(), CoreDrawing(path, 0, {}));
+        }
+    }
+
+    // A name typed letter by letter brings up the dialog's completion list; neither it nor the
+    // dialog may still be on screen when the progress window comes up.
+    void fileDialogIsGoneBeforeTheLoad()
+    {
+        const std::string path = WriteGrid("dialog-gone.bin", 30, 3, 2);
+        TMainGraph window;
+        window.show();
+        QStringList onScreen;
+        bool loading = false;
+        connect(&window, &TMainGraph::ProgressCreated, this, [&] {
+            loading = true;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && (qobject_cast<QFileDialog*>(top) || top->windowType() == Qt::Popup))
+                    onScreen << QString::fromLatin1(top->metaObject()->className());
+        });
+        bool popupSeen = false;
+        TSeenMessage message;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog)
+                return;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            dialog->setDirectory(QString::fromStdString(Dir.Path().string()));
+            QTest::qWait(300);  // the folder is listed in the background
+            QTest::keyClicks(name, QStringLiteral("dialog-g"));
+            QElapsedTimer waited;
+            waited.start();
+            while (!(popupSeen = name->completer() && name->completer()->popup()->isVisible()) && waited.elapsed() < 5000)
+                QTest::qWait(10);
+            name->setText(QString::fromStdString(path));
+            for (int tries = 0; tries < 3 && dialog->isVisible(); ++tries) {
+                QTest::keyClick(name, Qt::Key_Return);
+                QTest::qWait(20);
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+            CatchMessage(window, message);
+        });
+        QTest::mouseClick(Part<QPushButton>(window, "Open"), Qt::LeftButton);
+        QVERIFY(popupSeen);
+        QCOMPARE(message.Text, QString());
+        QVERIFY(loading);
+        QCOMPARE(onScreen, QStringList());
+        QCOMPARE(window.Graph()->Image(), CoreDrawing(path, 0, {}));
+    }
+
     void keysStepAndOpen()
     {
         const std::string path = WriteGrid("keys.bin", 10, 4, 3);
@@ -485,6 +549,26 @@ private slots:
         QVERIFY(after);
     }
 
+    void startUpExceptionIsShownAndTheEntryPointReturnsZero()
+    {
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            text = box->text();
+            icon = box->icon();
+            box->accept();
+        });
+        const int exitCode = RunApplication([] {
+            TMainGraph window;
+            throw std::runtime_error("Start-up failed");
+        });
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(text, QStringLiteral("Start-up failed."));
+        QCOMPARE(icon, QMessageBox::Critical);
+    }
+
     // Thousands of random steps, check box clicks and opens of good and bad files through the real
     // handlers; after each, the caption, Current and the picture agree with a mirror of the state.
     void randomUseAgreesWithTheState()
@@ -545,13 +629,11 @@ private slots:
                     ClearGraph(canvas), snapshot();
             } else if (roll < 45) {
                 QTest::mouseClick(Part<QPushButton>(window, "RightBut"), Qt::LeftButton);
-                if (++mirror.Current == mirror.NClusterings)
-                    mirror.Current = 0;
+                mirror.StepForward();
                 draw();
             } else if (roll < 85) {
                 QTest::mouseClick(Part<QPushButton>(window, "LeftBut"), Qt::LeftButton);
-                if (--mirror.Current < 0)
-                    mirror.Current = mirror.NClusterings - 1;
+                mirror.StepBack();
                 draw();
             } else {
                 const int which = static_cast<int>(random() % 4);

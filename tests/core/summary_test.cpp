@@ -74,4 +74,29 @@ TEST(Svg, OneElementPerOperationInDrawingOrder)
     EXPECT_NE(svg.find("<ellipse cx=\"10\" cy=\"20\" rx=\"4.5\" ry=\"4.5\""), std::string::npos);
 }
 
+// Pixel p is the unit square [p, p + 1): its centre is p + 0.5 for negative p as well.
+TEST(Svg, CoordinatesFollowThePixelMappingEverywhere)
+{
+    struct TCase {
+        TDrawOp Op;
+        const char* Element;
+    };
+    const TCase cases[] = {
+        {{.Kind = TDrawOp::LineTo, .X1 = -2, .Y1 = -1, .X2 = 0, .Y2 = 3},
+         "<line x1=\"-1.5\" y1=\"-0.5\" x2=\"0.5\" y2=\"3.5\" stroke=\"#000000\"/>"},
+        {{.Kind = TDrawOp::LineTo, .X1 = -40000, .Y1 = 2147483647, .X2 = -2147483647 - 1, .Y2 = 31000},
+         "<line x1=\"-39999.5\" y1=\"2147483647.5\" x2=\"-2147483647.5\" y2=\"31000.5\" stroke=\"#000000\"/>"},
+        {{.Kind = TDrawOp::Rectangle, .X1 = -5, .Y1 = -4, .X2 = 3, .Y2 = -2},
+         "<rect x=\"-4.5\" y=\"-3.5\" width=\"7\" height=\"1\" fill=\"#000000\" stroke=\"#000000\"/>"},
+        {{.Kind = TDrawOp::Ellipse, .X1 = -15, .Y1 = -6, .X2 = -5, .Y2 = 5},
+         "<ellipse cx=\"-10\" cy=\"-0.5\" rx=\"4.5\" ry=\"5\" fill=\"#000000\" stroke=\"#000000\"/>"},
+        {{.Kind = TDrawOp::Ellipse, .X1 = 999995, .Y1 = 0, .X2 = 1000005, .Y2 = 10},
+         "<ellipse cx=\"1000000\" cy=\"5\" rx=\"4.5\" ry=\"4.5\" fill=\"#000000\" stroke=\"#000000\"/>"},
+    };
+    for (const TCase& c : cases) {
+        const std::string svg = ToSvg({c.Op});
+        EXPECT_NE(svg.find(c.Element), std::string::npos) << svg;
+    }
+}
+
 } // namespace
