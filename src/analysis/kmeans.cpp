@@ -1,5 +1,7 @@
 #include "kmeans.h"
 
+#include "partition.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -144,18 +146,6 @@ uint64_t RunSeed(uint64_t seed, uint64_t run)
     return SplitMix(SplitMix(seed) ^ (run * 0xD1B54A32D192ED03ull));
 }
 
-void Renumber(std::vector<uint8_t>& labels)
-{
-    std::array<int, 256> map;
-    map.fill(-1);
-    int next = 0;
-    for (auto& label : labels) {
-        if (map[label] < 0)
-            map[label] = next++;
-        label = static_cast<uint8_t>(map[label]);
-    }
-}
-
 double Sse(std::span<const TPointF> points, std::span<const uint8_t> labels)
 {
     std::vector<int> counts;
@@ -170,7 +160,7 @@ double Sse(std::span<const TPointF> points, std::span<const uint8_t> labels)
 TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations)
 {
     const std::size_t n = points.size();
-    if (k < 1 || k > 256 || static_cast<std::size_t>(k) > n)
+    if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > n)
         throw std::invalid_argument("k must be between 1 and min(256, number of points)");
     TRandom random(seed);
     TKMeansRun run;

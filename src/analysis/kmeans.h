@@ -51,7 +51,4 @@ TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_
 // `side`, each blob with standard deviation sigma; point j belongs to blob j mod k.
 std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side = 600, double sigma = 12);
 
-// Renumbers labels from 0 in order of first appearance.
-void Renumber(std::vector<uint8_t>& labels);
-
 double Sse(std::span<const TPointF> points, std::span<const uint8_t> labels);

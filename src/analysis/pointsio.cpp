@@ -1,11 +1,12 @@
 #include "pointsio.h"
 
+#include "atomicfile.h"
+
 #include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -100,8 +101,8 @@ std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margi
     return fitted;
 }
 
-bool WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
-                  const std::vector<std::vector<uint8_t>>& rows)
+std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
+                         const std::vector<std::vector<uint8_t>>& rows)
 {
     std::vector<uint8_t> head;
     Put(head, static_cast<uint32_t>(points.size()), 2);
@@ -110,10 +111,11 @@ bool WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
         Put(head, std::bit_cast<uint32_t>(static_cast<float>(p.y)), 4);
     }
     Put(head, static_cast<uint32_t>(rows.size()), 4);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    for (const auto& row : rows)
-        out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
-    out.close();
-    return static_cast<bool>(out);
+    TAtomicFile out(path);
+    bool written = out.Write(head.data(), head.size());
+    for (std::size_t m = 0; written && m < rows.size(); ++m)
+        written = out.Write(rows[m].data(), rows[m].size());
+    if (written)
+        out.Commit();
+    return out.Error();
 }

@@ -19,6 +19,7 @@ bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& er
 std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margin = 20);
 
 // Writes the clustering file: N, the points as 32-bit floats, M, the rows. Needs
-// N <= 4000, M <= 40000 and every row of N bytes. Returns false when the file cannot be written.
-bool WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
-                  const std::vector<std::vector<uint8_t>>& rows);
+// N <= 4000, M <= 40000 and every row of N bytes. The file is written whole or not at all
+// (see TAtomicFile); returns the system's reason when it cannot be written, else "".
+std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
+                         const std::vector<std::vector<uint8_t>>& rows);

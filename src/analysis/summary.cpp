@@ -21,7 +21,7 @@ uint64_t Fnv1a(std::span<const uint8_t> bytes)
 double ClusteringSse(std::span<const TGraphPoint> points, std::span<const uint8_t> row)
 {
     // Per cluster: sum of squares minus the square of the sum over the count, all sums exact.
-    std::array<int64_t, 256> count{}, sumX{}, sumY{}, sumSquares{};
+    std::array<int64_t, MaxClusterNumbers> count{}, sumX{}, sumY{}, sumSquares{};
     for (std::size_t j = 0; j < row.size(); ++j) {
         const int64_t x = points[j].x, y = points[j].y;
         ++count[row[j]];
@@ -30,26 +30,12 @@ double ClusteringSse(std::span<const TGraphPoint> points, std::span<const uint8_
         sumSquares[row[j]] += x * x + y * y;
     }
     double sse = 0;
-    for (std::size_t c = 0; c < 256; ++c)
+    for (std::size_t c = 0; c < MaxClusterNumbers; ++c)
         if (count[c] > 0)
             sse += static_cast<double>(sumSquares[c]) -
                    (static_cast<double>(sumX[c] * sumX[c]) + static_cast<double>(sumY[c] * sumY[c])) /
                        static_cast<double>(count[c]);
     return sse;
-}
-
-void CanonicalRow(std::span<const uint8_t> row, std::vector<uint8_t>& out)
-{
-    std::array<int, 256> map;
-    map.fill(-1);
-    int next = 0;
-    out.resize(row.size());
-    for (std::size_t j = 0; j < row.size(); ++j) {
-        int& label = map[row[j]];
-        if (label < 0)
-            label = next++;
-        out[j] = static_cast<uint8_t>(label);
-    }
 }
 
 TSummary Summarise(const TViewerState& state, const std::function<void(int32_t)>& progress)

@@ -2,6 +2,7 @@
 
 // Figures that say how unstable a file's clusterings are.
 
+#include "partition.h"
 #include "viewerstate.h"
 
 #include <cstdint>
@@ -27,10 +28,6 @@ struct TSummary {
 
 // Within-cluster sum of squared distances of the points to their cluster means.
 double ClusteringSse(std::span<const TGraphPoint> points, std::span<const uint8_t> row);
-
-// The row relabelled so that cluster numbers appear in ascending order of first use: two rows
-// partition the points identically exactly when their canonical forms are equal.
-void CanonicalRow(std::span<const uint8_t> row, std::vector<uint8_t>& out);
 
 // progress(m) is called before row m.
 TSummary Summarise(const TViewerState& state, const std::function<void(int32_t)>& progress = {});

@@ -1,16 +1,11 @@
 #include "graphimage.h"
 
 #include "canvas.h"
+#include "picture.h"
 
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
-
-QImage CanvasImage(const TCanvas& canvas)
-{
-    return QImage(reinterpret_cast<const uchar*>(canvas.Bits()), GraphWidth, GraphHeight,
-                  GraphWidth * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32);
-}
 
 TGraphImage::TGraphImage(QWidget* parent) : QWidget(parent)
 {

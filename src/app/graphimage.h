@@ -3,10 +3,9 @@
 #include <QImage>
 #include <QWidget>
 
-class TCanvas;
+#include "picture.h"
 
-// The canvas bitmap as an image that shares its pixels.
-QImage CanvasImage(const TCanvas& canvas);
+class TCanvas;
 
 // Shows the canvas bitmap pixel for pixel. Shows nothing, letting the white of the scroll box
 // through, until the canvas has been drawn on for the first time.

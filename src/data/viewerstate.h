@@ -21,6 +21,8 @@ inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr int MaxPoints = 4000;
 inline constexpr uint32_t MaxClusterings = 40000;
 inline constexpr int PaletteSize = 20;
+// A cluster number is one byte: clusterings have at most this many clusters.
+inline constexpr int MaxClusterNumbers = 256;
 
 // The rows of one data set: row m holds the cluster number of every point in clustering m.
 // All rows live in one block of memory mapped for them, row m at offset m * RowLength, so a

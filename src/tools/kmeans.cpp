@@ -2,6 +2,7 @@
 
 #include "kmeans.h"
 #include "pointsio.h"
+#include "toolsupport.h"
 #include "viewerstate.h"
 
 #include <algorithm>
@@ -19,50 +20,13 @@
 
 namespace {
 
-constexpr int ExitOk = 0;
-constexpr int ExitUsage = 1;
-constexpr int ExitInput = 2;
-constexpr int ExitWrite = 3;
-
 const char* const Usage =
-    "usage: tremalux-kmeans (POINTS.txt | --blobs K --points N) -k K --runs M [--init random|kmeans++|partition]\n"
-    "                       [--seed S] [--threads T] [--sort sse] [--fit | --no-fit] -o OUT.bin\n"
-    "\n"
-    "Runs k-means M times from independent starts and writes every result to a clustering file.\n"
-    "  POINTS.txt      one point per line, x and y separated by a comma, semicolon, tab or spaces;\n"
-    "                  lines starting with '#' and a header line are skipped\n"
-    "  --blobs K --points N   instead of a file: N points in K Gaussian blobs (made from --seed)\n"
-    "  --sigma S       the blobs' standard deviation in pixels (default 12)\n"
-    "  -k K            clusters per run (1 to 256)\n"
-    "  --runs M        number of runs (1 to 40000)\n"
-    "  --init          random: k distinct points as first centres (default); kmeans++; partition:\n"
-    "                  every point in a random cluster\n"
-    "  --seed S        makes the file reproducible to the byte, whatever the thread count (default 1)\n"
-    "  --threads T     worker threads (default: all cores)\n"
-    "  --sort sse      runs in order of their SSE, best first (default: run order)\n"
-    "  --fit           map the points into the 600 x 600 field, one scale for both axes, y upwards (default)\n"
-    "  --no-fit        take the coordinates as pixels of the field (y downwards)\n"
-    "Exit codes: 0 done, 1 bad usage, 2 bad input, 3 cannot write.\n";
-
-[[noreturn]] void Fail(int code, const std::string& message)
-{
-    std::fprintf(stderr, "tremalux-kmeans: %s\n", message.c_str());
-    if (code == ExitUsage)
-        std::fputs(Usage, stderr);
-    std::exit(code);
-}
-
-long Number(const std::string& text, const std::string& what, long low, long high)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0)
-        Fail(ExitUsage, "bad " + what + " '" + text + "'");
-    if (value < low || value > high)
-        Fail(ExitUsage, what + " must be from " + std::to_string(low) + " to " + std::to_string(high) + ", not " + text);
-    return static_cast<long>(value);
-}
+    "tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S]) -k K --runs M\n"
+    "                       [--init random|kmeans++|partition] [--seed S] [--threads T] [--sort sse]\n"
+    "                       [--fit | --no-fit] -o OUT.bin";
+const char* const Description =
+    "Runs k-means M times from independent starts and writes every result to a clustering file.";
+const char* const Epilogue = "Exit codes: 0 done, 1 bad usage, 2 bad input, 3 cannot write.\n";
 
 struct TOptions {
     std::string Input;
@@ -79,78 +43,89 @@ struct TOptions {
     bool Fit = true;
 };
 
-TOptions Parse(int argc, char* argv[])
+void AddOptions(TToolCommandLine& tool)
 {
+    tool.AddPositional("POINTS.txt", "One point per line, x and y separated by a comma, semicolon, tab or spaces; "
+                                     "lines starting with '#' and a header line are skipped.");
+    const auto valued = [&tool](const char* name, const char* text, const char* value) {
+        tool.Add({QString::fromLatin1(name), QString::fromUtf8(text), QString::fromLatin1(value)});
+    };
+    valued("blobs", "Instead of a file: N points in K Gaussian blobs, made from --seed.", "K");
+    valued("points", "The number of points of --blobs.", "N");
+    valued("sigma", "The blobs' standard deviation in pixels (default 12).", "S");
+    valued("k", "Clusters per run (1 to 256).", "K");
+    valued("runs", "Number of runs (1 to 40000).", "M");
+    valued("init", "random: k distinct points as first centres (default); kmeans++; partition: every point in a "
+                   "random cluster.", "METHOD");
+    valued("seed", "Makes the file reproducible to the byte, whatever the thread count (default 1).", "S");
+    valued("threads", "Worker threads (default: all cores).", "T");
+    valued("sort", "sse: runs in order of their SSE, best first (default: run order).", "sse");
+    tool.Add({QStringLiteral("fit"),
+              QStringLiteral("Map the points into the 600 x 600 field, one scale for both axes, y upwards (default).")});
+    tool.Add({QStringLiteral("no-fit"), QStringLiteral("Take the coordinates as pixels of the field (y downwards).")});
+    valued("o", "The clustering file to write.", "OUT.bin");
+}
+
+TInit ParseInit(const TToolCommandLine& tool, const std::string& init)
+{
+    if (init == "random")
+        return TInit::Random;
+    if (init == "kmeans++")
+        return TInit::KMeansPlusPlus;
+    if (init == "partition")
+        return TInit::Partition;
+    tool.UsageError("bad init '" + init + "' (random, kmeans++ or partition)");
+}
+
+TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
+{
+    AddOptions(tool);
+    tool.Process(argc, argv);
     TOptions o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
-                Fail(ExitUsage, arg + " needs a value");
-            return argv[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(Usage, stdout);
-            std::exit(ExitOk);
-        } else if (arg == "--version") {
-            std::printf("tremalux-kmeans %s\n", TREMALUX_VERSION);
-            std::exit(ExitOk);
-        } else if (arg == "-o") {
-            o.Output = value();
-        } else if (arg == "-k") {
-            o.K = static_cast<int>(Number(value(), "k", 1, 256));
-        } else if (arg == "--runs") {
-            o.Runs = static_cast<int>(Number(value(), "the number of runs", 1, MaxClusterings));
-        } else if (arg == "--blobs") {
-            o.Blobs = static_cast<int>(Number(value(), "the number of blobs", 1, MaxPoints));
-        } else if (arg == "--points") {
-            o.BlobPoints = static_cast<int>(Number(value(), "the number of points", 1, MaxPoints));
-        } else if (arg == "--sigma") {
-            o.Sigma = static_cast<double>(Number(value(), "sigma", 1, 300));
-        } else if (arg == "--init") {
-            const std::string init = value();
-            if (init == "random")
-                o.Init = TInit::Random;
-            else if (init == "kmeans++")
-                o.Init = TInit::KMeansPlusPlus;
-            else if (init == "partition")
-                o.Init = TInit::Partition;
-            else
-                Fail(ExitUsage, "bad init '" + init + "' (random, kmeans++ or partition)");
-        } else if (arg == "--seed") {
-            o.Seed = static_cast<uint64_t>(Number(value(), "seed", 0, 0x7FFFFFFFFFFFFFFFL));
-        } else if (arg == "--threads") {
-            o.Threads = static_cast<int>(Number(value(), "the number of threads", 1, 256));
-        } else if (arg == "--sort") {
-            if (value() != "sse")
-                Fail(ExitUsage, "--sort takes 'sse'");
-            o.SortBySse = true;
-        } else if (arg == "--fit") {
-            o.Fit = true;
-        } else if (arg == "--no-fit") {
-            o.Fit = false;
-        } else if (!arg.empty() && arg[0] == '-') {
-            Fail(ExitUsage, "unknown option " + arg);
-        } else if (o.Input.empty()) {
-            o.Input = arg;
-        } else {
-            Fail(ExitUsage, "more than one points file");
-        }
+    const std::vector<std::string> files = tool.Positionals();
+    if (files.size() > 1)
+        tool.UsageError("more than one points file");
+    if (!files.empty())
+        o.Input = files[0];
+    o.Output = tool.Text("o");
+    if (tool.IsSet("k"))
+        o.K = static_cast<int>(tool.Number("k", "k", 1, MaxClusterNumbers));
+    if (tool.IsSet("runs"))
+        o.Runs = static_cast<int>(tool.Number("runs", "the number of runs", 1, MaxClusterings));
+    if (tool.IsSet("blobs"))
+        o.Blobs = static_cast<int>(tool.Number("blobs", "the number of blobs", 1, MaxPoints));
+    if (tool.IsSet("points"))
+        o.BlobPoints = static_cast<int>(tool.Number("points", "the number of points", 1, MaxPoints));
+    if (tool.IsSet("sigma"))
+        o.Sigma = static_cast<double>(tool.Number("sigma", "sigma", 1, 300));
+    if (tool.IsSet("init"))
+        o.Init = ParseInit(tool, tool.Text("init"));
+    if (tool.IsSet("seed"))
+        o.Seed = static_cast<uint64_t>(tool.Number("seed", "seed", 0, 0x7FFFFFFFFFFFFFFFL));
+    if (tool.IsSet("threads"))
+        o.Threads = static_cast<int>(tool.Number("threads", "the number of threads", 1, 256));
+    if (tool.IsSet("sort")) {
+        if (tool.Text("sort") != "sse")
+            tool.UsageError("--sort takes 'sse'");
+        o.SortBySse = true;
     }
+    if (tool.IsSet("fit") && tool.IsSet("no-fit"))
+        tool.UsageError("--fit and --no-fit do not go together");
+    o.Fit = !tool.IsSet("no-fit");
     if (o.Input.empty() == (o.Blobs == 0))
-        Fail(ExitUsage, "give either a points file or --blobs K --points N");
+        tool.UsageError("give either a points file or --blobs K --points N");
     if (o.Blobs && !o.BlobPoints)
-        Fail(ExitUsage, "--blobs needs --points");
+        tool.UsageError("--blobs needs --points");
     if (o.K == 0)
-        Fail(ExitUsage, "-k is missing");
+        tool.UsageError("-k is missing");
     if (o.Runs == 0)
-        Fail(ExitUsage, "--runs is missing");
+        tool.UsageError("--runs is missing");
     if (o.Output.empty())
-        Fail(ExitUsage, "no output given (-o)");
+        tool.UsageError("no output given (-o)");
     return o;
 }
 
-std::vector<TPointF> LoadPoints(const TOptions& o)
+std::vector<TPointF> LoadPoints(const TToolCommandLine& tool, const TOptions& o)
 {
     std::vector<TPointF> points;
     if (o.Blobs) {
@@ -158,15 +133,15 @@ std::vector<TPointF> LoadPoints(const TOptions& o)
     } else {
         std::ifstream in(o.Input);
         if (!in)
-            Fail(ExitInput, "cannot read " + o.Input);
+            tool.Fail(ExitInput, "cannot read " + o.Input);
         std::string error;
         if (!ParsePoints(in, points, error))
-            Fail(ExitInput, o.Input + ": " + error);
+            tool.Fail(ExitInput, o.Input + ": " + error);
     }
     if (points.size() > static_cast<std::size_t>(MaxPoints))
-        Fail(ExitInput, std::to_string(points.size()) + " points: a clustering file holds at most 4000");
+        tool.Fail(ExitInput, std::to_string(points.size()) + " points: a clustering file holds at most 4000");
     if (points.size() < static_cast<std::size_t>(o.K))
-        Fail(ExitInput, "k = " + std::to_string(o.K) + " needs at least as many points, not " +
+        tool.Fail(ExitInput, "k = " + std::to_string(o.K) + " needs at least as many points, not " +
                             std::to_string(points.size()));
     if (o.Fit)
         points = FitToField(points);
@@ -180,8 +155,10 @@ std::vector<TPointF> LoadPoints(const TOptions& o)
 
 int main(int argc, char* argv[])
 {
-    const TOptions o = Parse(argc, argv);
-    const std::vector<TPointF> points = LoadPoints(o);
+    SilenceQtMessages();
+    TToolCommandLine tool("tremalux-kmeans", Usage, Description, Epilogue);
+    const TOptions o = Parse(tool, argc, argv);
+    const std::vector<TPointF> points = LoadPoints(tool, o);
 
     std::vector<TKMeansRun> runs(static_cast<std::size_t>(o.Runs));
     std::atomic<int> next{0}, done{0};
@@ -217,7 +194,8 @@ int main(int argc, char* argv[])
     rows.reserve(runs.size());
     for (const int r : order)
         rows.push_back(std::move(runs[static_cast<std::size_t>(r)].Labels));
-    if (!WriteBinFile(o.Output, points, rows))
-        Fail(ExitWrite, "cannot write " + o.Output);
+    const std::string error = WriteBinFile(o.Output, points, rows);
+    if (!error.empty())
+        tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + error);
     return ExitOk;
 }

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int ClusterLimit = 256;
 constexpr int SquareHalf = 4;
 constexpr int CircleHalf = 5;
 constexpr int CrossHalf = 10;
@@ -67,7 +66,7 @@ bool ShowClustering(TViewerState& state, TDrawingSurface& canvas, int32_t index,
     }
     state.NCenters = static_cast<int16_t>(*std::max_element(row.begin(), row.end()) + 1);
 
-    std::array<TCentre, ClusterLimit> centres{};
+    std::array<TCentre, MaxClusterNumbers> centres{};
     for (std::size_t j = 0; j < row.size(); ++j) {
         TCentre& centre = centres[row[j]];
         ++centre.Count;

@@ -6,12 +6,14 @@
 #include "summary.h"
 
 #include <cstring>
+#include <limits>
 #include "graphimage.h"
 #include "maingraph.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QtTest>
 
@@ -120,16 +122,31 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString good = QStringLiteral("@good");
         QTest::newRow("no arguments") << QStringList{} << 1 << "no clustering file given";
-        QTest::newRow("unknown option") << QStringList{good, "--frobnicate"} << 1 << "unknown option --frobnicate";
+        QTest::newRow("unknown option") << QStringList{good, "--frobnicate"} << 1 << "Unknown option 'frobnicate'";
+        QTest::newRow("missing value") << QStringList{good, "-o"} << 1 << "Missing value after '-o'";
         QTest::newRow("no output") << QStringList{good, "-i", "1"} << 1 << "no output given";
         QTest::newRow("bad mark") << QStringList{good, "--marks", "dots", "-o", "x.png"} << 1 << "unknown mark 'dots'";
         QTest::newRow("index too high") << QStringList{good, "-i", "9", "-o", "@out"} << 1 << "outside 1 to 3";
         QTest::newRow("index zero") << QStringList{good, "-i", "0", "-o", "@out"} << 1 << "bad clustering number '0'";
         QTest::newRow("bad sheet") << QStringList{good, "--sheet", "4by4", "-o", "@out"} << 1 << "bad sheet '4by4'";
         QTest::newRow("two modes") << QStringList{good, "--all", "--summary"} << 1 << "do not go together";
-        QTest::newRow("missing file") << QStringList{"@missing", "--summary"} << 2 << "Can not read bin file.";
-        QTest::newRow("too many rows") << QStringList{"@rows", "--summary"} << 2 << "Cannot read bin file.";
-        QTest::newRow("cannot write") << QStringList{good, "-o", "/nonexistent/dir/x.png"} << 3 << "cannot write";
+        QTest::newRow("no writer for .txt") << QStringList{good, "-o", "x.txt"} << 1 << "no picture format for 'x.txt'";
+        QTest::newRow("no suffix") << QStringList{good, "-o", "picture"} << 1 << "no picture format for 'picture'";
+        QTest::newRow("svg sheet") << QStringList{good, "--sheet", "2x2", "-o", "s.svg"} << 1 << "not SVG";
+        QTest::newRow("bad format") << QStringList{good, "--all", "--format", "txt", "-o", "d"} << 1
+                                    << "unknown format 'txt'";
+        QTest::newRow("missing file") << QStringList{"@missing", "--summary"} << 2
+                                      << "Can not read bin file.\n@reason cannot be opened: No such file or directory";
+        QTest::newRow("too many rows") << QStringList{"@rows", "--summary"} << 2
+                                       << "Cannot read bin file.\n@reason M = 40001 is above 40000";
+        QTest::newRow("too many points") << QStringList{"@points", "--summary"} << 2
+                                         << "Can not read bin file.\n@reason N = 4001 is above 4000";
+        QTest::newRow("ends early") << QStringList{"@short", "--summary"} << 2
+                                    << "Can not read bin file.\n@reason ends at byte 58, inside the row of clustering 3";
+        QTest::newRow("not a number") << QStringList{"@nan", "--summary"} << 2
+                                      << "@reason point 2 has a coordinate that is not a number";
+        QTest::newRow("cannot write") << QStringList{good, "-o", "/nonexistent/dir/x.png"} << 3
+                                      << "cannot write /nonexistent/dir/x.png: No such file or directory";
     }
 
     void errors()
@@ -137,17 +154,67 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, exit);
         QFETCH(QString, message);
+        std::vector<uint8_t> cut = GridFixture(5, 3, 2).Bytes();
+        cut.resize(58);  // 46 bytes of counts and points, two rows of 5, then 2 of the third
+        TBinFixture nan = GridFixture(5, 3, 2);
+        nan.Points[1].first = std::numeric_limits<float>::quiet_NaN();
         const QMap<QString, QString> files{
             {"@good", QString::fromStdString(Dir.Write("good.bin", GridFixture(5, 3, 2).Bytes()))},
             {"@rows", QString::fromStdString(Dir.Write("rows.bin", TooManyClusteringsFixture().Bytes()))},
+            {"@points", QString::fromStdString(Dir.Write("points.bin", TooManyPointsFixture().Bytes()))},
+            {"@short", QString::fromStdString(Dir.Write("short.bin", cut))},
+            {"@nan", QString::fromStdString(Dir.Write("nan.bin", nan.Bytes()))},
             {"@missing", Path("missing.bin")},
             {"@out", Path("out.png")}};
-        for (QString& argument : arguments)
+        QString file;
+        for (QString& argument : arguments) {
             argument = files.value(argument, argument);
+            if (file.isEmpty() && argument.endsWith(".bin"))
+                file = argument;
+        }
+        message.replace("@reason", "tremalux-render: " + file + ":");
         const TRun run = Run(Render, arguments);
         QCOMPARE(run.Exit, exit);
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
         QVERIFY(run.Out.isEmpty());
+        // A usage error is one line and a pointer to the help; a rejected file the viewer's message
+        // and the reason; a write failure one line.
+        const QStringList lines = run.Err.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), exit == 2 ? 2 : exit == 1 ? 2 : 1);
+        if (exit == 1)
+            QCOMPARE(lines[1], QStringLiteral("Try 'tremalux-render --help'."));
+    }
+
+    // A suffix that Qt's image writer handles is written in that format, with the same pixels.
+    void otherImageFormatsFromTheSuffix()
+    {
+        const QString file = QString::fromStdString(Dir.Write("formats.bin", GridFixture(40, 2, 3).Bytes()));
+        QCOMPARE(Run(Render, {file, "-o", Path("f.png")}).Exit, 0);
+        for (const char* name : {"f.bmp", "f.jpg", "f.PPM"}) {
+            const TRun run = Run(Render, {file, "-o", Path(name)});
+            QCOMPARE(run.Exit, 0);
+            QImageReader reader(Path(name));
+            const QByteArray suffix = QFileInfo(name).suffix().toLower().toLatin1();
+            QCOMPARE(reader.format(), suffix == "jpg" ? QByteArray("jpeg") : suffix);
+            if (suffix != "jpg")  // lossless
+                QCOMPARE(reader.read().convertToFormat(QImage::Format_RGB32), QImage(Path("f.png")));
+        }
+    }
+
+    // A contact sheet needs fonts; whatever Qt says while getting them stays off standard error.
+    void sheetWritesNothingToStandardError()
+    {
+        const QString file = QString::fromStdString(Dir.Write("quiet.bin", GridFixture(40, 4, 3).Bytes()));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(environment);
+        process.start(Render, {file, "--sheet", "2x2", "-o", Path("quiet.png")});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+        QCOMPARE(QImage(Path("quiet.png")).size(), QSize(400, 440));
     }
 
     void kmeansSameSeedSameBytesWhateverTheThreads()
@@ -220,8 +287,10 @@ private slots:
         QTest::newRow("long file") << QStringList{"@long", "-k", "2", "--runs", "2", "-o", "@out"} << 2
                                    << "4001 points: a clustering file holds at most 4000";
         QTest::newRow("missing file") << QStringList{"@missing", "-k", "2", "--runs", "2", "-o", "@out"} << 2 << "cannot read";
+        QTest::newRow("unknown option") << blobs + QStringList{"-k", "2", "--runs", "2", "--fast", "-o", "@out"} << 1
+                                        << "tremalux-kmeans: Unknown option 'fast'\nTry 'tremalux-kmeans --help'.\n";
         QTest::newRow("cannot write") << blobs + QStringList{"-k", "2", "--runs", "2", "-o", "/nonexistent/x.bin"} << 3
-                                      << "cannot write /nonexistent/x.bin";
+                                      << "cannot write /nonexistent/x.bin: No such file or directory";
     }
 
     void kmeansErrors()
@@ -270,7 +339,9 @@ private slots:
         const TRun version = Run(Render, {"--version"});
         QCOMPARE(version.Exit, 0);
         QVERIFY(version.Out.startsWith("tremalux-render "));
-        QVERIFY(Run(KMeans, {"--help"}).Out.startsWith("usage: tremalux-kmeans"));
+        const TRun kmeansHelp = Run(KMeans, {"--help"});
+        QVERIFY(kmeansHelp.Out.startsWith("usage: tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S])"));
+        QVERIFY(help.Out.contains("Picture formats (from -o's suffix, or --format): svg, "));
         QVERIFY(Run(KMeans, {"--version"}).Out.startsWith("tremalux-kmeans "));
     }
 };

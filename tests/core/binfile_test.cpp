@@ -19,12 +19,12 @@ using Log = std::vector<std::string>;
 const std::string CanNot = "message " + std::string(CanNotReadMessage);
 const std::string Cannot = "message " + std::string(CannotReadMessage);
 
-struct TLoadResult {
+struct TLoadSeen {
     bool Failed;
     Log Calls;
 };
 
-TLoadResult Load(TViewerState& state, const std::string& path)
+TLoadSeen Load(TViewerState& state, const std::string& path)
 {
     TRecordingHost host;
     const bool failed = LoadBinFile(state, host, path);
@@ -318,3 +318,70 @@ TEST_F(BinFileTest, MemoryThatCannotBeHadFailsTheLoad)
 }
 
 } // namespace
+
+namespace {
+
+// Grid of 3 points and 4 rows: N at 0, points at 2..25, M at 26..29, rows of 3 bytes from 30.
+std::vector<uint8_t> Cut(std::size_t size)
+{
+    std::vector<uint8_t> bytes = GridFixture(3, 4, 2).Bytes();
+    bytes.resize(size);
+    return bytes;
+}
+
+std::vector<uint8_t> WithPoint(std::size_t point, float x)
+{
+    TBinFixture fixture = GridFixture(3, 1, 2);
+    fixture.Points[point].second = x;
+    return fixture.Bytes();
+}
+
+std::vector<uint8_t> WithRawN(uint16_t n)
+{
+    TBinFixture fixture = GridFixture(3, 1, 2);
+    fixture.RawN = n;
+    return fixture.Bytes();
+}
+
+} // namespace
+
+TEST_F(BinFileTest, FailedLoadTellsWhyAndWhere)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        TLoadOutcome Outcome;
+        std::string Reason;
+    };
+    const TCase cases[] = {
+        {"empty", Cut(0), TLoadOutcome::Unreadable, "ends at byte 0, inside the point count N"},
+        {"inside N", Cut(1), TLoadOutcome::Unreadable, "ends at byte 1, inside the point count N"},
+        {"inside point 1", Cut(9), TLoadOutcome::Unreadable, "ends at byte 9, inside point 1"},
+        {"inside point 3", Cut(20), TLoadOutcome::Unreadable, "ends at byte 20, inside point 3"},
+        {"inside M", Cut(28), TLoadOutcome::Unreadable, "ends at byte 28, inside the clustering count M"},
+        {"no rows", Cut(30), TLoadOutcome::Unreadable, "ends at byte 30, inside the row of clustering 1"},
+        {"inside row 4", Cut(40), TLoadOutcome::Unreadable, "ends at byte 40, inside the row of clustering 4"},
+        {"N above", WithRawN(4001), TLoadOutcome::Unreadable, "N = 4001 is above 4000"},
+        {"N negative", WithRawN(0xFFFF), TLoadOutcome::Unreadable, "N = -1 is negative"},
+        {"NaN", WithPoint(1, std::numeric_limits<float>::quiet_NaN()), TLoadOutcome::Unreadable,
+         "point 2 has a coordinate that is not a number"},
+        {"infinite", WithPoint(2, -std::numeric_limits<float>::infinity()), TLoadOutcome::Unreadable,
+         "point 3 has a coordinate that is infinite"},
+        {"huge", WithPoint(0, 1e30f), TLoadOutcome::Unreadable, "point 1 has a coordinate beyond a 64-bit integer"},
+        {"M above", TooManyClusteringsFixture().Bytes(), TLoadOutcome::TooManyClusterings, "M = 40001 is above 40000"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TViewerState state;
+        TRecordingHost host;
+        const TLoadResult result = LoadBinFileFor(state, host, Dir.Write("why.bin", c.Bytes));
+        EXPECT_EQ(result.Outcome, c.Outcome);
+        EXPECT_EQ(result.Reason, c.Reason);
+    }
+    TRecordingHost host;
+    TViewerState state;
+    EXPECT_EQ(LoadBinFileFor(state, host, Dir.Path().string()).Reason, "is a directory");
+    EXPECT_EQ(LoadBinFileFor(state, host, "/dev/zero").Reason, "is not a regular file");
+    EXPECT_EQ(LoadBinFileFor(state, host, (Dir.Path() / "none.bin").string()).Reason,
+              "cannot be opened: No such file or directory");
+}

@@ -16,7 +16,7 @@ TEST(KMeans, WrittenFilesRoundTripThroughTheReader)
     const std::vector<TPointF> points{{12.9, -3.7}, {599.5, 0.25}, {300, 300}};
     const std::vector<std::vector<uint8_t>> rows{{0, 1, 2}, {2, 2, 0}};
     const std::string path = (dir.Path() / "round.bin").string();
-    ASSERT_TRUE(WriteBinFile(path, points, rows));
+    ASSERT_EQ(WriteBinFile(path, points, rows), "");
     TViewerState state;
     TRecordingHost host;
     ASSERT_FALSE(LoadBinFile(state, host, path));

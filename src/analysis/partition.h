@@ -1,0 +1,17 @@
+#pragma once
+
+// Partitions of the points as rows of cluster numbers: the numbering itself never matters.
+
+#include "viewerstate.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// The row relabelled so that cluster numbers appear in ascending order of first use, from 0:
+// two rows partition the points identically exactly when their canonical forms are equal.
+// out may be the row itself.
+void CanonicalRow(std::span<const uint8_t> row, std::vector<uint8_t>& out);
+
+// Renumbers labels in place, as CanonicalRow does.
+void Renumber(std::vector<uint8_t>& labels);

@@ -1,0 +1,60 @@
+#include "picture.h"
+
+#include "atomicfile.h"
+#include "canvas.h"
+#include "recording.h"
+#include "svg.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+QImage CanvasImage(const TCanvas& canvas)
+{
+    return QImage(reinterpret_cast<const uchar*>(canvas.Bits()), GraphWidth, GraphHeight,
+                  GraphWidth * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32);
+}
+
+QList<QByteArray> PictureFormats()
+{
+    QList<QByteArray> formats{SvgFormat};
+    for (const QByteArray& format : QImageWriter::supportedImageFormats())
+        formats.append(format.toLower());
+    return formats;
+}
+
+QByteArray PictureFormatOf(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    const QByteArray suffix = QByteArray::fromStdString(path.substr(dot + 1)).toLower();
+    return PictureFormats().contains(suffix) ? suffix : QByteArray();
+}
+
+std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        return writer.errorString().toStdString();
+    return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                      static_cast<std::size_t>(bytes.size())});
+}
+
+std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
+                         const QByteArray& format)
+{
+    std::string caption;
+    if (format == SvgFormat) {
+        TRecordingSurface surface;
+        ShowClustering(state, surface, index, marks, caption);
+        const std::string svg = ToSvg(surface.Ops);
+        return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(svg.data()), svg.size()});
+    }
+    TCanvas canvas;
+    ShowClustering(state, canvas, index, marks, caption);
+    return WriteImage(CanvasImage(canvas), path, format);
+}

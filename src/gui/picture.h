@@ -1,0 +1,35 @@
+#pragma once
+
+// The drawing as an image and as a picture file, shared by the viewer and tremalux-render.
+
+#include "renderer.h"
+#include "viewerstate.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+
+#include <cstdint>
+#include <string>
+
+class TCanvas;
+
+// The canvas bitmap as an image that shares its pixels.
+QImage CanvasImage(const TCanvas& canvas);
+
+inline const QByteArray SvgFormat = QByteArrayLiteral("svg");
+
+// The formats a picture can be written in: "svg" and every format Qt's image writer handles
+// here ("png", "jpg", "bmp", ... and "webp" where its plugin is installed).
+QList<QByteArray> PictureFormats();
+// The format a file name's suffix asks for (lower case, "jpeg" for ".jpeg"), or an empty array
+// when no writer handles it.
+QByteArray PictureFormatOf(const std::string& path);
+
+// Draws clustering index with marks and writes it to path in format: the viewer's bitmap pixel
+// for pixel, or SVG with one element per drawing operation. The file is written whole or not at
+// all; returns the system's reason when it cannot be written, else "".
+std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
+                         const QByteArray& format);
+// An image already drawn, in an image format.
+std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format);

@@ -1,0 +1,77 @@
+#pragma once
+
+// What the command-line tools do alike: options and usage errors in the GNU convention, exit
+// codes, progress on a terminal, and the viewer's messages with the reason behind them.
+
+#include "binfile.h"
+
+#include <QCommandLineParser>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitUsage = 1;
+inline constexpr int ExitInput = 2;  // a file the viewer rejects, or bad input
+inline constexpr int ExitWrite = 3;
+
+class TToolCommandLine {
+public:
+    // usage: the lines after "usage: " (several forms, one per line, each starting with the name);
+    // description and epilogue frame the generated option list.
+    TToolCommandLine(const char* name, const char* usage, const char* description, const char* epilogue);
+
+    void Add(const QCommandLineOption& option) { Parser_.addOption(option); }
+    void AddPositional(const char* name, const char* description) { Parser_.addPositionalArgument(name, description); }
+    // Parses argv; answers --help and --version and exits; a usage error exits with 1.
+    void Process(int argc, char* argv[]);
+
+    bool IsSet(const char* option) const { return Parser_.isSet(QString::fromLatin1(option)); }
+    std::string Text(const char* option) const;
+    std::vector<std::string> Positionals() const;
+    // The option's value as a whole number from low to high; a usage error otherwise.
+    long Number(const char* option, const std::string& what, long low, long high) const;
+
+    [[noreturn]] void UsageError(const std::string& message) const;
+    [[noreturn]] void Fail(int code, const std::string& message) const;
+    const std::string& Name() const { return Name_; }
+
+private:
+    QString HelpText() const;
+
+    std::string Name_;
+    std::string Usage_;
+    std::string Epilogue_;
+    QCommandLineParser Parser_;
+};
+
+// Keeps Qt's own warnings (platform plugins, standard paths) off standard error.
+void SilenceQtMessages();
+
+// True when standard error is a terminal: progress is shown only then.
+bool Interactive();
+// "\r<what> <done+1> / <total>" every 256 steps and at the end, on a terminal.
+void ShowProgress(const char* what, int64_t done, int64_t total);
+
+// A load host for tools: no windows; progress on a terminal for large files; the message kept.
+class TToolLoadHost : public TLoadHost {
+public:
+    std::string Message;
+
+    void CreateProgress() override {}
+    void SetProgressCaption(const std::string&) override {}
+    void SetProgressMaximum(int32_t maximum) override { Maximum_ = maximum; }
+    void SetProgressPosition(int32_t position) override;
+    void CloseProgress() override {}
+    void ShowMessage(const std::string& text) override { Message = text; }
+    void ClearGraph() override {}
+
+private:
+    int32_t Maximum_ = 0;
+};
+
+// Loads a clustering file as the viewer does; a file the viewer rejects gets the viewer's own
+// message, then a line with the reason, and the tool exits with 2.
+void LoadOrExit(const TToolCommandLine& tool, TViewerState& state, const std::string& path);
