@@ -1,10 +1,12 @@
 #include "pointsio.h"
 
 #include "atomicfile.h"
+#include "viewerstate.h"
 
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -74,6 +76,62 @@ bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& er
             return false;
         }
         points.push_back({x, y});
+    }
+    return true;
+}
+
+bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labels, std::string& error)
+{
+    std::vector<long long> values;
+    values.reserve(count);
+    std::string line;
+    int number = 0;
+    const auto fail = [&](const std::string& why) {
+        error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        const char* text = line.c_str() + first;
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(text, &end, 10);
+        if (end == text || errno != 0)
+            return fail("expected one whole-number label");
+        while (*end == ' ' || *end == '\t')
+            ++end;
+        if (*end != '\0')
+            return fail("expected one whole-number label");
+        if (values.size() == count)
+            return fail("more labels than the " + std::to_string(count) + " points");
+        values.push_back(value);
+    }
+    ++number;
+    if (values.size() < count)
+        return fail("the file ends after " + std::to_string(values.size()) + " labels; the " +
+                    std::to_string(count) + " points need one each");
+    const bool bytes =
+        std::all_of(values.begin(), values.end(), [](long long v) { return v >= 0 && v < MaxClusterNumbers; });
+    std::vector<long long> seen;
+    labels.resize(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        if (bytes) {
+            labels[j] = static_cast<uint8_t>(values[j]);
+            continue;
+        }
+        const auto at = std::find(seen.begin(), seen.end(), values[j]);
+        if (at == seen.end() && seen.size() == MaxClusterNumbers) {
+            error = "more than " + std::to_string(MaxClusterNumbers) + " distinct labels";
+            return false;
+        }
+        if (at == seen.end())
+            seen.push_back(values[j]);
+        labels[j] = static_cast<uint8_t>(std::find(seen.begin(), seen.end(), values[j]) - seen.begin());
     }
     return true;
 }
