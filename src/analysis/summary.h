@@ -1,10 +1,13 @@
 #pragma once
 
-// Figures that say how unstable a file's clusterings are.
+// Figures that say how unstable a file's clusterings are: per run its SSE, solution group,
+// centroid index and adjusted Rand index against a reference; per reference cluster its
+// stability; and the totals.
 
 #include "partition.h"
 #include "viewerstate.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -16,21 +19,67 @@ struct TClusteringFigures {
     int Clusters = 0;     // distinct cluster numbers in the row
     double Sse = 0;       // sum of squared distances of the points to their cluster means
     int Group = 0;        // 1-based solution group: equal partitions share a group
+    int Ci = 0;           // centroid index against the reference
+    double Ari = 0;       // adjusted Rand index against the reference
+};
+
+// What each run is compared with.
+struct TReference {
+    enum TKind { BestRun, NamedRun, Truth };
+    TKind Kind = BestRun;
+    int32_t Run = 0;              // Kind == NamedRun: 1-based
+    std::vector<uint8_t> Labels;  // Kind == Truth: one cluster number per point
+};
+
+struct TClusterStability {
+    int Cluster = 0;          // the reference's cluster number
+    int32_t Points = 0;
+    double Stability = 0;     // mean over the runs of the best Jaccard similarity
+    const char* Verdict = "";
 };
 
 struct TSummary {
     std::vector<TClusteringFigures> Rows;
     int Groups = 0;
     double BestSse = 0;
+    int32_t BestRun = 0;  // 1-based: lowest SSE, ties to the lowest number
     int BestGroup = 0;
-    int BestFound = 0;  // runs in the best group
+    int BestFound = 0;    // runs in the best group
+
+    TReference::TKind ReferenceKind = TReference::BestRun;
+    int32_t ReferenceRun = 0;  // 1-based; 0 for a truth
+    std::vector<TClusterStability> Stability;
+    double MeanCi = 0;
+    double SuccessRate = 0;         // share of runs with CI = 0
+    std::vector<int> CiHistogram;   // [c]: runs with CI = c
+    double MeanAri = 0;             // against the reference
+    double PairwiseAri = 0;         // mean over pairs of runs
+    int64_t Pairs = 0;
+    bool PairsSampled = false;      // a fixed, seeded sample instead of all pairs
+    bool Cancelled = false;
+};
+
+// Pairs of runs beyond which the pairwise ARI is taken over a sample, and its size.
+inline constexpr int32_t AllPairsUpTo = 1000;
+inline constexpr int64_t PairSample = 100000;
+
+struct TSummaryOptions {
+    TReference Reference;
+    // Called as the work goes on: stage "grouping", "measuring" or "pairs", steps done and in all.
+    std::function<void(const char* stage, int64_t done, int64_t total)> Progress;
+    // Checked between steps; when it turns true the summary stops with Cancelled set.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 // Within-cluster sum of squared distances of the points to their cluster means.
 double ClusteringSse(std::span<const TGraphPoint> points, std::span<const uint8_t> row);
 
-// progress(m) is called before row m.
-TSummary Summarise(const TViewerState& state, const std::function<void(int32_t)>& progress = {});
+// "dissolved" (0.5 or below), "unstable" (below 0.6), "doubtful" (below 0.75), "stable"
+// (below 0.85), "highly stable".
+const char* StabilityVerdict(double stability);
 
-// A text table (or CSV) with one line per clustering, then the totals.
-std::string FormatSummary(const TSummary& summary, bool csv);
+// Throws std::invalid_argument when the reference names no run or its labels do not fit.
+TSummary Summarise(const TViewerState& state, const TSummaryOptions& options = {});
+
+enum class TSummaryFormat { Text, Csv, Json };
+std::string FormatSummary(const TSummary& summary, TSummaryFormat format);

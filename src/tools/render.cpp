@@ -25,7 +25,7 @@ const char* const Usage =
     "tremalux-render FILE.bin [-i N] [--marks LIST] -o OUT.png|OUT.svg|OUT.jpg|...\n"
     "       tremalux-render FILE.bin --all [--format FORMAT] [--marks LIST] -o DIR/\n"
     "       tremalux-render FILE.bin --sheet COLSxROWS [-i A-B] [--marks LIST] -o OUT.png\n"
-    "       tremalux-render FILE.bin --summary [--csv] [-o OUT]";
+    "       tremalux-render FILE.bin --summary [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]";
 const char* const Description = "Draws clusterings of a clustering file exactly as the viewer shows them.";
 
 struct TOptions {
@@ -36,7 +36,9 @@ struct TOptions {
     bool All = false;
     QByteArray Format;
     bool Summary = false;
-    bool Csv = false;
+    TSummaryFormat SummaryFormat = TSummaryFormat::Text;
+    std::string Truth;
+    int32_t ReferenceRun = 0;
     int Columns = 0;
     int Rows = 0;
 };
@@ -112,8 +114,17 @@ void AddOptions(TToolCommandLine& tool)
     tool.Add({QStringLiteral("sheet"), QStringLiteral("A contact sheet of COLS x ROWS labelled thumbnails."),
               QStringLiteral("COLSxROWS")});
     tool.Add({QStringLiteral("summary"),
-              QStringLiteral("Per clustering: clusters, SSE and solution group; then the totals.")});
+              QStringLiteral("Per clustering: clusters, SSE, solution group, centroid index (CI) and adjusted Rand "
+                             "index (ARI) against the reference; the stability of the reference's clusters; then "
+                             "the totals.")});
     tool.Add({QStringLiteral("csv"), QStringLiteral("The summary as CSV.")});
+    tool.Add({QStringLiteral("json"), QStringLiteral("The summary as one JSON object.")});
+    tool.Add({QStringLiteral("truth"),
+              QStringLiteral("Compare with a ground truth: one integer label per line for the points in file order "
+                             "('#' lines and blank lines skipped). Default: the best run (lowest SSE)."),
+              QStringLiteral("LABELS")});
+    tool.Add({QStringLiteral("reference-run"), QStringLiteral("Compare with run N instead of the best run."),
+              QStringLiteral("N")});
     tool.Add({QStringLiteral("o"), QStringLiteral("Where to write (the summary goes to standard output without it)."),
               QStringLiteral("PATH")});
 }
@@ -136,7 +147,16 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
         options.Marks = ParseMarks(tool, tool.Text("marks"));
     options.All = tool.IsSet("all");
     options.Summary = tool.IsSet("summary");
-    options.Csv = tool.IsSet("csv");
+    if (tool.IsSet("csv") && tool.IsSet("json"))
+        tool.UsageError("--csv and --json do not go together");
+    options.SummaryFormat = tool.IsSet("csv") ? TSummaryFormat::Csv : tool.IsSet("json") ? TSummaryFormat::Json : TSummaryFormat::Text;
+    if (tool.IsSet("truth") && tool.IsSet("reference-run"))
+        tool.UsageError("--truth and --reference-run do not go together");
+    options.Truth = tool.Text("truth");
+    if (tool.IsSet("reference-run"))
+        options.ReferenceRun = static_cast<int32_t>(tool.Number("reference-run", "the reference run", 1, MaxClusterings));
+    if (!options.Summary && (tool.IsSet("truth") || tool.IsSet("reference-run") || tool.IsSet("csv") || tool.IsSet("json")))
+        tool.UsageError("--csv, --json, --truth and --reference-run go with --summary");
     if (tool.IsSet("sheet")) {
         const std::string grid = tool.Text("sheet");
         const std::size_t x = grid.find('x');
@@ -215,8 +235,19 @@ void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& op
 
 void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
 {
-    const TSummary summary = Summarise(state, [&](int32_t m) { ShowProgress("summarising", m, state.NClusterings); });
-    const std::string text = FormatSummary(summary, options.Csv);
+    TSummaryOptions summaryOptions;
+    summaryOptions.Progress = ShowProgress;
+    if (!options.Truth.empty())
+        summaryOptions.Reference = ReadTruthOrExit(tool, options.Truth, state.NPoints);
+    if (options.ReferenceRun) {
+        if (options.ReferenceRun > state.NClusterings)
+            tool.UsageError("reference run " + std::to_string(options.ReferenceRun) + " is outside 1 to " +
+                            std::to_string(state.NClusterings));
+        summaryOptions.Reference.Kind = TReference::NamedRun;
+        summaryOptions.Reference.Run = options.ReferenceRun;
+    }
+    const TSummary summary = Summarise(state, summaryOptions);
+    const std::string text = FormatSummary(summary, options.SummaryFormat);
     if (options.Output.empty()) {
         std::fputs(text.c_str(), stdout);
         return;

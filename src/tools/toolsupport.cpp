@@ -1,10 +1,14 @@
 #include "toolsupport.h"
 
+#include "pointsio.h"
+
 #include <QtGlobal>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 #include <unistd.h>
 
@@ -117,4 +121,17 @@ void LoadOrExit(const TToolCommandLine& tool, TViewerState& state, const std::st
     std::fprintf(stderr, "%s: %s: %s\n%s: %s: %s\n", tool.Name().c_str(), path.c_str(), host.Message.c_str(),
                  tool.Name().c_str(), path.c_str(), result.Reason.c_str());
     std::exit(ExitInput);
+}
+
+TReference ReadTruthOrExit(const TToolCommandLine& tool, const std::string& path, int count)
+{
+    std::ifstream in(path);
+    if (!in)
+        tool.Fail(ExitInput, "cannot read " + path + ": " + std::strerror(errno));
+    TReference truth;
+    truth.Kind = TReference::Truth;
+    std::string error;
+    if (!ParseLabels(in, static_cast<std::size_t>(count), truth.Labels, error))
+        tool.Fail(ExitInput, path + ": " + error);
+    return truth;
 }

@@ -4,6 +4,7 @@
 // codes, progress on a terminal, and the viewer's messages with the reason behind them.
 
 #include "binfile.h"
+#include "summary.h"
 
 #include <QCommandLineParser>
 #include <QString>
@@ -71,6 +72,10 @@ public:
 private:
     int32_t Maximum_ = 0;
 };
+
+// Reads a ground-truth labels file for count points; a file that cannot be read or has a bad line
+// exits with 2, naming the line.
+TReference ReadTruthOrExit(const TToolCommandLine& tool, const std::string& path, int count);
 
 // Loads a clustering file as the viewer does; a file the viewer rejects gets the viewer's own
 // message, then a line with the reason, and the tool exits with 2.

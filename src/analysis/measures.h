@@ -1,0 +1,60 @@
+#pragma once
+
+// Measures of how far one clustering of the points is from another: centroid index (Fränti,
+// Rezaei and Zhao 2014), adjusted Rand index (Hubert and Arabie 1985) and the Jaccard similarity
+// of clusters (Hennig 2007). Cluster numbers never matter: relabelling either clustering changes
+// none of its measures. Only clusters that have points take part.
+
+#include "viewerstate.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// A row's cluster numbers renumbered densely, 0 .. Clusters - 1, in order of first appearance.
+struct TDenseLabels {
+    std::array<uint8_t, MaxClusterNumbers> Map{};  // cluster number -> dense label
+    int Clusters = 0;
+
+    explicit TDenseLabels(std::span<const uint8_t> row);
+};
+
+// Size and centroid (mean of the drawn points, in double precision) of every cluster, by dense label.
+struct TClusterStats {
+    std::vector<int32_t> Sizes;
+    std::vector<double> X;
+    std::vector<double> Y;
+
+    int Clusters() const { return static_cast<int>(Sizes.size()); }
+};
+
+TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row, const TDenseLabels& dense);
+
+// The centroids of `to` that no centroid of `from` has as its nearest (squared distance; among
+// equally near ones the cluster that appears first in the points).
+int Orphans(const TClusterStats& from, const TClusterStats& to);
+// max(Orphans(a, b), Orphans(b, a)): 0 when every cluster was found.
+int CentroidIndex(const TClusterStats& a, const TClusterStats& b);
+
+// The contingency table of two rows over the same points: Counts[i * Columns + j] points lie in
+// dense cluster i of the first and j of the second.
+struct TContingency {
+    int Rows = 0;
+    int Columns = 0;
+    std::vector<int32_t> Counts;
+    std::vector<int32_t> RowSums;
+    std::vector<int32_t> ColumnSums;
+    int64_t Points = 0;
+
+    TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
+                 const TDenseLabels& denseB);
+};
+
+// (index - expected) / (max - expected) from exact 64-bit pair counts, rounded once; 1 when
+// max = expected (both clusterings trivial).
+double AdjustedRand(const TContingency& table);
+double AdjustedRand(std::span<const uint8_t> a, std::span<const uint8_t> b);
+
+// For every cluster i of the first row, |A_i ∩ B_j| / |A_i ∪ B_j| for its best-matching j.
+std::vector<double> BestJaccard(const TContingency& table);
