@@ -1,5 +1,6 @@
 // tremalux-kmeans: makes clustering files from your own points, by running k-means many times.
 
+#include "atomicfile.h"
 #include "kmeans.h"
 #include "pointsio.h"
 #include "toolsupport.h"
@@ -23,7 +24,7 @@ namespace {
 const char* const Usage =
     "tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S]) -k K --runs M\n"
     "                       [--init random|kmeans++|partition] [--seed S] [--threads T] [--sort sse]\n"
-    "                       [--fit | --no-fit] -o OUT.bin";
+    "                       [--fit | --no-fit] [--truth-out LABELS] -o OUT.bin";
 const char* const Description =
     "Runs k-means M times from independent starts and writes every result to a clustering file.";
 const char* const Epilogue = "Exit codes: 0 done, 1 bad usage, 2 bad input, 3 cannot write.\n";
@@ -31,6 +32,7 @@ const char* const Epilogue = "Exit codes: 0 done, 1 bad usage, 2 bad input, 3 ca
 struct TOptions {
     std::string Input;
     std::string Output;
+    std::string TruthOut;
     int Blobs = 0;
     int BlobPoints = 0;
     double Sigma = 12;
@@ -63,6 +65,8 @@ void AddOptions(TToolCommandLine& tool)
     tool.Add({QStringLiteral("fit"),
               QStringLiteral("Map the points into the 600 x 600 field, one scale for both axes, y upwards (default).")});
     tool.Add({QStringLiteral("no-fit"), QStringLiteral("Take the coordinates as pixels of the field (y downwards).")});
+    valued("truth-out", "With --blobs: write the generating labels, one per line for the points in order (what "
+                        "tremalux-render --truth reads).", "LABELS");
     valued("o", "The clustering file to write.", "OUT.bin");
 }
 
@@ -122,6 +126,9 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         tool.UsageError("--runs is missing");
     if (o.Output.empty())
         tool.UsageError("no output given (-o)");
+    o.TruthOut = tool.Text("truth-out");
+    if (tool.IsSet("truth-out") && !o.Blobs)
+        tool.UsageError("--truth-out goes with --blobs");
     return o;
 }
 
@@ -149,6 +156,18 @@ std::vector<TPointF> LoadPoints(const TToolCommandLine& tool, const TOptions& o)
     for (TPointF& p : points)
         p = {static_cast<float>(p.x), static_cast<float>(p.y)};
     return points;
+}
+
+// Point j of --blobs belongs to blob j mod K.
+void WriteTruth(const TToolCommandLine& tool, const TOptions& o)
+{
+    std::string text;
+    for (int j = 0; j < o.BlobPoints; ++j)
+        text += std::to_string(j % o.Blobs) + "\n";
+    const std::string error =
+        WriteFileAtomically(o.TruthOut, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    if (!error.empty())
+        tool.Fail(ExitWrite, "cannot write " + o.TruthOut + ": " + error);
 }
 
 } // namespace
@@ -197,5 +216,7 @@ int main(int argc, char* argv[])
     const std::string error = WriteBinFile(o.Output, points, rows);
     if (!error.empty())
         tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + error);
+    if (!o.TruthOut.empty())
+        WriteTruth(tool, o);
     return ExitOk;
 }

@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
 
@@ -109,7 +112,8 @@ private slots:
         const QString file = QString::fromStdString(Dir.Write("sum.bin", fixture.Bytes()));
         const TRun run = Run(Render, {file, "--summary", "--csv"});
         QCOMPARE(run.Exit, 0);
-        QVERIFY2(run.Out.startsWith("clustering,clusters,sse,group\n1,2,4.000,1\n2,2,4.000,1\n3,2,56.000,2\n"),
+        // run 3: centroids 0 and 8 against 1 and 11 (CI 0); contingency [1 1; 0 2] gives ARI 0
+        QVERIFY2(run.Out.startsWith("clustering,clusters,sse,group,ci,ari\n1,2,4.000,1,0,1\n2,2,4.000,1,0,1\n3,2,56.000,2,0,0\n"),
                  qPrintable(run.Out));
         QVERIFY(run.Out.contains("# distinct solutions,2\n"));
         QVERIFY(run.Out.contains("# best found,2 of 3\n"));
@@ -215,6 +219,82 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
         QCOMPARE(QImage(Path("quiet.png")).size(), QSize(400, 440));
+    }
+
+    // Generated blobs with their truth: the summary's CI is 0 exactly for the runs that found every
+    // blob, and the JSON holds the same figures as the table.
+    void summaryAgainstTheGeneratorsTruth()
+    {
+        QCOMPARE(Run(KMeans, {"--blobs", "8", "--points", "400", "--sigma", "6", "-k", "8", "--runs", "30", "--seed",
+                              "3", "--truth-out", Path("truth.txt"), "-o", Path("truth.bin")})
+                     .Exit,
+                 0);
+        const TRun csv = Run(Render, {Path("truth.bin"), "--summary", "--csv", "--truth", Path("truth.txt")});
+        QCOMPARE(csv.Exit, 0);
+        QVERIFY(csv.Out.contains("# reference,the ground truth\n"));
+        int perfect = 0;
+        for (const QString& line : csv.Out.split('\n')) {
+            const QStringList fields = line.split(',');
+            if (fields.size() != 6 || fields[0] == "clustering")
+                continue;
+            QCOMPARE(fields[4] == "0", fields[5] == "1");  // CI 0 exactly when the ARI is 1
+            perfect += fields[4] == "0";
+        }
+        QVERIFY(perfect > 0 && perfect < 30);
+        const TRun json = Run(Render, {Path("truth.bin"), "--summary", "--json", "--truth", Path("truth.txt")});
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(json.Out.toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(object["runs"].toArray().size(), 30);
+        QCOMPARE(object["clusters"].toArray().size(), 8);
+        QCOMPARE(object["totals"].toObject()["success_rate"].toDouble(), perfect / 30.0);
+        QCOMPARE(object["reference"].toObject()["kind"].toString(), QStringLiteral("truth"));
+    }
+
+    void truthErrors_data()
+    {
+        QTest::addColumn<QByteArray>("labels");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("good") << QByteArray("# truth\n0\n0\n\n1\n1\n2\n") << QStringList{} << 0 << "";
+        QTest::newRow("not a number") << QByteArray("0\n0\nB\n1\n1\n") << QStringList{} << 2
+                                      << "truth.txt: line 3: expected one whole-number label";
+        QTest::newRow("two on a line") << QByteArray("0\n0 1\n") << QStringList{} << 2
+                                       << "truth.txt: line 2: expected one whole-number label";
+        QTest::newRow("too few") << QByteArray("0\n0\n1\n") << QStringList{} << 2
+                                 << "truth.txt: line 4: the file ends after 3 labels; the 5 points need one each";
+        QTest::newRow("too many") << QByteArray("0\n0\n1\n1\n2\n# more\n2\n") << QStringList{} << 2
+                                  << "truth.txt: line 7: more labels than the 5 points";
+        QTest::newRow("missing") << QByteArray() << QStringList{"--truth", "@none"} << 2
+                                 << "cannot read @none: No such file or directory";
+        QTest::newRow("with a run") << QByteArray("0\n0\n1\n1\n2\n") << QStringList{"--reference-run", "1"} << 1
+                                    << "--truth and --reference-run do not go together";
+        QTest::newRow("run too high") << QByteArray() << QStringList{"--reference-run", "4"} << 1
+                                      << "reference run 4 is outside 1 to 3";
+    }
+
+    void truthErrors()
+    {
+        QFETCH(QByteArray, labels);
+        QFETCH(QStringList, extra);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        QFile truth(Path("truth.txt"));
+        QVERIFY(truth.open(QIODevice::WriteOnly));
+        truth.write(labels);
+        truth.close();
+        QStringList arguments{QString::fromStdString(Dir.Write("five.bin", GridFixture(5, 3, 2).Bytes())), "--summary"};
+        if (!labels.isEmpty())
+            arguments << "--truth" << Path("truth.txt");
+        arguments += extra;
+        arguments.replaceInStrings("@none", Path("none.txt"));
+        message.replace("@none", Path("none.txt"));
+        const TRun run = Run(Render, arguments);
+        QCOMPARE(run.Exit, exit);
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+        if (exit == 0)
+            QVERIFY(run.Out.contains("reference: the ground truth"));
     }
 
     void kmeansSameSeedSameBytesWhateverTheThreads()
