@@ -1,0 +1,24 @@
+#pragma once
+
+// Renumbering a clustering's clusters to match a reference's, so that a cluster found the same
+// way keeps its number (and so its colour and shape) from run to run. The partition never changes.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// The assignment between the row's clusters and the reference's that maximises the number of
+// points in matched clusters (the Hungarian method on their contingency table). A matched
+// cluster takes the reference's number; a cluster matched to none (or only to a reference
+// cluster it shares no point with) takes the lowest number not taken, in order of first
+// appearance. Among equally good assignments the method settles ties in a fixed order: the
+// row's clusters by first appearance, the reference's by number, so that the result does not
+// depend on how the row numbers its clusters. Both rows cover the same points.
+std::vector<uint8_t> AlignToReference(std::span<const uint8_t> row, std::span<const uint8_t> reference);
+
+// The same into a buffer of the row's length; reuse saves the allocations for many rows.
+void AlignToReference(std::span<const uint8_t> row, std::span<const uint8_t> reference, std::span<uint8_t> out);
+
+// The largest total overlap an assignment between the clusters of a square table of shared
+// point counts can reach, and the column each row is assigned to (the Hungarian method, O(n^3)).
+int64_t MaximumAssignment(const std::vector<int32_t>& overlap, int n, std::vector<int>& columnOfRow);
