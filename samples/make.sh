@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Remakes the sample clustering files, to the byte, from the seeds recorded here.
+# Remakes the sample clustering files, to the byte, from the seeds recorded here. Every run's
+# clusters are numbered to match the best run's (tremalux-kmeans --align best, the default).
 #   bash samples/make.sh [TREMALUX-KMEANS [DIR]]     defaults: build/bin/tremalux-kmeans, samples/
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -7,9 +8,9 @@ kmeans=${1:-build/bin/tremalux-kmeans}
 dir=${2:-samples}
 
 # 20 well-separated blobs of 150 points: k-means from random starts nearly always merges some
-# blobs and splits others.
+# blobs and splits others. The generating labels go beside it, for the measures against a truth.
 "$kmeans" --blobs 20 --points 3000 --sigma 8 -k 20 --runs 200 --init random --seed 20261216 \
-  -o "$dir/twenty-blobs.bin"
+  --truth-out "$dir/twenty-blobs-truth.txt" -o "$dir/twenty-blobs.bin"
 
 # The same blobs from k-means++ starts: nearly every run finds them.
 "$kmeans" --blobs 20 --points 3000 --sigma 8 -k 20 --runs 50 --init kmeans++ --seed 20261216 \

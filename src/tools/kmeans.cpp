@@ -1,5 +1,6 @@
 // tremalux-kmeans: makes clustering files from your own points, by running k-means many times.
 
+#include "alignment.h"
 #include "atomicfile.h"
 #include "kmeans.h"
 #include "pointsio.h"
@@ -24,7 +25,7 @@ namespace {
 const char* const Usage =
     "tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S]) -k K --runs M\n"
     "                       [--init random|kmeans++|partition] [--seed S] [--threads T] [--sort sse]\n"
-    "                       [--fit | --no-fit] [--truth-out LABELS] -o OUT.bin";
+    "                       [--fit | --no-fit] [--align best|none] [--truth-out LABELS] -o OUT.bin";
 const char* const Description =
     "Runs k-means M times from independent starts and writes every result to a clustering file.";
 const char* const Epilogue = "Exit codes: 0 done, 1 bad usage, 2 bad input, 3 cannot write.\n";
@@ -43,6 +44,7 @@ struct TOptions {
     int Threads = 0;
     bool SortBySse = false;
     bool Fit = true;
+    bool Align = true;
 };
 
 void AddOptions(TToolCommandLine& tool)
@@ -65,6 +67,9 @@ void AddOptions(TToolCommandLine& tool)
     tool.Add({QStringLiteral("fit"),
               QStringLiteral("Map the points into the 600 x 600 field, one scale for both axes, y upwards (default).")});
     tool.Add({QStringLiteral("no-fit"), QStringLiteral("Take the coordinates as pixels of the field (y downwards).")});
+    valued("align", "best: renumber every run's clusters to match the best run's (lowest SSE, ties to the lowest run "
+                    "number), so that clusters found alike keep their colours (default); none: each run numbers its "
+                    "clusters in order of first appearance.", "best|none");
     valued("truth-out", "With --blobs: write the generating labels, one per line for the points in order (what "
                         "tremalux-render --truth reads).", "LABELS");
     valued("o", "The clustering file to write.", "OUT.bin");
@@ -116,6 +121,12 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
     if (tool.IsSet("fit") && tool.IsSet("no-fit"))
         tool.UsageError("--fit and --no-fit do not go together");
     o.Fit = !tool.IsSet("no-fit");
+    if (tool.IsSet("align")) {
+        const std::string align = tool.Text("align");
+        if (align != "best" && align != "none")
+            tool.UsageError("--align takes 'best' or 'none', not '" + align + "'");
+        o.Align = align == "best";
+    }
     if (o.Input.empty() == (o.Blobs == 0))
         tool.UsageError("give either a points file or --blobs K --points N");
     if (o.Blobs && !o.BlobPoints)
@@ -170,6 +181,19 @@ void WriteTruth(const TToolCommandLine& tool, const TOptions& o)
         tool.Fail(ExitWrite, "cannot write " + o.TruthOut + ": " + error);
 }
 
+// Every run renumbered to match the best one (lowest SSE, ties to the lowest run number), whose
+// numbers stay in order of first appearance.
+void AlignToBest(std::vector<TKMeansRun>& runs)
+{
+    std::size_t best = 0;
+    for (std::size_t r = 1; r < runs.size(); ++r)
+        if (runs[r].Sse < runs[best].Sse)
+            best = r;
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        if (r != best)
+            runs[r].Labels = AlignToReference(runs[r].Labels, runs[best].Labels);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -203,6 +227,8 @@ int main(int argc, char* argv[])
     for (std::thread& worker : workers)
         worker.join();
 
+    if (o.Align)
+        AlignToBest(runs);
     std::vector<int> order(runs.size());
     std::iota(order.begin(), order.end(), 0);
     if (o.SortBySse)

@@ -3,8 +3,10 @@
 #include "binfile.h"
 #include "binfixture.h"
 #include "kmeans.h"
+#include "partition.h"
 #include "summary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include "graphimage.h"
@@ -39,6 +41,7 @@ TRun Run(const QString& program, const QStringList& arguments)
 
 const QString Render = QStringLiteral(TREMALUX_RENDER);
 const QString KMeans = QStringLiteral(TREMALUX_KMEANS);
+const QString Align = QStringLiteral(TREMALUX_ALIGN);
 
 QByteArray Contents(const QString& path)
 {
@@ -396,6 +399,89 @@ private slots:
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
     }
 
+    // Aligned or not, every run partitions the points the same way; aligned, a run that found the
+    // best run's partition is byte for byte the best run's row; and tremalux-align gives the same.
+    void alignedRunsKeepTheirPartitions()
+    {
+        const QStringList common{"--blobs", "5", "--points", "200", "--sigma", "10", "-k", "5", "--runs", "25", "--seed", "9"};
+        QCOMPARE(Run(KMeans, common + QStringList{"--align", "none", "-o", Path("plain.bin")}).Exit, 0);
+        QCOMPARE(Run(KMeans, common + QStringList{"-o", Path("aligned.bin")}).Exit, 0);
+        QCOMPARE(Run(Align, {Path("plain.bin"), "-o", Path("realigned.bin")}).Exit, 0);
+        TViewerState plain, aligned, realigned;
+        TRecordingHost host;
+        QVERIFY(!LoadBinFile(plain, host, Path("plain.bin").toStdString()));
+        QVERIFY(!LoadBinFile(aligned, host, Path("aligned.bin").toStdString()));
+        QVERIFY(!LoadBinFile(realigned, host, Path("realigned.bin").toStdString()));
+        QCOMPARE(Contents(Path("plain.bin")).left(6 + 8 * 200), Contents(Path("aligned.bin")).left(6 + 8 * 200));
+        int sameAsBest = 0;
+        const TSummary summary = Summarise(plain);
+        const std::span<const uint8_t> best = aligned.Row(summary.BestRun - 1);
+        for (int32_t m = 0; m < 25; ++m) {
+            std::vector<uint8_t> a, b;
+            CanonicalRow(plain.Row(m), a);
+            CanonicalRow(aligned.Row(m), b);
+            QCOMPARE(a, b);
+            QVERIFY(std::ranges::equal(aligned.Row(m), realigned.Row(m)));
+            if (summary.Rows[static_cast<std::size_t>(m)].Group == summary.BestGroup) {
+                QVERIFY(std::ranges::equal(aligned.Row(m), best));
+                ++sameAsBest;
+            }
+        }
+        QVERIFY(sameAsBest > 1);
+        QVERIFY(Contents(Path("plain.bin")) != Contents(Path("aligned.bin")));
+        // OUT may be IN
+        QCOMPARE(Run(Align, {Path("plain.bin"), "-o", Path("plain.bin")}).Exit, 0);
+        QCOMPARE(Contents(Path("plain.bin")), Contents(Path("realigned.bin")));
+    }
+
+    void alignErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no arguments") << QStringList{} << 1 << "tremalux-align: no clustering file given\nTry 'tremalux-align --help'.\n";
+        QTest::newRow("no output") << QStringList{"@good"} << 1 << "no output given (-o)";
+        QTest::newRow("both references") << QStringList{"@good", "--truth", "t", "--reference-run", "1", "-o", "@out"} << 1
+                                         << "--truth and --reference-run do not go together";
+        QTest::newRow("run too high") << QStringList{"@good", "--reference-run", "4", "-o", "@out"} << 1
+                                      << "reference run 4 is outside 1 to 3";
+        QTest::newRow("rejected file") << QStringList{"@rows", "-o", "@out"} << 2
+                                       << "Cannot read bin file.\ntremalux-align: @rows: M = 40001 is above 40000";
+        QTest::newRow("bad truth") << QStringList{"@good", "--truth", "@labels", "-o", "@out"} << 2
+                                   << "line 2: expected one whole-number label";
+        QTest::newRow("cannot write") << QStringList{"@good", "-o", "/nonexistent/a.bin"} << 3
+                                      << "cannot write /nonexistent/a.bin: No such file or directory";
+        QTest::newRow("folder in the way") << QStringList{"@good", "-o", "@folder"} << 3 << "Is a directory";
+    }
+
+    void alignErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        TTempDir dir;
+        QFile labels(QString::fromStdString((dir.Path() / "labels.txt").string()));
+        QVERIFY(labels.open(QIODevice::WriteOnly));
+        labels.write("0\nzero\n");
+        labels.close();
+        QVERIFY(QDir().mkpath(QString::fromStdString((dir.Path() / "folder").string())));
+        const QMap<QString, QString> files{
+            {"@good", QString::fromStdString(dir.Write("good.bin", GridFixture(5, 3, 2).Bytes()))},
+            {"@rows", QString::fromStdString(dir.Write("rows.bin", TooManyClusteringsFixture().Bytes()))},
+            {"@labels", QString::fromStdString((dir.Path() / "labels.txt").string())},
+            {"@folder", QString::fromStdString((dir.Path() / "folder").string())},
+            {"@out", QString::fromStdString((dir.Path() / "out.bin").string())}};
+        for (QString& argument : arguments)
+            argument = files.value(argument, argument);
+        message.replace("@rows", files["@rows"]);
+        const QStringList before = QDir(QString::fromStdString(dir.Path().string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const TRun run = Run(Align, arguments);
+        QCOMPARE(run.Exit, exit);
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+        // nothing written, not even a partial file beside the target
+        QCOMPARE(QDir(QString::fromStdString(dir.Path().string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+
     void samplesRemakeToTheByte()
     {
         const QString source = QStringLiteral(TREMALUX_SOURCE_DIR);
@@ -423,6 +509,8 @@ private slots:
         QVERIFY(kmeansHelp.Out.startsWith("usage: tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S])"));
         QVERIFY(help.Out.contains("Picture formats (from -o's suffix, or --format): svg, "));
         QVERIFY(Run(KMeans, {"--version"}).Out.startsWith("tremalux-kmeans "));
+        QVERIFY(Run(Align, {"--help"}).Out.startsWith("usage: tremalux-align IN.bin -o OUT.bin"));
+        QVERIFY(Run(Align, {"--version"}).Out.startsWith("tremalux-align "));
     }
 };
 

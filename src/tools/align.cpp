@@ -1,0 +1,121 @@
+// tremalux-align: renumbers every run's clusters in a clustering file to match a reference, so
+// that a cluster found the same way keeps its colour from run to run.
+
+#include "alignment.h"
+#include "atomicfile.h"
+#include "summary.h"
+#include "toolsupport.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const Usage = "tremalux-align IN.bin -o OUT.bin [--reference-run N | --truth LABELS]";
+const char* const Description =
+    "Renumbers the clusters of every run to match a reference: the best run (lowest SSE of the drawn points, "
+    "ties to the lowest run number) unless --reference-run or --truth names another. The partitions, the points "
+    "and the order of the runs stay as they are. OUT may be IN: the file is written beside it and renamed into "
+    "place.";
+const char* const Epilogue = "Exit codes: 0 done, 1 bad usage, 2 a file the viewer rejects or a bad labels file, "
+                             "3 cannot write.\n";
+
+struct TOptions {
+    std::string Input;
+    std::string Output;
+    std::string Truth;
+    int32_t ReferenceRun = 0;
+};
+
+TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
+{
+    tool.AddPositional("IN.bin", "The clustering file to align.");
+    tool.Add({QStringLiteral("o"), QStringLiteral("The aligned clustering file to write."), QStringLiteral("OUT.bin")});
+    tool.Add({QStringLiteral("reference-run"), QStringLiteral("Align to run N, counted from 1."), QStringLiteral("N")});
+    tool.Add({QStringLiteral("truth"),
+              QStringLiteral("Align to a ground truth: one integer label per line for the points in file order."),
+              QStringLiteral("LABELS")});
+    tool.Process(argc, argv);
+    TOptions o;
+    const std::vector<std::string> files = tool.Positionals();
+    if (files.empty())
+        tool.UsageError("no clustering file given");
+    if (files.size() > 1)
+        tool.UsageError("more than one clustering file given");
+    o.Input = files[0];
+    o.Output = tool.Text("o");
+    if (o.Output.empty())
+        tool.UsageError("no output given (-o)");
+    if (tool.IsSet("truth") && tool.IsSet("reference-run"))
+        tool.UsageError("--truth and --reference-run do not go together");
+    o.Truth = tool.Text("truth");
+    if (tool.IsSet("reference-run"))
+        o.ReferenceRun = static_cast<int32_t>(tool.Number("reference-run", "the reference run", 1, MaxClusterings));
+    return o;
+}
+
+// N and the points exactly as the file stores them: the 32-bit floats are copied, not redrawn.
+std::vector<uint8_t> PointBytes(const TToolCommandLine& tool, const std::string& path, int nPoints)
+{
+    std::vector<uint8_t> head(2 + 8 * static_cast<std::size_t>(nPoints));
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size())))
+        tool.Fail(ExitInput, "cannot read " + path + " again: " + std::strerror(errno));
+    return head;
+}
+
+std::vector<uint8_t> Reference(const TToolCommandLine& tool, const TViewerState& state, const TOptions& o)
+{
+    if (!o.Truth.empty())
+        return ReadTruthOrExit(tool, o.Truth, state.NPoints).Labels;
+    if (o.ReferenceRun) {
+        if (o.ReferenceRun > state.NClusterings)
+            tool.UsageError("reference run " + std::to_string(o.ReferenceRun) + " is outside 1 to " +
+                            std::to_string(state.NClusterings));
+        const std::span<const uint8_t> row = state.Row(o.ReferenceRun - 1);
+        return {row.begin(), row.end()};
+    }
+    const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
+    int32_t best = 0;
+    double bestSse = 0;
+    for (int32_t m = 0; m < state.NClusterings; ++m) {
+        const double sse = ClusteringSse(points, state.Row(m));
+        if (m == 0 || sse < bestSse) {
+            best = m;
+            bestSse = sse;
+        }
+    }
+    const std::span<const uint8_t> row = state.Row(best);
+    return {row.begin(), row.end()};
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    SilenceQtMessages();
+    TToolCommandLine tool("tremalux-align", Usage, Description, Epilogue);
+    const TOptions o = Parse(tool, argc, argv);
+    TViewerState state;
+    LoadOrExit(tool, state, o.Input);
+    const std::vector<uint8_t> head = PointBytes(tool, o.Input, state.NPoints);
+    const std::vector<uint8_t> reference = Reference(tool, state, o);
+
+    TAtomicFile out(o.Output);
+    const uint32_t m = static_cast<uint32_t>(state.NClusterings);
+    const uint8_t count[4] = {static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8), static_cast<uint8_t>(m >> 16),
+                              static_cast<uint8_t>(m >> 24)};
+    bool written = out.Write(head.data(), head.size()) && out.Write(count, sizeof count);
+    std::vector<uint8_t> aligned(static_cast<std::size_t>(state.NPoints));
+    for (int32_t r = 0; written && r < state.NClusterings; ++r) {
+        ShowProgress("aligning", r, state.NClusterings);
+        AlignToReference(state.Row(r), reference, aligned);
+        written = out.Write(aligned.data(), aligned.size());
+    }
+    if (!written || !out.Commit())
+        tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + out.Error());
+    return ExitOk;
+}
