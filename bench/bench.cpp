@@ -9,7 +9,10 @@
 #include "graphimage.h"
 #include "hull.h"
 #include "hullreference.h"
+#include "alignment.h"
+#include "atomicfile.h"
 #include "kmeans.h"
+#include "summary.h"
 #include "maingraph.h"
 #include "recording.h"
 #include "renderer.h"
@@ -36,6 +39,7 @@ struct TData {
     std::string Blobs;
     std::string BlobsOutside;
     std::string BlobsSpread;
+    std::string Distinct;  // 4000 points, 40000 runs, every run a different partition
     std::vector<TGraphPoint> Circle;
     std::size_t LargestBytes = 0;
 };
@@ -75,6 +79,26 @@ TBinFixture Moved(TBinFixture fixture, float scale, float shift)
     return fixture;
 }
 
+// The largest file with no two runs alike: 4000 points in 20 blobs, and run r the blobs with a
+// few points (1 to 50) moved to other clusters, the way k-means runs differ.
+TBinFixture DistinctRunsFixture()
+{
+    const std::vector<TPointF> points = MakeBlobs(20, MaxPoints, 17, 600, 10);
+    TBinFixture fixture;
+    for (const TPointF& p : points)
+        fixture.Points.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+    for (uint64_t r = 0; r < MaxClusterings; ++r) {
+        std::vector<uint8_t> row(points.size());
+        for (std::size_t j = 0; j < row.size(); ++j)
+            row[j] = static_cast<uint8_t>((j + r) % 20);
+        TRandom random(r);
+        for (uint64_t moved = 1 + r % 50; moved > 0; --moved)
+            row[random.Below(row.size())] = static_cast<uint8_t>(random.Below(20));
+        fixture.Rows.push_back(std::move(row));
+    }
+    return fixture;
+}
+
 void MakeData()
 {
     Data = new TData;
@@ -93,6 +117,7 @@ void MakeData()
         }
     }
     ::close(fd);
+    Data->Distinct = Data->Dir.Write("distinct.bin", DistinctRunsFixture().Bytes());
     const TBinFixture blobs = BlobsFixture();
     Data->Blobs = Data->Dir.Write("blobs.bin", blobs.Bytes());
     Data->BlobsOutside = Data->Dir.Write("outside.bin", Moved(blobs, 1, 31000).Bytes());
@@ -194,6 +219,47 @@ void HullCircleLiteral(benchmark::State& state)
     for (auto _ : state) {
         Path path = TLiteralHull(Data->Circle, list, TFloatRule{}).Run();
         benchmark::DoNotOptimize(path.data());
+    }
+}
+
+// Everything the summary and the runs window show, on the largest file of all-different runs.
+void SummaryLargest(benchmark::State& state)
+{
+    TViewerState viewer;
+    TNullHost host;
+    LoadBinFile(viewer, host, Data->Distinct);
+    for (auto _ : state) {
+        const TSummary summary = Summarise(viewer);
+        if (summary.Groups != static_cast<int>(MaxClusterings) || !summary.PairsSampled)
+            state.SkipWithError("not every run distinct");
+        benchmark::DoNotOptimize(summary.PairwiseAri);
+    }
+}
+
+// What tremalux-align does with the largest file: load, find the best run, align every run to it, write.
+void AlignLargest(benchmark::State& state)
+{
+    const std::string out = (Data->Dir.Path() / "aligned.bin").string();
+    for (auto _ : state) {
+        TViewerState viewer;
+        TNullHost host;
+        LoadBinFile(viewer, host, Data->Distinct);
+        const std::span<const TGraphPoint> points(viewer.Points.data(), MaxPoints);
+        int32_t best = 0;
+        double bestSse = ClusteringSse(points, viewer.Row(0));
+        for (int32_t m = 1; m < viewer.NClusterings; ++m)
+            if (const double sse = ClusteringSse(points, viewer.Row(m)); sse < bestSse)
+                best = m, bestSse = sse;
+        const std::vector<uint8_t> reference(viewer.Row(best).begin(), viewer.Row(best).end());
+        TAtomicFile file(out);
+        std::vector<uint8_t> aligned(MaxPoints);
+        TAligner aligner(reference);
+        for (int32_t m = 0; m < viewer.NClusterings; ++m) {
+            aligner.Align(viewer.Row(m), aligned);
+            file.Write(aligned.data(), aligned.size());
+        }
+        if (!file.Commit())
+            state.SkipWithError("cannot write");
     }
 }
 
@@ -310,6 +376,8 @@ int main(int argc, char* argv[])
     benchmark::RegisterBenchmark("hull_circle_literal", HullCircleLiteral)->Repetitions(9);
     benchmark::RegisterBenchmark("shell_step", ShellStep)->Repetitions(9);
     benchmark::RegisterBenchmark("shell_repaint", ShellRepaintOnly)->Repetitions(9);
+    benchmark::RegisterBenchmark("summary_largest", SummaryLargest)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("align_largest", AlignLargest)->Iterations(1)->Repetitions(5);
 
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -340,6 +408,8 @@ int main(int argc, char* argv[])
     row("step: RightBut click to repainted Graph", m["shell_step"], "ms", "<= 2 ms");
     row("  / core frame", m["shell_step"] / m["frame"], "x", "<= 1.5 x");
     row("  of which the repaint of Graph alone", m["shell_repaint"], "ms", "");
+    row("summary, every measure: 40000 distinct runs", m["summary_largest"], "ms", "<= 2000 ms");
+    row("align 40000 runs of 4000 points, k 20", m["align_largest"], "ms", "<= 2000 ms");
     row("memory added by the 160 MB load / row bytes", static_cast<double>(added) / rowBytes, "x", "<= 1.1 x");
     benchmark::Shutdown();
     delete Data;

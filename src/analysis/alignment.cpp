@@ -1,6 +1,8 @@
 #include "alignment.h"
 
-#include "measures.h"
+#include "viewerstate.h"
+
+#include <algorithm>
 
 #include <array>
 #include <limits>
@@ -69,56 +71,76 @@ int64_t MaximumAssignment(const std::vector<int32_t>& overlap, int n, std::vecto
     return total;
 }
 
-void AlignToReference(std::span<const uint8_t> row, std::span<const uint8_t> reference, std::span<uint8_t> out)
+TAligner::TAligner(std::span<const uint8_t> reference) : ReferenceIndex_(reference.size())
 {
-    // The row's clusters by first appearance; the reference's by number.
-    const TDenseLabels runClusters(row);
-    std::array<int, MaxClusterNumbers> referenceIndex;
-    referenceIndex.fill(-1);
+    std::array<int, MaxClusterNumbers> index;
+    index.fill(-1);
     for (const uint8_t label : reference)
-        referenceIndex[label] = 0;
-    std::vector<uint8_t> referenceNumber;
+        index[label] = 0;
     for (int number = 0; number < MaxClusterNumbers; ++number)
-        if (referenceIndex[static_cast<std::size_t>(number)] == 0) {
-            referenceIndex[static_cast<std::size_t>(number)] = static_cast<int>(referenceNumber.size());
-            referenceNumber.push_back(static_cast<uint8_t>(number));
+        if (index[static_cast<std::size_t>(number)] == 0) {
+            index[static_cast<std::size_t>(number)] = static_cast<int>(ReferenceNumber_.size());
+            ReferenceNumber_.push_back(static_cast<uint8_t>(number));
         }
+    for (std::size_t j = 0; j < reference.size(); ++j)
+        ReferenceIndex_[j] = static_cast<uint8_t>(index[reference[j]]);
+}
 
-    const int n = std::max(runClusters.Clusters, static_cast<int>(referenceNumber.size()));
-    std::vector<int32_t> overlap(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+void TAligner::Align(std::span<const uint8_t> row, std::span<uint8_t> out)
+{
+    // The row's clusters in order of first appearance: the first point of each, found by a
+    // backward pass without branches.
+    std::array<uint32_t, MaxClusterNumbers> firstPoint;
+    firstPoint.fill(UINT32_MAX);
+    for (std::size_t j = row.size(); j-- > 0;)
+        firstPoint[row[j]] = static_cast<uint32_t>(j);
+    std::array<uint8_t, MaxClusterNumbers> byAppearance;  // dense -> cluster number
+    int clusters = 0;
+    for (int number = 0; number < MaxClusterNumbers; ++number)
+        if (firstPoint[static_cast<std::size_t>(number)] != UINT32_MAX)
+            byAppearance[static_cast<std::size_t>(clusters++)] = static_cast<uint8_t>(number);
+    std::sort(byAppearance.begin(), byAppearance.begin() + clusters,
+              [&](uint8_t a, uint8_t b) { return firstPoint[a] < firstPoint[b]; });
+    std::array<uint8_t, MaxClusterNumbers> dense{};
+    for (int c = 0; c < clusters; ++c)
+        dense[byAppearance[static_cast<std::size_t>(c)]] = static_cast<uint8_t>(c);
+
+    const int references = static_cast<int>(ReferenceNumber_.size());
+    const int n = std::max(clusters, references);
+    const std::size_t width = static_cast<std::size_t>(n);
+    Overlap_.assign(width * width, 0);
+    int32_t* const overlap = Overlap_.data();
+    const uint8_t* const referenceIndex = ReferenceIndex_.data();
     for (std::size_t j = 0; j < row.size(); ++j)
-        ++overlap[runClusters.Map[row[j]] * static_cast<std::size_t>(n) +
-                  static_cast<std::size_t>(referenceIndex[reference[j]])];
-    std::vector<int> match;
-    MaximumAssignment(overlap, n, match);
+        ++overlap[dense[row[j]] * width + referenceIndex[j]];
+    MaximumAssignment(Overlap_, n, Match_);
 
-    std::array<int, MaxClusterNumbers> numberOf;  // by first appearance: the new number, or -1
-    numberOf.fill(-1);
-    std::array<bool, MaxClusterNumbers> taken{};
-    for (int c = 0; c < runClusters.Clusters; ++c) {
-        const int r = match[static_cast<std::size_t>(c)];
-        if (r >= 0 && r < static_cast<int>(referenceNumber.size()) &&
-            overlap[static_cast<std::size_t>(c) * static_cast<std::size_t>(n) + static_cast<std::size_t>(r)] > 0) {
-            numberOf[static_cast<std::size_t>(c)] = referenceNumber[static_cast<std::size_t>(r)];
-            taken[referenceNumber[static_cast<std::size_t>(r)]] = true;
+    std::array<uint8_t, MaxClusterNumbers> numberOf{};  // cluster number -> new number
+    std::array<bool, MaxClusterNumbers> matched{}, taken{};
+    for (int c = 0; c < clusters; ++c) {
+        const int r = Match_[static_cast<std::size_t>(c)];
+        if (r < references && Overlap_[static_cast<std::size_t>(c) * width + static_cast<std::size_t>(r)] > 0) {
+            const uint8_t number = ReferenceNumber_[static_cast<std::size_t>(r)];
+            numberOf[byAppearance[static_cast<std::size_t>(c)]] = number;
+            matched[static_cast<std::size_t>(c)] = taken[number] = true;
         }
     }
     std::size_t free = 0;
-    for (int c = 0; c < runClusters.Clusters; ++c) {
-        if (numberOf[static_cast<std::size_t>(c)] >= 0)
+    for (int c = 0; c < clusters; ++c) {
+        if (matched[static_cast<std::size_t>(c)])
             continue;
         while (taken[free])
             ++free;
         taken[free] = true;
-        numberOf[static_cast<std::size_t>(c)] = static_cast<int>(free);
+        numberOf[byAppearance[static_cast<std::size_t>(c)]] = static_cast<uint8_t>(free);
     }
     for (std::size_t j = 0; j < row.size(); ++j)
-        out[j] = static_cast<uint8_t>(numberOf[runClusters.Map[row[j]]]);
+        out[j] = numberOf[row[j]];
 }
 
 std::vector<uint8_t> AlignToReference(std::span<const uint8_t> row, std::span<const uint8_t> reference)
 {
     std::vector<uint8_t> out(row.size());
-    AlignToReference(row, reference, out);
+    TAligner(reference).Align(row, out);
     return out;
 }

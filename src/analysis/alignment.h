@@ -16,8 +16,20 @@
 // depend on how the row numbers its clusters. Both rows cover the same points.
 std::vector<uint8_t> AlignToReference(std::span<const uint8_t> row, std::span<const uint8_t> reference);
 
-// The same into a buffer of the row's length; reuse saves the allocations for many rows.
-void AlignToReference(std::span<const uint8_t> row, std::span<const uint8_t> reference, std::span<uint8_t> out);
+// The same for many rows against one reference: what depends on the reference alone is worked
+// out once.
+class TAligner {
+public:
+    explicit TAligner(std::span<const uint8_t> reference);
+    // out has the row's length.
+    void Align(std::span<const uint8_t> row, std::span<uint8_t> out);
+
+private:
+    std::vector<uint8_t> ReferenceIndex_;   // per point: the reference cluster, by number order
+    std::vector<uint8_t> ReferenceNumber_;  // reference cluster -> its number
+    std::vector<int32_t> Overlap_;
+    std::vector<int> Match_;
+};
 
 // The largest total overlap an assignment between the clusters of a square table of shared
 // point counts can reach, and the column each row is assigned to (the Hungarian method, O(n^3)).

@@ -42,37 +42,59 @@ std::vector<TPointF> Means(std::span<const TPointF> points, std::span<const uint
     return centres;
 }
 
-std::vector<TPointF> StartCentres(std::span<const TPointF> points, int k, TInit init, TRandom& random,
-                                  std::vector<uint8_t>& labels)
+// Every point in a random cluster, the centres their means; an empty cluster starts at a random point.
+std::vector<TPointF> PartitionStart(std::span<const TPointF> points, int k, TRandom& random, std::vector<uint8_t>& labels)
+{
+    for (auto& label : labels)
+        label = static_cast<uint8_t>(random.Below(static_cast<uint64_t>(k)));
+    std::vector<int> counts;
+    std::vector<TPointF> centres = Means(points, labels, k, counts);
+    for (int c = 0; c < k; ++c)
+        if (counts[static_cast<std::size_t>(c)] == 0)
+            centres[static_cast<std::size_t>(c)] = points[random.Below(points.size())];
+    return centres;
+}
+
+// k distinct points: a partial Fisher-Yates shuffle.
+std::vector<TPointF> RandomStart(std::span<const TPointF> points, int k, TRandom& random)
 {
     const std::size_t n = points.size();
+    std::vector<std::size_t> order(n);
+    for (std::size_t j = 0; j < n; ++j)
+        order[j] = j;
     std::vector<TPointF> centres;
-    if (init == TInit::Partition) {
-        for (auto& label : labels)
-            label = static_cast<uint8_t>(random.Below(static_cast<uint64_t>(k)));
-        std::vector<int> counts;
-        centres = Means(points, labels, k, counts);
-        for (int c = 0; c < k; ++c)
-            if (counts[static_cast<std::size_t>(c)] == 0)
-                centres[static_cast<std::size_t>(c)] = points[random.Below(n)];
-        return centres;
+    for (int c = 0; c < k; ++c) {
+        const std::size_t pick = static_cast<std::size_t>(c) + random.Below(n - static_cast<std::size_t>(c));
+        std::swap(order[static_cast<std::size_t>(c)], order[pick]);
+        centres.push_back(points[order[static_cast<std::size_t>(c)]]);
     }
-    if (init == TInit::Random) {
-        // k distinct indices: a partial Fisher-Yates shuffle
-        std::vector<std::size_t> order(n);
-        for (std::size_t j = 0; j < n; ++j)
-            order[j] = j;
-        for (int c = 0; c < k; ++c) {
-            const std::size_t pick = static_cast<std::size_t>(c) + random.Below(n - static_cast<std::size_t>(c));
-            std::swap(order[static_cast<std::size_t>(c)], order[pick]);
-            centres.push_back(points[order[static_cast<std::size_t>(c)]]);
+    return centres;
+}
+
+// A point drawn in proportion to its squared distance to the nearest centre so far.
+std::size_t DrawByDistance(std::span<const double> nearest, double total, TRandom& random)
+{
+    std::size_t pick = random.Below(nearest.size());
+    if (total > 0) {
+        double target = random.Unit() * total;
+        for (std::size_t j = 0; j < nearest.size(); ++j) {
+            target -= nearest[j];
+            if (target < 0) {
+                pick = j;
+                break;
+            }
         }
-        return centres;
     }
-    // k-means++, greedy: each new centre is the best of a few candidates drawn in proportion to
-    // the squared distance to the nearest centre so far.
+    return pick;
+}
+
+// Greedy k-means++: each new centre is the best of a few candidates drawn in proportion to the
+// squared distance to the nearest centre so far.
+std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRandom& random)
+{
+    const std::size_t n = points.size();
     const int trials = 2 + static_cast<int>(std::log(static_cast<double>(k)));
-    centres.push_back(points[random.Below(n)]);
+    std::vector<TPointF> centres{points[random.Below(n)]};
     std::vector<double> nearest(n), candidate(n), best(n);
     double total = 0;
     for (std::size_t j = 0; j < n; ++j)
@@ -81,17 +103,7 @@ std::vector<TPointF> StartCentres(std::span<const TPointF> points, int k, TInit 
         double bestTotal = -1;
         std::size_t bestPick = 0;
         for (int t = 0; t < trials; ++t) {
-            std::size_t pick = random.Below(n);
-            if (total > 0) {
-                double target = random.Unit() * total;
-                for (std::size_t j = 0; j < n; ++j) {
-                    target -= nearest[j];
-                    if (target < 0) {
-                        pick = j;
-                        break;
-                    }
-                }
-            }
+            const std::size_t pick = DrawByDistance(nearest, total, random);
             double candidateTotal = 0;
             for (std::size_t j = 0; j < n; ++j)
                 candidateTotal += candidate[j] = std::min(nearest[j], Distance2(points[j], points[pick]));
@@ -106,6 +118,167 @@ std::vector<TPointF> StartCentres(std::span<const TPointF> points, int k, TInit 
         total = bestTotal;
     }
     return centres;
+}
+
+std::vector<TPointF> StartCentres(std::span<const TPointF> points, int k, TInit init, TRandom& random,
+                                  std::vector<uint8_t>& labels)
+{
+    switch (init) {
+    case TInit::Partition:
+        return PartitionStart(points, k, random, labels);
+    case TInit::Random:
+        return RandomStart(points, k, random);
+    case TInit::KMeansPlusPlus:
+        break;
+    }
+    return PlusPlusStart(points, k, random);
+}
+
+// The nearest centre by squared distance, the lowest number among equally near ones; the
+// squared distances to it and to the next nearest.
+struct TNearest {
+    int Centre = 0;
+    double Distance = 0;
+    double Second = std::numeric_limits<double>::infinity();
+};
+
+TNearest Nearest(const TPointF& point, const std::vector<TPointF>& centres)
+{
+    TNearest nearest{0, Distance2(point, centres[0])};
+    for (std::size_t c = 1; c < centres.size(); ++c) {
+        const double d = Distance2(point, centres[c]);
+        if (d < nearest.Distance) {
+            nearest.Second = nearest.Distance;
+            nearest.Distance = d;
+            nearest.Centre = static_cast<int>(c);
+        } else if (d < nearest.Second) {
+            nearest.Second = d;
+        }
+    }
+    return nearest;
+}
+
+// A cluster that ends an iteration empty takes the point farthest from its own centre (among
+// clusters of more than one point). Returns the points moved.
+std::vector<std::size_t> FillEmptyClusters(std::span<const TPointF> points, int k, std::vector<uint8_t>& labels,
+                                           std::vector<TPointF>& centres, std::vector<int>& counts)
+{
+    std::vector<std::size_t> moved;
+    for (int c = 0; c < k; ++c) {
+        if (counts[static_cast<std::size_t>(c)] != 0)
+            continue;
+        std::size_t far = 0;
+        double farDistance = -1;
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            const double d = Distance2(points[j], centres[labels[j]]);
+            if (counts[labels[j]] > 1 && d > farDistance) {
+                farDistance = d;
+                far = j;
+            }
+        }
+        --counts[labels[far]];
+        labels[far] = static_cast<uint8_t>(c);
+        counts[static_cast<std::size_t>(c)] = 1;
+        centres = Means(points, labels, k, counts);
+        moved.push_back(far);
+    }
+    return moved;
+}
+
+// Lloyd's iterations as defined: every point's distance to every centre, every iteration.
+void PlainLloyd(std::span<const TPointF> points, int k, std::vector<TPointF>& centres, TKMeansRun& run,
+                int maxIterations)
+{
+    std::vector<int> counts;
+    for (run.Iterations = 0; run.Iterations < maxIterations; ++run.Iterations) {
+        bool changed = run.Iterations == 0;
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            const int best = Nearest(points[j], centres).Centre;
+            if (run.Labels[j] != best) {
+                run.Labels[j] = static_cast<uint8_t>(best);
+                changed = true;
+            }
+        }
+        centres = Means(points, run.Labels, k, counts);
+        if (!FillEmptyClusters(points, k, run.Labels, centres, counts).empty())
+            changed = true;
+        if (!changed)
+            break;
+    }
+}
+
+// The same iterations with Hamerly's bounds: per point an upper bound on the distance to its
+// centre and a lower bound on the distance to every other; a point whose upper bound is below
+// both its lower bound and half the distance from its centre to the nearest other centre keeps
+// its centre without a scan. A bound decides only with a margin far above the rounding of the
+// distances; anything closer (a near-tie) is settled by the full scan of PlainLloyd, so every
+// iteration assigns exactly as PlainLloyd does, and the centres, computed by the same Means, are
+// the same to the bit.
+void BoundedLloyd(std::span<const TPointF> points, int k, std::vector<TPointF>& centres, TKMeansRun& run,
+                  int maxIterations)
+{
+    const std::size_t n = points.size();
+    const std::size_t kk = static_cast<std::size_t>(k);
+    double scale = 1;
+    for (const TPointF& p : points)
+        scale = std::max({scale, std::abs(p.x), std::abs(p.y)});
+    const double margin = scale * 1e-9;
+    std::vector<double> upper(n), lower(n), half(kk), moved(kk);
+    std::vector<int> counts;
+    const auto scan = [&](std::size_t j) {
+        const TNearest nearest = Nearest(points[j], centres);
+        upper[j] = std::sqrt(nearest.Distance);
+        lower[j] = std::sqrt(nearest.Second);
+        const bool changed = run.Labels[j] != nearest.Centre;
+        run.Labels[j] = static_cast<uint8_t>(nearest.Centre);
+        return changed;
+    };
+    for (run.Iterations = 0; run.Iterations < maxIterations; ++run.Iterations) {
+        bool changed = run.Iterations == 0;
+        for (std::size_t c = 0; c < kk; ++c) {
+            double closest = std::numeric_limits<double>::infinity();
+            for (std::size_t other = 0; other < kk; ++other)
+                if (other != c)
+                    closest = std::min(closest, Distance2(centres[c], centres[other]));
+            half[c] = std::sqrt(closest) / 2;
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            if (run.Iterations > 0) {
+                const double bound = std::max(half[run.Labels[j]], lower[j]) - margin;
+                if (upper[j] < bound)
+                    continue;
+                upper[j] = std::sqrt(Distance2(points[j], centres[run.Labels[j]]));
+                if (upper[j] < bound)
+                    continue;
+            }
+            if (scan(j))
+                changed = true;
+        }
+        const std::vector<TPointF> previous = centres;
+        centres = Means(points, run.Labels, k, counts);
+        for (const std::size_t j : FillEmptyClusters(points, k, run.Labels, centres, counts)) {
+            // Its bounds were about its old centre: only half the centre spacing still holds.
+            upper[j] = std::numeric_limits<double>::infinity();
+            lower[j] = -std::numeric_limits<double>::infinity();
+            changed = true;
+        }
+        if (!changed)
+            break;
+        std::size_t farthest = 0;
+        for (std::size_t c = 0; c < kk; ++c) {
+            moved[c] = std::sqrt(Distance2(previous[c], centres[c]));
+            if (moved[c] > moved[farthest])
+                farthest = c;
+        }
+        double secondFarthest = 0;
+        for (std::size_t c = 0; c < kk; ++c)
+            if (c != farthest)
+                secondFarthest = std::max(secondFarthest, moved[c]);
+        for (std::size_t j = 0; j < n; ++j) {
+            upper[j] += moved[run.Labels[j]] + margin;
+            lower[j] -= (run.Labels[j] == farthest ? secondFarthest : moved[farthest]) + margin;
+        }
+    }
 }
 
 } // namespace
@@ -157,7 +330,8 @@ double Sse(std::span<const TPointF> points, std::span<const uint8_t> labels)
     return sse;
 }
 
-TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations)
+TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations,
+                     TLloyd lloyd)
 {
     const std::size_t n = points.size();
     if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > n)
@@ -166,47 +340,10 @@ TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_
     TKMeansRun run;
     run.Labels.assign(n, 0);
     std::vector<TPointF> centres = StartCentres(points, k, init, random, run.Labels);
-    std::vector<int> counts;
-    for (run.Iterations = 0; run.Iterations < maxIterations; ++run.Iterations) {
-        bool changed = run.Iterations == 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            int best = 0;
-            double bestDistance = Distance2(points[j], centres[0]);
-            for (int c = 1; c < k; ++c) {
-                const double d = Distance2(points[j], centres[static_cast<std::size_t>(c)]);
-                if (d < bestDistance) {
-                    bestDistance = d;
-                    best = c;
-                }
-            }
-            if (run.Labels[j] != best) {
-                run.Labels[j] = static_cast<uint8_t>(best);
-                changed = true;
-            }
-        }
-        centres = Means(points, run.Labels, k, counts);
-        // An empty cluster takes the point farthest from its own centre.
-        for (int c = 0; c < k; ++c) {
-            if (counts[static_cast<std::size_t>(c)] != 0)
-                continue;
-            std::size_t far = 0;
-            double farDistance = -1;
-            for (std::size_t j = 0; j < n; ++j) {
-                const double d = Distance2(points[j], centres[run.Labels[j]]);
-                if (counts[run.Labels[j]] > 1 && d > farDistance) {
-                    farDistance = d;
-                    far = j;
-                }
-            }
-            --counts[run.Labels[far]];
-            run.Labels[far] = static_cast<uint8_t>(c);
-            counts[static_cast<std::size_t>(c)] = 1;
-            centres = Means(points, run.Labels, k, counts);
-            changed = true;
-        }
-        if (!changed)
-            break;
-    }
+    if (lloyd == TLloyd::Plain)
+        PlainLloyd(points, k, centres, run, maxIterations);
+    else
+        BoundedLloyd(points, k, centres, run, maxIterations);
     Renumber(run.Labels);
     run.Sse = Sse(points, run.Labels);
     return run;

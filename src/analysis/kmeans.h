@@ -42,10 +42,19 @@ private:
 // The seed of run r of a series started from seed: independent of how runs are spread over threads.
 uint64_t RunSeed(uint64_t seed, uint64_t run);
 
+// How the iterations find each point's nearest centre; both give the same assignments in every
+// iteration, and so the same run to the bit.
+enum class TLloyd {
+    Bounded,  // Hamerly's bounds skip the points whose centre cannot have changed
+    Plain,    // every point against every centre: the definition, kept as the reference
+};
+
 // Lloyd's iterations from the given start until no assignment changes or maxIterations is reached.
-// A cluster that ends an iteration empty takes the point farthest from its own centre.
+// Each point goes to its nearest centre (squared distance, the lowest number among equally near
+// ones). A cluster that ends an iteration empty takes the point farthest from its own centre.
 // Needs 1 <= k <= 256 and k <= points.size().
-TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations = 300);
+TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations = 300,
+                     TLloyd lloyd = TLloyd::Bounded);
 
 // k Gaussian blobs of n points in all (as even as can be), centres spread over a square of side
 // `side`, each blob with standard deviation sigma; point j belongs to blob j mod k.

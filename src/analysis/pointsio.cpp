@@ -147,15 +147,17 @@ std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margi
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    const double span = std::max(maxX - minX, maxY - minY);
+    // Halves keep the spans finite for any finite coordinates (1e308 and -1e308 included).
+    const double halfX = maxX / 2 - minX / 2, halfY = maxY / 2 - minY / 2;
+    const double halfSpan = std::max(halfX, halfY);
     const double room = 600 - 2 * margin;
-    const double scale = span > 0 ? room / span : 1;
-    const double offsetX = margin + (room - (maxX - minX) * scale) / 2;
-    const double offsetY = margin + (room - (maxY - minY) * scale) / 2;
+    const double perHalf = halfSpan > 0 ? room / halfSpan : 0;  // pixels per half unit
+    const double offsetX = margin + (room - halfX * perHalf) / 2;
+    const double offsetY = margin + (room - halfY * perHalf) / 2;
     std::vector<TPointF> fitted;
     fitted.reserve(points.size());
     for (const TPointF& p : points)
-        fitted.push_back({offsetX + (p.x - minX) * scale, offsetY + (maxY - p.y) * scale});
+        fitted.push_back({offsetX + (p.x / 2 - minX / 2) * perHalf, offsetY + (maxY / 2 - p.y / 2) * perHalf});
     return fitted;
 }
 

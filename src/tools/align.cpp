@@ -3,9 +3,11 @@
 
 #include "alignment.h"
 #include "atomicfile.h"
+#include "parallel.h"
 #include "summary.h"
 #include "toolsupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+constexpr std::size_t BlockBytes = std::size_t{1} << 20;
 
 const char* const Usage = "tremalux-align IN.bin -o OUT.bin [--reference-run N | --truth LABELS]";
 const char* const Description =
@@ -79,15 +83,12 @@ std::vector<uint8_t> Reference(const TToolCommandLine& tool, const TViewerState&
         return {row.begin(), row.end()};
     }
     const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
-    int32_t best = 0;
-    double bestSse = 0;
-    for (int32_t m = 0; m < state.NClusterings; ++m) {
-        const double sse = ClusteringSse(points, state.Row(m));
-        if (m == 0 || sse < bestSse) {
-            best = m;
-            bestSse = sse;
-        }
-    }
+    std::vector<double> sse(static_cast<std::size_t>(state.NClusterings));
+    ParallelFor(state.NClusterings, [&](int64_t begin, int64_t end) {
+        for (int64_t m = begin; m < end; ++m)
+            sse[static_cast<std::size_t>(m)] = ClusteringSse(points, state.Row(static_cast<int32_t>(m)));
+    });
+    const int32_t best = static_cast<int32_t>(std::min_element(sse.begin(), sse.end()) - sse.begin());
     const std::span<const uint8_t> row = state.Row(best);
     return {row.begin(), row.end()};
 }
@@ -109,12 +110,23 @@ int main(int argc, char* argv[])
     const uint8_t count[4] = {static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8), static_cast<uint8_t>(m >> 16),
                               static_cast<uint8_t>(m >> 24)};
     bool written = out.Write(head.data(), head.size()) && out.Write(count, sizeof count);
-    std::vector<uint8_t> aligned(static_cast<std::size_t>(state.NPoints));
-    for (int32_t r = 0; written && r < state.NClusterings; ++r) {
-        ShowProgress("aligning", r, state.NClusterings);
-        AlignToReference(state.Row(r), reference, aligned);
-        written = out.Write(aligned.data(), aligned.size());
+    // Rows are aligned into blocks of about a megabyte and written a block at a time.
+    const std::size_t rowLength = static_cast<std::size_t>(state.NPoints);
+    const int32_t rowsPerBlock = static_cast<int32_t>(std::max<std::size_t>(1, BlockBytes / std::max<std::size_t>(1, rowLength)));
+    std::vector<uint8_t> block(static_cast<std::size_t>(rowsPerBlock) * rowLength);
+    const TAligner aligner(reference);
+    for (int32_t first = 0; written && first < state.NClusterings; first += rowsPerBlock) {
+        ShowProgress("aligning", first, state.NClusterings);
+        const int32_t count = std::min(rowsPerBlock, state.NClusterings - first);
+        ParallelFor(count, [&, first](int64_t begin, int64_t end) {
+            TAligner mine = aligner;
+            for (int64_t r = begin; r < end; ++r)
+                mine.Align(state.Row(first + static_cast<int32_t>(r)),
+                           std::span(block).subspan(static_cast<std::size_t>(r) * rowLength, rowLength));
+        });
+        written = out.Write(block.data(), static_cast<std::size_t>(count) * rowLength);
     }
+    ShowProgress("aligning", state.NClusterings - 1, state.NClusterings);
     if (!written || !out.Commit())
         tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + out.Error());
     return ExitOk;

@@ -189,9 +189,14 @@ void AlignToBest(std::vector<TKMeansRun>& runs)
     for (std::size_t r = 1; r < runs.size(); ++r)
         if (runs[r].Sse < runs[best].Sse)
             best = r;
+    TAligner aligner(runs[best].Labels);
+    std::vector<uint8_t> aligned;
     for (std::size_t r = 0; r < runs.size(); ++r)
-        if (r != best)
-            runs[r].Labels = AlignToReference(runs[r].Labels, runs[best].Labels);
+        if (r != best) {
+            aligned.resize(runs[r].Labels.size());
+            aligner.Align(runs[r].Labels, aligned);
+            runs[r].Labels.swap(aligned);
+        }
 }
 
 } // namespace

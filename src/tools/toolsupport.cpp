@@ -96,7 +96,8 @@ void SilenceQtMessages()
 
 bool Interactive()
 {
-    return ::isatty(STDERR_FILENO) == 1;
+    static const bool interactive = ::isatty(STDERR_FILENO) == 1;
+    return interactive;
 }
 
 void ShowProgress(const char* what, int64_t done, int64_t total)

@@ -127,4 +127,60 @@ TEST(KMeans, FitUsesOneScaleAndFlipsY)
     EXPECT_DOUBLE_EQ(fitted[2].y, 20);
 }
 
+// Any finite coordinates fit: the span of 1e308 and -1e308 overflowed a double before.
+TEST(KMeans, FitTakesTheWidestFiniteSpans)
+{
+    const std::vector<TPointF> fitted = FitToField({{-1e308, 0}, {1e308, 1e308}, {0, -1.7e308}}, 20);
+    EXPECT_DOUBLE_EQ(fitted[0].x, 20 + (560 - 560 * 2 / 2.7) / 2);
+    EXPECT_DOUBLE_EQ(fitted[1].x, 580 - (560 - 560 * 2 / 2.7) / 2);
+    EXPECT_DOUBLE_EQ(fitted[1].y, 20);
+    EXPECT_DOUBLE_EQ(fitted[2].y, 580);
+    const std::vector<TPointF> same = FitToField({{5, 5}, {5, 5}}, 20);
+    EXPECT_DOUBLE_EQ(same[0].x, 300);
+    EXPECT_DOUBLE_EQ(same[1].y, 300);
+}
+
 } // namespace
+
+// The bounded iterations must give exactly what the plain ones give: the same labels (so the
+// same file bytes), the same iteration count and the same SSE to the bit.
+TEST(KMeans, BoundedLloydAssignsExactlyAsPlainLloyd)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<TPointF> Points;
+    };
+    std::vector<TCase> cases;
+    cases.push_back({"blobs", MakeBlobs(20, 1000, 11, 600, 8)});
+    cases.push_back({"overlapping blobs", MakeBlobs(6, 600, 5, 600, 55)});
+    TRandom random(99);
+    std::vector<TPointF> square, duplicates, line, lattice, far;
+    for (int j = 0; j < 600; ++j) {
+        square.push_back({random.Unit() * 600, random.Unit() * 600});
+        duplicates.push_back({static_cast<double>(random.Below(4) * 100), static_cast<double>(random.Below(3) * 50)});
+        line.push_back({random.Unit() * 600, 300});
+        lattice.push_back({static_cast<double>(j % 40) * 15, static_cast<double>(j / 40) * 15});
+        far.push_back({1e7 + random.Unit(), -1e7 + random.Unit()});
+    }
+    cases.push_back({"uniform square", square});
+    cases.push_back({"many duplicates", duplicates});
+    cases.push_back({"collinear", line});
+    cases.push_back({"lattice, ties everywhere", lattice});
+    cases.push_back({"tiny spread far from 0", far});
+    for (const TCase& c : cases) {
+        for (const int k : {1, 2, 7, 20, 64, 256}) {
+            if (static_cast<std::size_t>(k) > c.Points.size())
+                continue;
+            for (const TInit init : {TInit::Random, TInit::KMeansPlusPlus, TInit::Partition}) {
+                for (uint64_t seed = 0; seed < (k >= 64 ? 1u : 3u); ++seed) {
+                    const TKMeansRun plain = RunKMeans(c.Points, k, init, RunSeed(seed, 3), 300, TLloyd::Plain);
+                    const TKMeansRun bounded = RunKMeans(c.Points, k, init, RunSeed(seed, 3), 300, TLloyd::Bounded);
+                    ASSERT_EQ(bounded.Labels, plain.Labels)
+                        << c.Name << ", k " << k << ", init " << static_cast<int>(init) << ", seed " << seed;
+                    ASSERT_EQ(bounded.Iterations, plain.Iterations) << c.Name << ", k " << k;
+                    ASSERT_EQ(bounded.Sse, plain.Sse) << c.Name << ", k " << k;
+                }
+            }
+        }
+    }
+}
