@@ -1,6 +1,8 @@
 #include "alignment.h"
 
-#include "viewerstate.h"
+#include "atomicfile.h"
+#include "parallel.h"
+#include "summary.h"
 
 #include <algorithm>
 
@@ -143,4 +145,49 @@ std::vector<uint8_t> AlignToReference(std::span<const uint8_t> row, std::span<co
     std::vector<uint8_t> out(row.size());
     TAligner(reference).Align(row, out);
     return out;
+}
+
+int32_t BestRunBySse(const TViewerState& state)
+{
+    if (!state.Loaded() || state.NClusterings <= 0)
+        return -1;
+    const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
+    std::vector<double> sse(static_cast<std::size_t>(state.NClusterings));
+    ParallelFor(state.NClusterings, [&](int64_t begin, int64_t end) {
+        for (int64_t m = begin; m < end; ++m)
+            sse[static_cast<std::size_t>(m)] = ClusteringSse(points, state.Row(static_cast<int32_t>(m)));
+    });
+    return static_cast<int32_t>(std::min_element(sse.begin(), sse.end()) - sse.begin());
+}
+
+std::string WriteAlignedFile(const std::string& path, std::span<const uint8_t> head, const TViewerState& state,
+                             std::span<const uint8_t> reference, const std::function<void(int64_t, int64_t)>& progress)
+{
+    constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+    TAtomicFile out(path);
+    const uint32_t m = static_cast<uint32_t>(state.NClusterings);
+    const uint8_t count[4] = {static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8), static_cast<uint8_t>(m >> 16),
+                              static_cast<uint8_t>(m >> 24)};
+    bool written = out.Write(head.data(), head.size()) && out.Write(count, sizeof count);
+    // Rows are aligned into blocks of about a megabyte, on every core, and written a block at a time.
+    const std::size_t rowLength = static_cast<std::size_t>(state.NPoints);
+    const int32_t rowsPerBlock =
+        static_cast<int32_t>(std::max<std::size_t>(1, BlockBytes / std::max<std::size_t>(1, rowLength)));
+    std::vector<uint8_t> block(static_cast<std::size_t>(rowsPerBlock) * rowLength);
+    const TAligner aligner(reference);
+    for (int32_t first = 0; written && first < state.NClusterings; first += rowsPerBlock) {
+        if (progress)
+            progress(first, state.NClusterings);
+        const int32_t rows = std::min(rowsPerBlock, state.NClusterings - first);
+        ParallelFor(rows, [&, first](int64_t begin, int64_t end) {
+            TAligner mine = aligner;
+            for (int64_t r = begin; r < end; ++r)
+                mine.Align(state.Row(first + static_cast<int32_t>(r)),
+                           std::span(block).subspan(static_cast<std::size_t>(r) * rowLength, rowLength));
+        });
+        written = out.Write(block.data(), static_cast<std::size_t>(rows) * rowLength);
+    }
+    if (written)
+        out.Commit();
+    return out.Error();
 }

@@ -1,36 +1,62 @@
 #include "measures.h"
 
+#include <algorithm>
 #include <limits>
 
 TDenseLabels::TDenseLabels(std::span<const uint8_t> row)
 {
-    std::array<bool, MaxClusterNumbers> seen{};
-    for (const uint8_t label : row) {
-        if (seen[label])
-            continue;
-        seen[label] = true;
-        Map[label] = static_cast<uint8_t>(Clusters++);
+    // The first point of every cluster number, from a backward pass without branches; the
+    // numbers present, ordered by it.
+    std::array<uint32_t, MaxClusterNumbers> firstPoint;
+    firstPoint.fill(UINT32_MAX);
+    for (std::size_t j = row.size(); j-- > 0;)
+        firstPoint[row[j]] = static_cast<uint32_t>(j);
+    for (int number = 0; number < MaxClusterNumbers; ++number)
+        if (firstPoint[static_cast<std::size_t>(number)] != UINT32_MAX)
+            Number[static_cast<std::size_t>(Clusters++)] = static_cast<uint8_t>(number);
+    std::sort(Number.begin(), Number.begin() + Clusters,
+              [&](uint8_t a, uint8_t b) { return firstPoint[a] < firstPoint[b]; });
+    for (int c = 0; c < Clusters; ++c)
+        Map[Number[static_cast<std::size_t>(c)]] = static_cast<uint8_t>(c);
+}
+
+TClusterSums::TClusterSums(std::span<const TGraphPoint> points, std::span<const uint8_t> row)
+{
+    for (std::size_t j = 0; j < row.size(); ++j) {
+        const int32_t x = points[j].x, y = points[j].y;
+        const uint8_t c = row[j];
+        ++Count[c];
+        X[c] += x;
+        Y[c] += y;
+        Squares += int64_t{x} * x + int64_t{y} * y;
     }
+}
+
+double TClusterSums::Sse() const
+{
+    double means = 0;
+    for (std::size_t c = 0; c < MaxClusterNumbers; ++c)
+        if (Count[c] > 0)
+            means += (static_cast<double>(int64_t{X[c]} * X[c]) + static_cast<double>(int64_t{Y[c]} * Y[c])) /
+                     static_cast<double>(Count[c]);
+    return static_cast<double>(Squares) - means;
 }
 
 TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row, const TDenseLabels& dense)
 {
+    const TClusterSums sums(points, row);
     const std::size_t k = static_cast<std::size_t>(dense.Clusters);
-    std::vector<int64_t> sumX(k), sumY(k);
     TClusterStats stats;
-    stats.Sizes.assign(k, 0);
-    for (std::size_t j = 0; j < row.size(); ++j) {
-        const uint8_t c = dense.Map[row[j]];
-        ++stats.Sizes[c];
-        sumX[c] += points[j].x;
-        sumY[c] += points[j].y;
-    }
+    stats.Sizes.resize(k);
     stats.X.resize(k);
     stats.Y.resize(k);
     for (std::size_t c = 0; c < k; ++c) {
-        stats.X[c] = static_cast<double>(sumX[c]) / stats.Sizes[c];
-        stats.Y[c] = static_cast<double>(sumY[c]) / stats.Sizes[c];
+        const uint8_t number = dense.Number[c];
+        stats.Sizes[c] = sums.Count[number];
+        stats.X[c] = static_cast<double>(sums.X[number]) / static_cast<double>(sums.Count[number]);
+        stats.Y[c] = static_cast<double>(sums.Y[number]) / static_cast<double>(sums.Count[number]);
     }
+    stats.Sse = sums.Sse();
     return stats;
 }
 
@@ -70,13 +96,35 @@ TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& dense
       RowSums(static_cast<std::size_t>(Rows), 0), ColumnSums(static_cast<std::size_t>(Columns), 0),
       Points(static_cast<int64_t>(a.size()))
 {
+    // Counted by the two cluster numbers straight from the rows, then read out in dense order;
+    // reading a cell clears it, so the scratch table is all zero again afterwards. This per-thread
+    // table (128 KB) is the only state kept between calls.
+    thread_local std::array<uint16_t, MaxClusterNumbers * MaxClusterNumbers> cells{};
+    uint16_t* const table = cells.data();
+    const uint8_t* const first = a.data();
+    const uint8_t* const second = b.data();
+    const std::size_t n = a.size();
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const std::size_t c0 = std::size_t{first[j]} << 8 | second[j];
+        const std::size_t c1 = std::size_t{first[j + 1]} << 8 | second[j + 1];
+        const std::size_t c2 = std::size_t{first[j + 2]} << 8 | second[j + 2];
+        const std::size_t c3 = std::size_t{first[j + 3]} << 8 | second[j + 3];
+        ++table[c0];
+        ++table[c1];
+        ++table[c2];
+        ++table[c3];
+    }
+    for (; j < n; ++j)
+        ++table[std::size_t{first[j]} << 8 | second[j]];
     const std::size_t columns = static_cast<std::size_t>(Columns);
-    for (std::size_t j = 0; j < a.size(); ++j)
-        ++Counts[denseA.Map[a[j]] * columns + denseB.Map[b[j]]];
     for (std::size_t i = 0; i < static_cast<std::size_t>(Rows); ++i)
         for (std::size_t c = 0; c < columns; ++c) {
-            RowSums[i] += Counts[i * columns + c];
-            ColumnSums[c] += Counts[i * columns + c];
+            uint16_t& cell = cells[static_cast<std::size_t>(denseA.Number[i]) << 8 | denseB.Number[c]];
+            Counts[i * columns + c] = cell;
+            RowSums[i] += cell;
+            ColumnSums[c] += cell;
+            cell = 0;
         }
 }
 

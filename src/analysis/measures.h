@@ -14,17 +14,32 @@
 
 // A row's cluster numbers renumbered densely, 0 .. Clusters - 1, in order of first appearance.
 struct TDenseLabels {
-    std::array<uint8_t, MaxClusterNumbers> Map{};  // cluster number -> dense label
+    std::array<uint8_t, MaxClusterNumbers> Map{};      // cluster number -> dense label
+    std::array<uint8_t, MaxClusterNumbers> Number{};   // dense label -> cluster number
     int Clusters = 0;
 
     explicit TDenseLabels(std::span<const uint8_t> row);
 };
 
-// Size and centroid (mean of the drawn points, in double precision) of every cluster, by dense label.
+// Exact sums over the drawn points of every cluster number (count, x, y) and of x^2 + y^2 over
+// all points.
+struct TClusterSums {
+    std::array<int32_t, MaxClusterNumbers> Count{}, X{}, Y{};  // |x|, |y| <= 32768 and N <= 4000
+    int64_t Squares = 0;
+
+    TClusterSums(std::span<const TGraphPoint> points, std::span<const uint8_t> row);
+    // Sum of squared distances to the cluster means: the sum of squares less, per cluster in
+    // order of the numbers, the square of the sum over the count.
+    double Sse() const;
+};
+
+// Size and centroid (mean of the drawn points, in double precision) of every cluster, by dense
+// label, and the SSE.
 struct TClusterStats {
     std::vector<int32_t> Sizes;
     std::vector<double> X;
     std::vector<double> Y;
+    double Sse = 0;
 
     int Clusters() const { return static_cast<int>(Sizes.size()); }
 };

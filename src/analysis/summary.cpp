@@ -2,11 +2,14 @@
 
 #include "kmeans.h"
 #include "measures.h"
+#include "parallel.h"
 
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -15,30 +18,39 @@ namespace {
 // Fixes the sample of pairs, so that the same file always gives the same figure.
 constexpr uint64_t PairSampleSeed = 2014;
 
-uint64_t Fnv1a(std::span<const uint8_t> bytes)
+// A hash of the row's canonical form (its numbers by first appearance), eight points at a time.
+uint64_t PartitionHash(std::span<const uint8_t> row, const TDenseLabels& dense)
 {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (const uint8_t b : bytes) {
-        hash ^= b;
-        hash *= 0x100000001B3ull;
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ row.size();
+    std::size_t j = 0;
+    for (; j + 8 <= row.size(); j += 8) {
+        uint64_t word = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            word |= uint64_t{dense.Map[row[j + b]]} << (8 * b);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
     }
+    for (; j < row.size(); ++j)
+        hash = (hash ^ dense.Map[row[j]]) * 0xC4CEB9FE1A85EC53ull;
     return hash;
 }
 
 // One solution: the runs that partition the points the same way. Every measure depends on the
 // partition alone, so it is taken once per group, on the group's first run.
 struct TGroup {
-    explicit TGroup(const TDenseLabels& dense) : Dense(dense) {}
-
     int32_t FirstRun = 0;  // 0-based
     int32_t Runs = 0;
-    TDenseLabels Dense;
+    TDenseLabels Dense{{}};
     TClusterStats Stats;
     double Sse = 0;
     int Ci = 0;
     double Ari = 0;
     std::vector<double> Jaccard;  // per reference cluster
 };
+
+// Work is handed to the cores in steps of this many items; progress and cancelling are looked at
+// between steps.
+constexpr int64_t Step = 1024;
 
 struct TWork {
     const TViewerState& State;
@@ -48,58 +60,86 @@ struct TWork {
     std::vector<int> GroupOf;  // per run, 0-based
 
     bool Cancelled() const { return Options.Cancel && Options.Cancel->load(std::memory_order_relaxed); }
-    void Progress(const char* stage, int64_t done, int64_t total) const
+
+    // work(begin, end) over 0 .. count on every core, a step at a time; false when cancelled.
+    template <typename TFunction> bool ForAll(const char* stage, int64_t count, TFunction&& work) const
     {
-        if (Options.Progress)
-            Options.Progress(stage, done, total);
+        for (int64_t first = 0; first < count; first += Step) {
+            if (Cancelled())
+                return false;
+            if (Options.Progress)
+                Options.Progress(stage, first, count);
+            const int64_t last = std::min(count, first + Step);
+            ParallelFor(last - first, [&](int64_t begin, int64_t end) { work(first + begin, first + end); });
+        }
+        return !Cancelled();
     }
 };
 
-// Is row the same partition as the group's first run, whose dense labels are known?
-bool SamePartition(std::span<const uint8_t> canonical, std::span<const uint8_t> first, const TDenseLabels& dense)
+// Do the two rows partition the points the same way? A one-to-one map between their numbers
+// must carry the one into the other.
+bool SamePartition(std::span<const uint8_t> a, std::span<const uint8_t> b)
 {
-    for (std::size_t j = 0; j < canonical.size(); ++j)
-        if (canonical[j] != dense.Map[first[j]])
+    std::array<int16_t, MaxClusterNumbers> forward, backward;
+    forward.fill(-1);
+    backward.fill(-1);
+    for (std::size_t j = 0; j < a.size(); ++j) {
+        if (forward[a[j]] < 0 && backward[b[j]] < 0) {
+            forward[a[j]] = b[j];
+            backward[b[j]] = a[j];
+        } else if (forward[a[j]] != b[j] || backward[b[j]] != a[j]) {
             return false;
+        }
+    }
     return true;
 }
 
+// Hashes on every core, then groups in run order, comparing rows whose hashes agree; then the
+// groups' cluster statistics on every core.
 bool GroupRuns(TWork& work)
 {
     const int32_t runs = work.State.NClusterings;
+    std::vector<uint64_t> hashes(static_cast<std::size_t>(runs));
+    std::vector<TDenseLabels> dense(static_cast<std::size_t>(runs), TDenseLabels({}));
+    if (!work.ForAll("grouping", runs, [&](int64_t begin, int64_t end) {
+            for (int64_t m = begin; m < end; ++m) {
+                const std::span<const uint8_t> row = work.State.Row(static_cast<int32_t>(m));
+                dense[static_cast<std::size_t>(m)] = TDenseLabels(row);
+                hashes[static_cast<std::size_t>(m)] = PartitionHash(row, dense[static_cast<std::size_t>(m)]);
+            }
+        }))
+        return false;
     std::unordered_map<uint64_t, std::vector<int>> groupsByHash;
-    std::vector<uint8_t> canonical;
     work.GroupOf.assign(static_cast<std::size_t>(runs), 0);
+    std::vector<int32_t> firstRuns;
     for (int32_t m = 0; m < runs; ++m) {
-        if (work.Cancelled())
-            return false;
-        work.Progress("grouping", m, runs);
-        const std::span<const uint8_t> row = work.State.Row(m);
-        TDenseLabels dense(row);
-        canonical.resize(row.size());
-        for (std::size_t j = 0; j < row.size(); ++j)
-            canonical[j] = dense.Map[row[j]];
-        std::vector<int>& candidates = groupsByHash[Fnv1a(canonical)];
+        std::vector<int>& candidates = groupsByHash[hashes[static_cast<std::size_t>(m)]];
         int group = -1;
-        for (const int g : candidates) {
-            const TGroup& known = work.Groups[static_cast<std::size_t>(g)];
-            if (SamePartition(canonical, work.State.Row(known.FirstRun), known.Dense)) {
+        for (const int g : candidates)
+            if (SamePartition(work.State.Row(m), work.State.Row(firstRuns[static_cast<std::size_t>(g)]))) {
                 group = g;
                 break;
             }
-        }
         if (group < 0) {
-            group = static_cast<int>(work.Groups.size());
+            group = static_cast<int>(firstRuns.size());
             candidates.push_back(group);
-            TGroup& fresh = work.Groups.emplace_back(dense);
-            fresh.FirstRun = m;
-            fresh.Stats = ClusterStatsOf(work.Points, row, dense);
-            fresh.Sse = ClusteringSse(work.Points, row);
+            firstRuns.push_back(m);
         }
-        ++work.Groups[static_cast<std::size_t>(group)].Runs;
         work.GroupOf[static_cast<std::size_t>(m)] = group;
     }
-    return true;
+    work.Groups.resize(firstRuns.size());
+    for (const int g : work.GroupOf)
+        ++work.Groups[static_cast<std::size_t>(g)].Runs;
+    return work.ForAll("grouping", static_cast<int64_t>(work.Groups.size()), [&](int64_t begin, int64_t end) {
+        for (int64_t g = begin; g < end; ++g) {
+            TGroup& group = work.Groups[static_cast<std::size_t>(g)];
+            group.FirstRun = firstRuns[static_cast<std::size_t>(g)];
+            const std::span<const uint8_t> row = work.State.Row(group.FirstRun);
+            group.Dense = dense[static_cast<std::size_t>(group.FirstRun)];
+            group.Stats = ClusterStatsOf(work.Points, row, group.Dense);
+            group.Sse = group.Stats.Sse;
+        }
+    });
 }
 
 int32_t BestRun(const TWork& work)
@@ -134,68 +174,78 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
 bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TDenseLabels& referenceDense,
                    const TClusterStats& referenceStats)
 {
-    const int64_t groups = static_cast<int64_t>(work.Groups.size());
-    for (int64_t g = 0; g < groups; ++g) {
-        if (work.Cancelled())
-            return false;
-        work.Progress("measuring", g, groups);
-        TGroup& group = work.Groups[static_cast<std::size_t>(g)];
-        const TContingency table(reference, referenceDense, work.State.Row(group.FirstRun), group.Dense);
-        group.Ari = AdjustedRand(table);
-        group.Jaccard = BestJaccard(table);
-        group.Ci = CentroidIndex(referenceStats, group.Stats);
-    }
-    return true;
+    return work.ForAll("measuring", static_cast<int64_t>(work.Groups.size()), [&](int64_t begin, int64_t end) {
+        for (int64_t g = begin; g < end; ++g) {
+            TGroup& group = work.Groups[static_cast<std::size_t>(g)];
+            const TContingency table(reference, referenceDense, work.State.Row(group.FirstRun), group.Dense);
+            group.Ari = AdjustedRand(table);
+            group.Jaccard = BestJaccard(table);
+            group.Ci = CentroidIndex(referenceStats, group.Stats);
+        }
+    });
 }
 
-// Mean ARI over all pairs of runs, or over a seeded sample of pairs when there are many runs.
+// The pairs of runs whose ARI is averaged: all of them, or a seeded sample when there are many runs.
+std::vector<std::pair<int32_t, int32_t>> PairsOfRuns(int32_t runs, bool& sampled)
+{
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    sampled = runs > AllPairsUpTo;
+    if (!sampled) {
+        for (int32_t a = 0; a < runs; ++a)
+            for (int32_t b = a + 1; b < runs; ++b)
+                pairs.emplace_back(a, b);
+        return pairs;
+    }
+    TRandom random(PairSampleSeed);
+    for (int64_t p = 0; p < PairSample; ++p) {
+        const int32_t a = static_cast<int32_t>(random.Below(static_cast<uint64_t>(runs)));
+        int32_t b = static_cast<int32_t>(random.Below(static_cast<uint64_t>(runs - 1)));
+        pairs.emplace_back(a, b >= a ? b + 1 : b);
+    }
+    return pairs;
+}
+
+// Mean ARI over pairs of runs. Runs of one group have ARI 1; a pair of groups is measured once
+// per core and remembered. Each pair's value is kept and the sum taken in pair order, so the
+// figure does not depend on how many cores shared the work.
 bool MeasurePairs(const TWork& work, TSummary& summary)
 {
-    const int32_t runs = work.State.NClusterings;
-    std::map<std::pair<int, int>, double> known;  // between the first runs of two groups
-    const auto ari = [&](int32_t a, int32_t b) {
-        int ga = work.GroupOf[static_cast<std::size_t>(a)], gb = work.GroupOf[static_cast<std::size_t>(b)];
-        if (ga == gb)
-            return 1.0;
-        if (ga > gb)
-            std::swap(ga, gb);
-        const auto [at, fresh] = known.try_emplace({ga, gb}, 0.0);
-        if (fresh) {
-            const TGroup& first = work.Groups[static_cast<std::size_t>(ga)];
-            const TGroup& second = work.Groups[static_cast<std::size_t>(gb)];
-            at->second = AdjustedRand(TContingency(work.State.Row(first.FirstRun), first.Dense,
-                                                   work.State.Row(second.FirstRun), second.Dense));
+    const std::vector<std::pair<int32_t, int32_t>> pairs = PairsOfRuns(work.State.NClusterings, summary.PairsSampled);
+    std::vector<double> ari(pairs.size());
+    std::mutex cachesMutex;
+    std::map<std::thread::id, std::unordered_map<uint64_t, double>> caches;  // one per thread
+    const bool done = work.ForAll("pairs", static_cast<int64_t>(pairs.size()), [&](int64_t begin, int64_t end) {
+        std::unordered_map<uint64_t, double>* known;
+        {
+            const std::lock_guard lock(cachesMutex);
+            known = &caches[std::this_thread::get_id()];
         }
-        return at->second;
-    };
-    double sum = 0;
-    if (runs <= AllPairsUpTo) {
-        summary.Pairs = int64_t{runs} * (runs - 1) / 2;
-        for (int32_t a = 0; a < runs; ++a) {
-            if (work.Cancelled())
-                return false;
-            work.Progress("pairs", a, runs);
-            for (int32_t b = a + 1; b < runs; ++b)
-                sum += ari(a, b);
-        }
-    } else {
-        summary.Pairs = PairSample;
-        summary.PairsSampled = true;
-        TRandom random(PairSampleSeed);
-        for (int64_t p = 0; p < PairSample; ++p) {
-            if (p % 1024 == 0) {
-                if (work.Cancelled())
-                    return false;
-                work.Progress("pairs", p, PairSample);
+        for (int64_t p = begin; p < end; ++p) {
+            int ga = work.GroupOf[static_cast<std::size_t>(pairs[static_cast<std::size_t>(p)].first)];
+            int gb = work.GroupOf[static_cast<std::size_t>(pairs[static_cast<std::size_t>(p)].second)];
+            if (ga == gb) {
+                ari[static_cast<std::size_t>(p)] = 1;
+                continue;
             }
-            const int32_t a = static_cast<int32_t>(random.Below(static_cast<uint64_t>(runs)));
-            int32_t b = static_cast<int32_t>(random.Below(static_cast<uint64_t>(runs - 1)));
-            if (b >= a)
-                ++b;
-            sum += ari(a, b);
+            if (ga > gb)
+                std::swap(ga, gb);
+            const auto [at, fresh] = known->try_emplace((uint64_t(ga) << 32) | uint32_t(gb), 0.0);
+            if (fresh) {
+                const TGroup& first = work.Groups[static_cast<std::size_t>(ga)];
+                const TGroup& second = work.Groups[static_cast<std::size_t>(gb)];
+                at->second = AdjustedRand(TContingency(work.State.Row(first.FirstRun), first.Dense,
+                                                       work.State.Row(second.FirstRun), second.Dense));
+            }
+            ari[static_cast<std::size_t>(p)] = at->second;
         }
-    }
-    summary.PairwiseAri = summary.Pairs ? sum / static_cast<double>(summary.Pairs) : 0;
+    });
+    if (!done)
+        return false;
+    double sum = 0;
+    for (const double value : ari)
+        sum += value;
+    summary.Pairs = static_cast<int64_t>(pairs.size());
+    summary.PairwiseAri = pairs.empty() ? 0 : sum / static_cast<double>(pairs.size());
     return true;
 }
 
@@ -238,22 +288,7 @@ void Totals(const TWork& work, TSummary& summary, std::span<const uint8_t> refer
 
 double ClusteringSse(std::span<const TGraphPoint> points, std::span<const uint8_t> row)
 {
-    // Per cluster: sum of squares minus the square of the sum over the count, all sums exact.
-    std::array<int64_t, MaxClusterNumbers> count{}, sumX{}, sumY{}, sumSquares{};
-    for (std::size_t j = 0; j < row.size(); ++j) {
-        const int64_t x = points[j].x, y = points[j].y;
-        ++count[row[j]];
-        sumX[row[j]] += x;
-        sumY[row[j]] += y;
-        sumSquares[row[j]] += x * x + y * y;
-    }
-    double sse = 0;
-    for (std::size_t c = 0; c < MaxClusterNumbers; ++c)
-        if (count[c] > 0)
-            sse += static_cast<double>(sumSquares[c]) -
-                   (static_cast<double>(sumX[c] * sumX[c]) + static_cast<double>(sumY[c] * sumY[c])) /
-                       static_cast<double>(count[c]);
-    return sse;
+    return TClusterSums(points, row).Sse();
 }
 
 const char* StabilityVerdict(double stability)

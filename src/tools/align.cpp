@@ -2,8 +2,6 @@
 // that a cluster found the same way keeps its colour from run to run.
 
 #include "alignment.h"
-#include "atomicfile.h"
-#include "parallel.h"
 #include "summary.h"
 #include "toolsupport.h"
 
@@ -15,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::size_t BlockBytes = std::size_t{1} << 20;
 
 const char* const Usage = "tremalux-align IN.bin -o OUT.bin [--reference-run N | --truth LABELS]";
 const char* const Description =
@@ -82,14 +78,7 @@ std::vector<uint8_t> Reference(const TToolCommandLine& tool, const TViewerState&
         const std::span<const uint8_t> row = state.Row(o.ReferenceRun - 1);
         return {row.begin(), row.end()};
     }
-    const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
-    std::vector<double> sse(static_cast<std::size_t>(state.NClusterings));
-    ParallelFor(state.NClusterings, [&](int64_t begin, int64_t end) {
-        for (int64_t m = begin; m < end; ++m)
-            sse[static_cast<std::size_t>(m)] = ClusteringSse(points, state.Row(static_cast<int32_t>(m)));
-    });
-    const int32_t best = static_cast<int32_t>(std::min_element(sse.begin(), sse.end()) - sse.begin());
-    const std::span<const uint8_t> row = state.Row(best);
+    const std::span<const uint8_t> row = state.Row(std::max(0, BestRunBySse(state)));
     return {row.begin(), row.end()};
 }
 
@@ -105,29 +94,10 @@ int main(int argc, char* argv[])
     const std::vector<uint8_t> head = PointBytes(tool, o.Input, state.NPoints);
     const std::vector<uint8_t> reference = Reference(tool, state, o);
 
-    TAtomicFile out(o.Output);
-    const uint32_t m = static_cast<uint32_t>(state.NClusterings);
-    const uint8_t count[4] = {static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8), static_cast<uint8_t>(m >> 16),
-                              static_cast<uint8_t>(m >> 24)};
-    bool written = out.Write(head.data(), head.size()) && out.Write(count, sizeof count);
-    // Rows are aligned into blocks of about a megabyte and written a block at a time.
-    const std::size_t rowLength = static_cast<std::size_t>(state.NPoints);
-    const int32_t rowsPerBlock = static_cast<int32_t>(std::max<std::size_t>(1, BlockBytes / std::max<std::size_t>(1, rowLength)));
-    std::vector<uint8_t> block(static_cast<std::size_t>(rowsPerBlock) * rowLength);
-    const TAligner aligner(reference);
-    for (int32_t first = 0; written && first < state.NClusterings; first += rowsPerBlock) {
-        ShowProgress("aligning", first, state.NClusterings);
-        const int32_t count = std::min(rowsPerBlock, state.NClusterings - first);
-        ParallelFor(count, [&, first](int64_t begin, int64_t end) {
-            TAligner mine = aligner;
-            for (int64_t r = begin; r < end; ++r)
-                mine.Align(state.Row(first + static_cast<int32_t>(r)),
-                           std::span(block).subspan(static_cast<std::size_t>(r) * rowLength, rowLength));
-        });
-        written = out.Write(block.data(), static_cast<std::size_t>(count) * rowLength);
-    }
-    ShowProgress("aligning", state.NClusterings - 1, state.NClusterings);
-    if (!written || !out.Commit())
-        tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + out.Error());
+    const std::string error = WriteAlignedFile(o.Output, head, state, reference, [](int64_t done, int64_t total) {
+        ShowProgress("aligning", done, total);
+    });
+    if (!error.empty())
+        tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + error);
     return ExitOk;
 }
