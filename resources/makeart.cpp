@@ -114,7 +114,7 @@ int main(int argc, char* argv[])
     TCanvas canvas;
     bool ok = true;
 
-    // Icon: two clusters, a circle cluster outlined, a square cluster, a centre cross.
+    // Icon: two clusters, a circle cluster outlined, a square cluster, a center cross.
     Blank(canvas);
     {
         TViewerState state;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Renumbering a clustering's clusters to match a reference's, so that a cluster found the same
-// way keeps its number (and so its colour and shape) from run to run. The partition never changes.
+// way keeps its number (and so its color and shape) from run to run. The partition never changes.
 
 #include "viewerstate.h"
 

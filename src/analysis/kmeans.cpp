@@ -27,32 +27,32 @@ double Distance2(const TPointF& a, const TPointF& b)
 std::vector<TPointF> Means(std::span<const TPointF> points, std::span<const uint8_t> labels, int k,
                            std::vector<int>& counts)
 {
-    std::vector<TPointF> centres(static_cast<std::size_t>(k));
+    std::vector<TPointF> centers(static_cast<std::size_t>(k));
     counts.assign(static_cast<std::size_t>(k), 0);
     for (std::size_t j = 0; j < points.size(); ++j) {
-        centres[labels[j]].x += points[j].x;
-        centres[labels[j]].y += points[j].y;
+        centers[labels[j]].x += points[j].x;
+        centers[labels[j]].y += points[j].y;
         ++counts[labels[j]];
     }
     for (int c = 0; c < k; ++c)
         if (counts[static_cast<std::size_t>(c)] > 0) {
-            centres[static_cast<std::size_t>(c)].x /= counts[static_cast<std::size_t>(c)];
-            centres[static_cast<std::size_t>(c)].y /= counts[static_cast<std::size_t>(c)];
+            centers[static_cast<std::size_t>(c)].x /= counts[static_cast<std::size_t>(c)];
+            centers[static_cast<std::size_t>(c)].y /= counts[static_cast<std::size_t>(c)];
         }
-    return centres;
+    return centers;
 }
 
-// Every point in a random cluster, the centres their means; an empty cluster starts at a random point.
+// Every point in a random cluster, the centers their means; an empty cluster starts at a random point.
 std::vector<TPointF> PartitionStart(std::span<const TPointF> points, int k, TRandom& random, std::vector<uint8_t>& labels)
 {
     for (auto& label : labels)
         label = static_cast<uint8_t>(random.Below(static_cast<uint64_t>(k)));
     std::vector<int> counts;
-    std::vector<TPointF> centres = Means(points, labels, k, counts);
+    std::vector<TPointF> centers = Means(points, labels, k, counts);
     for (int c = 0; c < k; ++c)
         if (counts[static_cast<std::size_t>(c)] == 0)
-            centres[static_cast<std::size_t>(c)] = points[random.Below(points.size())];
-    return centres;
+            centers[static_cast<std::size_t>(c)] = points[random.Below(points.size())];
+    return centers;
 }
 
 // k distinct points: a partial Fisher-Yates shuffle.
@@ -62,16 +62,16 @@ std::vector<TPointF> RandomStart(std::span<const TPointF> points, int k, TRandom
     std::vector<std::size_t> order(n);
     for (std::size_t j = 0; j < n; ++j)
         order[j] = j;
-    std::vector<TPointF> centres;
+    std::vector<TPointF> centers;
     for (int c = 0; c < k; ++c) {
         const std::size_t pick = static_cast<std::size_t>(c) + random.Below(n - static_cast<std::size_t>(c));
         std::swap(order[static_cast<std::size_t>(c)], order[pick]);
-        centres.push_back(points[order[static_cast<std::size_t>(c)]]);
+        centers.push_back(points[order[static_cast<std::size_t>(c)]]);
     }
-    return centres;
+    return centers;
 }
 
-// A point drawn in proportion to its squared distance to the nearest centre so far.
+// A point drawn in proportion to its squared distance to the nearest center so far.
 std::size_t DrawByDistance(std::span<const double> nearest, double total, TRandom& random)
 {
     std::size_t pick = random.Below(nearest.size());
@@ -88,18 +88,18 @@ std::size_t DrawByDistance(std::span<const double> nearest, double total, TRando
     return pick;
 }
 
-// Greedy k-means++: each new centre is the best of a few candidates drawn in proportion to the
-// squared distance to the nearest centre so far.
+// Greedy k-means++: each new center is the best of a few candidates drawn in proportion to the
+// squared distance to the nearest center so far.
 std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRandom& random)
 {
     const std::size_t n = points.size();
     const int trials = 2 + static_cast<int>(std::log(static_cast<double>(k)));
-    std::vector<TPointF> centres{points[random.Below(n)]};
+    std::vector<TPointF> centers{points[random.Below(n)]};
     std::vector<double> nearest(n), candidate(n), best(n);
     double total = 0;
     for (std::size_t j = 0; j < n; ++j)
-        total += nearest[j] = Distance2(points[j], centres[0]);
-    while (static_cast<int>(centres.size()) < k) {
+        total += nearest[j] = Distance2(points[j], centers[0]);
+    while (static_cast<int>(centers.size()) < k) {
         double bestTotal = -1;
         std::size_t bestPick = 0;
         for (int t = 0; t < trials; ++t) {
@@ -113,14 +113,14 @@ std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRand
                 best.swap(candidate);
             }
         }
-        centres.push_back(points[bestPick]);
+        centers.push_back(points[bestPick]);
         nearest.swap(best);
         total = bestTotal;
     }
-    return centres;
+    return centers;
 }
 
-std::vector<TPointF> StartCentres(std::span<const TPointF> points, int k, TInit init, TRandom& random,
+std::vector<TPointF> StartCenters(std::span<const TPointF> points, int k, TInit init, TRandom& random,
                                   std::vector<uint8_t>& labels)
 {
     switch (init) {
@@ -134,23 +134,23 @@ std::vector<TPointF> StartCentres(std::span<const TPointF> points, int k, TInit 
     return PlusPlusStart(points, k, random);
 }
 
-// The nearest centre by squared distance, the lowest number among equally near ones; the
+// The nearest center by squared distance, the lowest number among equally near ones; the
 // squared distances to it and to the next nearest.
 struct TNearest {
-    int Centre = 0;
+    int Center = 0;
     double Distance = 0;
     double Second = std::numeric_limits<double>::infinity();
 };
 
-TNearest Nearest(const TPointF& point, const std::vector<TPointF>& centres)
+TNearest Nearest(const TPointF& point, const std::vector<TPointF>& centers)
 {
-    TNearest nearest{0, Distance2(point, centres[0])};
-    for (std::size_t c = 1; c < centres.size(); ++c) {
-        const double d = Distance2(point, centres[c]);
+    TNearest nearest{0, Distance2(point, centers[0])};
+    for (std::size_t c = 1; c < centers.size(); ++c) {
+        const double d = Distance2(point, centers[c]);
         if (d < nearest.Distance) {
             nearest.Second = nearest.Distance;
             nearest.Distance = d;
-            nearest.Centre = static_cast<int>(c);
+            nearest.Center = static_cast<int>(c);
         } else if (d < nearest.Second) {
             nearest.Second = d;
         }
@@ -158,10 +158,10 @@ TNearest Nearest(const TPointF& point, const std::vector<TPointF>& centres)
     return nearest;
 }
 
-// A cluster that ends an iteration empty takes the point farthest from its own centre (among
+// A cluster that ends an iteration empty takes the point farthest from its own center (among
 // clusters of more than one point). Returns the points moved.
 std::vector<std::size_t> FillEmptyClusters(std::span<const TPointF> points, int k, std::vector<uint8_t>& labels,
-                                           std::vector<TPointF>& centres, std::vector<int>& counts)
+                                           std::vector<TPointF>& centers, std::vector<int>& counts)
 {
     std::vector<std::size_t> moved;
     for (int c = 0; c < k; ++c) {
@@ -170,7 +170,7 @@ std::vector<std::size_t> FillEmptyClusters(std::span<const TPointF> points, int 
         std::size_t far = 0;
         double farDistance = -1;
         for (std::size_t j = 0; j < points.size(); ++j) {
-            const double d = Distance2(points[j], centres[labels[j]]);
+            const double d = Distance2(points[j], centers[labels[j]]);
             if (counts[labels[j]] > 1 && d > farDistance) {
                 farDistance = d;
                 far = j;
@@ -179,28 +179,28 @@ std::vector<std::size_t> FillEmptyClusters(std::span<const TPointF> points, int 
         --counts[labels[far]];
         labels[far] = static_cast<uint8_t>(c);
         counts[static_cast<std::size_t>(c)] = 1;
-        centres = Means(points, labels, k, counts);
+        centers = Means(points, labels, k, counts);
         moved.push_back(far);
     }
     return moved;
 }
 
-// Lloyd's iterations as defined: every point's distance to every centre, every iteration.
-void PlainLloyd(std::span<const TPointF> points, int k, std::vector<TPointF>& centres, TKMeansRun& run,
+// Lloyd's iterations as defined: every point's distance to every center, every iteration.
+void PlainLloyd(std::span<const TPointF> points, int k, std::vector<TPointF>& centers, TKMeansRun& run,
                 int maxIterations)
 {
     std::vector<int> counts;
     for (run.Iterations = 0; run.Iterations < maxIterations; ++run.Iterations) {
         bool changed = run.Iterations == 0;
         for (std::size_t j = 0; j < points.size(); ++j) {
-            const int best = Nearest(points[j], centres).Centre;
+            const int best = Nearest(points[j], centers).Center;
             if (run.Labels[j] != best) {
                 run.Labels[j] = static_cast<uint8_t>(best);
                 changed = true;
             }
         }
-        centres = Means(points, run.Labels, k, counts);
-        if (!FillEmptyClusters(points, k, run.Labels, centres, counts).empty())
+        centers = Means(points, run.Labels, k, counts);
+        if (!FillEmptyClusters(points, k, run.Labels, centers, counts).empty())
             changed = true;
         if (!changed)
             break;
@@ -208,13 +208,13 @@ void PlainLloyd(std::span<const TPointF> points, int k, std::vector<TPointF>& ce
 }
 
 // The same iterations with Hamerly's bounds: per point an upper bound on the distance to its
-// centre and a lower bound on the distance to every other; a point whose upper bound is below
-// both its lower bound and half the distance from its centre to the nearest other centre keeps
-// its centre without a scan. A bound decides only with a margin far above the rounding of the
+// center and a lower bound on the distance to every other; a point whose upper bound is below
+// both its lower bound and half the distance from its center to the nearest other center keeps
+// its center without a scan. A bound decides only with a margin far above the rounding of the
 // distances; anything closer (a near-tie) is settled by the full scan of PlainLloyd, so every
-// iteration assigns exactly as PlainLloyd does, and the centres, computed by the same Means, are
+// iteration assigns exactly as PlainLloyd does, and the centers, computed by the same Means, are
 // the same to the bit.
-void BoundedLloyd(std::span<const TPointF> points, int k, std::vector<TPointF>& centres, TKMeansRun& run,
+void BoundedLloyd(std::span<const TPointF> points, int k, std::vector<TPointF>& centers, TKMeansRun& run,
                   int maxIterations)
 {
     const std::size_t n = points.size();
@@ -226,11 +226,11 @@ void BoundedLloyd(std::span<const TPointF> points, int k, std::vector<TPointF>& 
     std::vector<double> upper(n), lower(n), half(kk), moved(kk);
     std::vector<int> counts;
     const auto scan = [&](std::size_t j) {
-        const TNearest nearest = Nearest(points[j], centres);
+        const TNearest nearest = Nearest(points[j], centers);
         upper[j] = std::sqrt(nearest.Distance);
         lower[j] = std::sqrt(nearest.Second);
-        const bool changed = run.Labels[j] != nearest.Centre;
-        run.Labels[j] = static_cast<uint8_t>(nearest.Centre);
+        const bool changed = run.Labels[j] != nearest.Center;
+        run.Labels[j] = static_cast<uint8_t>(nearest.Center);
         return changed;
     };
     for (run.Iterations = 0; run.Iterations < maxIterations; ++run.Iterations) {
@@ -239,7 +239,7 @@ void BoundedLloyd(std::span<const TPointF> points, int k, std::vector<TPointF>& 
             double closest = std::numeric_limits<double>::infinity();
             for (std::size_t other = 0; other < kk; ++other)
                 if (other != c)
-                    closest = std::min(closest, Distance2(centres[c], centres[other]));
+                    closest = std::min(closest, Distance2(centers[c], centers[other]));
             half[c] = std::sqrt(closest) / 2;
         }
         for (std::size_t j = 0; j < n; ++j) {
@@ -247,17 +247,17 @@ void BoundedLloyd(std::span<const TPointF> points, int k, std::vector<TPointF>& 
                 const double bound = std::max(half[run.Labels[j]], lower[j]) - margin;
                 if (upper[j] < bound)
                     continue;
-                upper[j] = std::sqrt(Distance2(points[j], centres[run.Labels[j]]));
+                upper[j] = std::sqrt(Distance2(points[j], centers[run.Labels[j]]));
                 if (upper[j] < bound)
                     continue;
             }
             if (scan(j))
                 changed = true;
         }
-        const std::vector<TPointF> previous = centres;
-        centres = Means(points, run.Labels, k, counts);
-        for (const std::size_t j : FillEmptyClusters(points, k, run.Labels, centres, counts)) {
-            // Its bounds were about its old centre: only half the centre spacing still holds.
+        const std::vector<TPointF> previous = centers;
+        centers = Means(points, run.Labels, k, counts);
+        for (const std::size_t j : FillEmptyClusters(points, k, run.Labels, centers, counts)) {
+            // Its bounds were about its old center: only half the center spacing still holds.
             upper[j] = std::numeric_limits<double>::infinity();
             lower[j] = -std::numeric_limits<double>::infinity();
             changed = true;
@@ -266,7 +266,7 @@ void BoundedLloyd(std::span<const TPointF> points, int k, std::vector<TPointF>& 
             break;
         std::size_t farthest = 0;
         for (std::size_t c = 0; c < kk; ++c) {
-            moved[c] = std::sqrt(Distance2(previous[c], centres[c]));
+            moved[c] = std::sqrt(Distance2(previous[c], centers[c]));
             if (moved[c] > moved[farthest])
                 farthest = c;
         }
@@ -323,10 +323,10 @@ double Sse(std::span<const TPointF> points, std::span<const uint8_t> labels)
 {
     std::vector<int> counts;
     const int k = labels.empty() ? 0 : *std::max_element(labels.begin(), labels.end()) + 1;
-    const std::vector<TPointF> centres = Means(points, labels, k, counts);
+    const std::vector<TPointF> centers = Means(points, labels, k, counts);
     double sse = 0;
     for (std::size_t j = 0; j < points.size(); ++j)
-        sse += Distance2(points[j], centres[labels[j]]);
+        sse += Distance2(points[j], centers[labels[j]]);
     return sse;
 }
 
@@ -339,11 +339,11 @@ TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_
     TRandom random(seed);
     TKMeansRun run;
     run.Labels.assign(n, 0);
-    std::vector<TPointF> centres = StartCentres(points, k, init, random, run.Labels);
+    std::vector<TPointF> centers = StartCenters(points, k, init, random, run.Labels);
     if (lloyd == TLloyd::Plain)
-        PlainLloyd(points, k, centres, run, maxIterations);
+        PlainLloyd(points, k, centers, run, maxIterations);
     else
-        BoundedLloyd(points, k, centres, run, maxIterations);
+        BoundedLloyd(points, k, centers, run, maxIterations);
     Renumber(run.Labels);
     run.Sse = Sse(points, run.Labels);
     return run;
@@ -352,20 +352,20 @@ TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_
 std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side, double sigma)
 {
     TRandom random(seed);
-    std::vector<TPointF> centres(static_cast<std::size_t>(k));
+    std::vector<TPointF> centers(static_cast<std::size_t>(k));
     const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(k))));
     const int rows = (k + columns - 1) / columns;
     const double margin = 4 * sigma;
     for (int c = 0; c < k; ++c) {
         // a jittered grid keeps the blobs apart
         const double cellW = (side - 2 * margin) / columns, cellH = (side - 2 * margin) / rows;
-        centres[static_cast<std::size_t>(c)] = {margin + cellW * (c % columns + 0.5 + (random.Unit() - 0.5) * 0.3),
+        centers[static_cast<std::size_t>(c)] = {margin + cellW * (c % columns + 0.5 + (random.Unit() - 0.5) * 0.3),
                                                 margin + cellH * (c / columns + 0.5 + (random.Unit() - 0.5) * 0.3)};
     }
     std::vector<TPointF> points(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j) {
-        const TPointF& centre = centres[static_cast<std::size_t>(j % k)];
-        points[static_cast<std::size_t>(j)] = {centre.x + sigma * random.Normal(), centre.y + sigma * random.Normal()};
+        const TPointF& center = centers[static_cast<std::size_t>(j % k)];
+        points[static_cast<std::size_t>(j)] = {center.x + sigma * random.Normal(), center.y + sigma * random.Normal()};
     }
     return points;
 }

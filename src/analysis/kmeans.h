@@ -12,9 +12,9 @@ struct TPointF {
 };
 
 enum class TInit {
-    Random,         // k distinct points chosen at random as the first centres
-    KMeansPlusPlus, // greedy k-means++ seeding: the best of 2 + ln k candidates per centre
-    Partition,      // every point given a random cluster, the centres their means
+    Random,         // k distinct points chosen at random as the first centers
+    KMeansPlusPlus, // greedy k-means++ seeding: the best of 2 + ln k candidates per center
+    Partition,      // every point given a random cluster, the centers their means
 };
 
 struct TKMeansRun {
@@ -42,21 +42,21 @@ private:
 // The seed of run r of a series started from seed: independent of how runs are spread over threads.
 uint64_t RunSeed(uint64_t seed, uint64_t run);
 
-// How the iterations find each point's nearest centre; both give the same assignments in every
+// How the iterations find each point's nearest center; both give the same assignments in every
 // iteration, and so the same run to the bit.
 enum class TLloyd {
-    Bounded,  // Hamerly's bounds skip the points whose centre cannot have changed
-    Plain,    // every point against every centre: the definition, kept as the reference
+    Bounded,  // Hamerly's bounds skip the points whose center cannot have changed
+    Plain,    // every point against every center: the definition, kept as the reference
 };
 
 // Lloyd's iterations from the given start until no assignment changes or maxIterations is reached.
-// Each point goes to its nearest centre (squared distance, the lowest number among equally near
-// ones). A cluster that ends an iteration empty takes the point farthest from its own centre.
+// Each point goes to its nearest center (squared distance, the lowest number among equally near
+// ones). A cluster that ends an iteration empty takes the point farthest from its own center.
 // Needs 1 <= k <= 256 and k <= points.size().
 TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations = 300,
                      TLloyd lloyd = TLloyd::Bounded);
 
-// k Gaussian blobs of n points in all (as even as can be), centres spread over a square of side
+// k Gaussian blobs of n points in all (as even as can be), centers spread over a square of side
 // `side`, each blob with standard deviation sigma; point j belongs to blob j mod k.
 std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side = 600, double sigma = 12);
 

@@ -21,7 +21,7 @@ std::string Color(TColor c)
 }
 
 // Half-integers are exact in double for every int, so "%.1f" prints them to the last digit.
-std::string Centre(int pixel)
+std::string Center(int pixel)
 {
     return Half(2 * int64_t{pixel} + 1);
 }
@@ -29,7 +29,7 @@ std::string Centre(int pixel)
 } // namespace
 
 // A pixel (x, y) is the unit square from (x, y) to (x + 1, y + 1), so one-pixel strokes run
-// through pixel centres: x + 0.5.
+// through pixel centers: x + 0.5.
 std::string ToSvg(const std::vector<TDrawOp>& ops)
 {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -42,13 +42,13 @@ std::string ToSvg(const std::vector<TDrawOp>& ops)
             continue;
         case TDrawOp::LineTo:
             std::snprintf(line, sizeof line, "<line x1=\"%s\" y1=\"%s\" x2=\"%s\" y2=\"%s\" stroke=\"%s\"/>\n",
-                          Centre(op.X1).c_str(), Centre(op.Y1).c_str(), Centre(op.X2).c_str(), Centre(op.Y2).c_str(),
+                          Center(op.X1).c_str(), Center(op.Y1).c_str(), Center(op.X2).c_str(), Center(op.Y2).c_str(),
                           Color(op.PenColor).c_str());
             break;
         case TDrawOp::Rectangle:
             std::snprintf(line, sizeof line,
                           "<rect x=\"%s\" y=\"%s\" width=\"%s\" height=\"%s\" fill=\"%s\" stroke=\"%s\"/>\n",
-                          Centre(op.X1).c_str(), Centre(op.Y1).c_str(), Half(2 * (int64_t{op.X2} - op.X1 - 1)).c_str(),
+                          Center(op.X1).c_str(), Center(op.Y1).c_str(), Half(2 * (int64_t{op.X2} - op.X1 - 1)).c_str(),
                           Half(2 * (int64_t{op.Y2} - op.Y1 - 1)).c_str(), Color(op.BrushColor).c_str(),
                           Color(op.PenColor).c_str());
             break;

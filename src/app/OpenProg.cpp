@@ -20,7 +20,7 @@ TOpenProgress::TOpenProgress(QWidget* owner) : QWidget(owner, Qt::Tool), Ui_(std
     setFixedSize(size());
     // The main window keeps the keyboard: the arrow keys work straight after a load.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    CentreOnScreen(this);
+    CenterOnScreen(this);
     show();
     Flush();
     // The bar is repainted at display rate by Flush, not on every position.

@@ -6,13 +6,13 @@
 
 namespace {
 
-const QColor RuleColour(0x00, 0x33, 0x66);  // 0x663300 as 0x00BBGGRR
+const QColor RuleColor(0x00, 0x33, 0x66);  // 0x663300 as 0x00BBGGRR
 const QColor MakerBackground(0xC0, 0xC0, 0xC0);
 
-void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 {
     QPalette palette = widget->palette();
-    palette.setColor(role, colour);
+    palette.setColor(role, color);
     widget->setPalette(palette);
 }
 
@@ -28,22 +28,22 @@ TCopyr::TCopyr(QWidget* mainWindow)
     setFixedSize(size());
 
     SetFontPixelSize(Ui_->CopyRghtLabel3, 13);
-    SetColour(Ui_->CopyRghtLabel3, QPalette::WindowText, Qt::black);
+    SetColor(Ui_->CopyRghtLabel3, QPalette::WindowText, Qt::black);
     QFont maker = Ui_->CopyLabel->font();
     maker.setPixelSize(21);
     maker.setBold(true);
     Ui_->CopyLabel->setFont(maker);
-    SetColour(Ui_->CopyLabel, QPalette::WindowText, RuleColour);
-    SetColour(Ui_->CopyLabel, QPalette::Window, MakerBackground);
+    SetColor(Ui_->CopyLabel, QPalette::WindowText, RuleColor);
+    SetColor(Ui_->CopyLabel, QPalette::Window, MakerBackground);
     SetFontPixelSize(Ui_->CopyRghtLabel4, 12);
-    SetColour(Ui_->CopyRghtLabel4, QPalette::WindowText, Qt::black);
-    SetColour(Ui_->Panel1, QPalette::Window, RuleColour);
+    SetColor(Ui_->CopyRghtLabel4, QPalette::WindowText, Qt::black);
+    SetColor(Ui_->Panel1, QPalette::Window, RuleColor);
 
     connect(Ui_->BitBtn1, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn1Click(); }); });
 
     // Enter or Space dismisses the box, as OK does.
     Ui_->BitBtn1->setFocus();
-    CentreOnScreen(this);
+    CenterOnScreen(this);
     show();
 }
 

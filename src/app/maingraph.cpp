@@ -218,6 +218,6 @@ void TMainGraph::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!Placed_) {
         Placed_ = true;
-        CentreOnScreen(this);
+        CenterOnScreen(this);
     }
 }

@@ -31,7 +31,7 @@ void UseFormFont(QWidget* widget)
     widget->setFont(font);
 }
 
-void CentreOnScreen(QWidget* window)
+void CenterOnScreen(QWidget* window)
 {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)

@@ -6,7 +6,7 @@ class QWidget;
 void UseFormFont(QWidget* widget);
 // Sets the font's pixel size, keeping the family.
 void SetFontPixelSize(QWidget* widget, int pixelSize);
-// Places a top-level window at the centre of its screen's available area.
-void CentreOnScreen(QWidget* window);
+// Places a top-level window at the center of its screen's available area.
+void CenterOnScreen(QWidget* window);
 // Registers the pictures compiled into the application library; safe to call more than once.
 void InitArt();

@@ -87,10 +87,10 @@ std::array<TColor, PaletteSize> MakePalette()
     constexpr uint64_t multiplier = (uint64_t{0x15A} << 32) + 0x4E35;
     uint64_t state = 1;
     std::array<TColor, PaletteSize> colors{};
-    for (TColor& colour : colors) {
+    for (TColor& color : colors) {
         state = state * multiplier + 1;
         const uint32_t value = static_cast<uint32_t>(state >> 32) & 0x7FFFFFFF;
-        colour = value % 0xFFFFFF;
+        color = value % 0xFFFFFF;
     }
     return colors;
 }

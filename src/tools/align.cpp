@@ -1,5 +1,5 @@
 // tremalux-align: renumbers every run's clusters in a clustering file to match a reference, so
-// that a cluster found the same way keeps its colour from run to run.
+// that a cluster found the same way keeps its color from run to run.
 
 #include "alignment.h"
 #include "summary.h"

@@ -59,7 +59,7 @@ void AddOptions(TToolCommandLine& tool)
     valued("sigma", "The blobs' standard deviation in pixels (default 12).", "S");
     valued("k", "Clusters per run (1 to 256).", "K");
     valued("runs", "Number of runs (1 to 40000).", "M");
-    valued("init", "random: k distinct points as first centres (default); kmeans++; partition: every point in a "
+    valued("init", "random: k distinct points as first centers (default); kmeans++; partition: every point in a "
                    "random cluster.", "METHOD");
     valued("seed", "Makes the file reproducible to the byte, whatever the thread count (default 1).", "S");
     valued("threads", "Worker threads (default: all cores).", "T");
@@ -68,7 +68,7 @@ void AddOptions(TToolCommandLine& tool)
               QStringLiteral("Map the points into the 600 x 600 field, one scale for both axes, y upwards (default).")});
     tool.Add({QStringLiteral("no-fit"), QStringLiteral("Take the coordinates as pixels of the field (y downwards).")});
     valued("align", "best: renumber every run's clusters to match the best run's (lowest SSE, ties to the lowest run "
-                    "number), so that clusters found alike keep their colours (default); none: each run numbers its "
+                    "number), so that clusters found alike keep their colors (default); none: each run numbers its "
                     "clusters in order of first appearance.", "best|none");
     valued("truth-out", "With --blobs: write the generating labels, one per line for the points in order (what "
                         "tremalux-render --truth reads).", "LABELS");

@@ -46,7 +46,7 @@ struct TSpan {
 };
 
 // The pixels of row y that lie inside the ellipse fitting the box [x1, x2) x [y1, y2):
-// those whose centres satisfy ((2x+1-x1-x2)/w)^2 + ((2y+1-y1-y2)/h)^2 <= 1.
+// those whose centers satisfy ((2x+1-x1-x2)/w)^2 + ((2y+1-y1-y2)/h)^2 <= 1.
 TSpan EllipseRow(int64_t x1, int64_t y1, int64_t w, int64_t h, int64_t y)
 {
     if (y < y1 || y >= y1 + h)
@@ -155,11 +155,11 @@ void TCanvas::LineTo(int x, int y)
     const int64_t minorDelta = xMajor ? minorStep * GraphWidth : minorStep;
     int64_t pixel = py * GraphWidth + px;
     uint32_t* bits = Bits_.data();
-    const uint32_t colour = StoredPixel(Pen.Color);
+    const uint32_t color = StoredPixel(Pen.Color);
     const int64_t twiceMinor = 2 * minor;
     const int64_t twiceMajor = 2 * major;
     for (auto n = static_cast<int64_t>(last - first); n >= 0; --n) {
-        bits[pixel] = colour;
+        bits[pixel] = color;
         pixel += majorDelta;
         // branch-free: the minor step is taken on roughly every other pixel of a steep line
         error += twiceMinor;

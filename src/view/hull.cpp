@@ -133,30 +133,29 @@ void DrawHull(std::span<const TGraphPoint> points, std::span<const int16_t> list
     canvas.LineTo(start.x, start.y);
 }
 
-void DrawHulls(const TViewerState& state, TDrawingSurface& canvas, int32_t index)
+void DrawHulls(std::span<const TGraphPoint> points, std::span<const uint8_t> row, int clusters,
+               const std::array<TColor, PaletteSize>& colors, TDrawingSurface& canvas)
 {
-    const std::span<const uint8_t> row = state.Row(index);
     if (row.empty())
         return;
-    const std::span<const TGraphPoint> points(state.Points.data(), row.size());
     // Members of every cluster, bucketed in one pass, each bucket in ascending point order.
-    std::vector<int> counts(static_cast<std::size_t>(state.NCenters) + 1, 0);
+    std::vector<int> counts(static_cast<std::size_t>(clusters) + 1, 0);
     for (const uint8_t c : row)
-        if (c < state.NCenters)
+        if (c < clusters)
             ++counts[c + 1u];
     for (std::size_t c = 1; c < counts.size(); ++c)
         counts[c] += counts[c - 1];
     std::vector<int16_t> members(static_cast<std::size_t>(counts.back()));
     std::vector<int> fill(counts.begin(), counts.end() - 1);
     for (std::size_t j = 0; j < row.size(); ++j)
-        if (row[j] < state.NCenters)
+        if (row[j] < clusters)
             members[static_cast<std::size_t>(fill[row[j]]++)] = static_cast<int16_t>(j);
-    for (int c = 0; c < state.NCenters; ++c) {
+    for (int c = 0; c < clusters; ++c) {
         const std::span<const int16_t> list(members.data() + counts[static_cast<std::size_t>(c)],
                                             members.data() + counts[static_cast<std::size_t>(c) + 1]);
         if (list.size() < 3)
             continue;
-        canvas.Pen.Color = state.Colors[static_cast<std::size_t>(c % PaletteSize)];
+        canvas.Pen.Color = colors[static_cast<std::size_t>(c % PaletteSize)];
         DrawHull(points, list, canvas);
     }
 }

@@ -3,6 +3,7 @@
 #include "canvas.h"
 #include "viewerstate.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -23,12 +24,13 @@ inline int64_t EdgeNumerator(TGraphPoint a, TGraphPoint b, TGraphPoint c)
     return (int64_t{a.y} - c.y) * (int64_t{b.x} - a.x) - (int64_t{a.x} - c.x) * (int64_t{b.y} - a.y);
 }
 
-// Outlines every cluster of three or more points of clustering index by its convex hull, in
-// the cluster's palette colour. Needs state.NCenters of that clustering.
-void DrawHulls(const TViewerState& state, TDrawingSurface& canvas, int32_t index);
+// Outlines every cluster below number `clusters` that has three or more points of the row by its
+// convex hull, in the cluster's palette color.
+void DrawHulls(std::span<const TGraphPoint> points, std::span<const uint8_t> row, int clusters,
+               const std::array<TColor, PaletteSize>& colors, TDrawingSurface& canvas);
 
 // Outlines the cluster whose members (indices into points, ascending) are given, in the current
-// pen colour: from the topmost member clockwise through every outline vertex and back.
+// pen color: from the topmost member clockwise through every outline vertex and back.
 // Among members with equal extreme coordinates, or at equal distance outside an edge, the first
 // in the list wins.
 void DrawHull(std::span<const TGraphPoint> points, std::span<const int16_t> list, TDrawingSurface& canvas);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// One drawing operation as issued, with the pen and brush colours it was issued with.
+// One drawing operation as issued, with the pen and brush colors it was issued with.
 struct TDrawOp {
     enum TKind { MoveTo, LineTo, Rectangle, Ellipse };
     TKind Kind;

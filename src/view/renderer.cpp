@@ -11,7 +11,7 @@ constexpr int SquareHalf = 4;
 constexpr int CircleHalf = 5;
 constexpr int CrossHalf = 10;
 
-struct TCentre {
+struct TCenter {
     int32_t Count = 0;
     int32_t SumX = 0;
     int32_t SumY = 0;
@@ -25,14 +25,14 @@ void Line(TDrawingSurface& canvas, int x1, int y1, int x2, int y2)
     canvas.LineTo(x2, y2);
 }
 
-void DrawCross(TDrawingSurface& canvas, int cx, int cy, TColor colour)
+void DrawCross(TDrawingSurface& canvas, int cx, int cy, TColor color)
 {
     canvas.Pen.Color = clWhite;
     Line(canvas, cx - CrossHalf, cy + 1, cx + CrossHalf, cy + 1);
     Line(canvas, cx - CrossHalf, cy - 1, cx + CrossHalf, cy - 1);
     Line(canvas, cx + 1, cy - CrossHalf, cx + 1, cy + CrossHalf);
     Line(canvas, cx - 1, cy - CrossHalf, cx - 1, cy + CrossHalf);
-    canvas.Pen.Color = colour;
+    canvas.Pen.Color = color;
     Line(canvas, cx - CrossHalf, cy, cx + CrossHalf, cy);
     Line(canvas, cx, cy - CrossHalf, cx, cy + CrossHalf);
 }
@@ -51,65 +51,101 @@ void ClearGraph(TDrawingSurface& canvas)
     canvas.Rectangle(0, 0, GraphWidth, GraphHeight);
 }
 
+namespace {
+
+struct TCenters {
+    std::array<TCenter, MaxClusterNumbers> Of{};
+    int Count = 0;  // the largest cluster number of the row + 1
+};
+
+// Every cluster's center: the mean of its points, truncated toward zero.
+TCenters CentersOf(const TViewerState& state, std::span<const uint8_t> row)
+{
+    TCenters centers;
+    centers.Count = *std::max_element(row.begin(), row.end()) + 1;
+    for (std::size_t j = 0; j < row.size(); ++j) {
+        TCenter& center = centers.Of[row[j]];
+        ++center.Count;
+        center.SumX += state.Points[j].x;
+        center.SumY += state.Points[j].y;
+    }
+    for (int c = 0; c < centers.Count; ++c) {
+        TCenter& center = centers.Of[static_cast<std::size_t>(c)];
+        if (center.Count > 0) {
+            center.X = center.SumX / center.Count;
+            center.Y = center.SumY / center.Count;
+        }
+    }
+    return centers;
+}
+
+TColor ClusterColor(const TViewerState& state, int cluster)
+{
+    return state.Colors[static_cast<std::size_t>(cluster % PaletteSize)];
+}
+
+void DrawLines(const TViewerState& state, std::span<const uint8_t> row, const TCenters& centers, TDrawingSurface& canvas)
+{
+    for (std::size_t j = 0; j < row.size(); ++j) {
+        const TCenter& center = centers.Of[row[j]];
+        canvas.Pen.Color = ClusterColor(state, row[j]);
+        canvas.MoveTo(center.X, center.Y);
+        canvas.LineTo(state.Points[j].x, state.Points[j].y);
+    }
+}
+
+// Odd clusters as squares, even ones as circles, in the cluster's color with a black outline.
+void DrawPoints(const TViewerState& state, std::span<const uint8_t> row, TDrawingSurface& canvas)
+{
+    for (std::size_t j = 0; j < row.size(); ++j) {
+        const int x = state.Points[j].x;
+        const int y = state.Points[j].y;
+        canvas.Pen.Color = clBlack;
+        canvas.Brush.Color = ClusterColor(state, row[j]);
+        if (row[j] % 2 != 0)
+            canvas.Rectangle(x - SquareHalf, y - SquareHalf, x + SquareHalf, y + SquareHalf);
+        else
+            canvas.Ellipse(x - CircleHalf, y - CircleHalf, x + CircleHalf, y + CircleHalf);
+    }
+}
+
+void DrawCrosses(const TViewerState& state, const TCenters& centers, TDrawingSurface& canvas)
+{
+    for (int c = 0; c < centers.Count; ++c) {
+        const TCenter& center = centers.Of[static_cast<std::size_t>(c)];
+        if (center.Count > 0)
+            DrawCross(canvas, center.X, center.Y, ClusterColor(state, c));
+    }
+}
+
+} // namespace
+
 bool ShowClustering(TViewerState& state, TDrawingSurface& canvas, int32_t index, const TMarks& marks,
                     std::string& caption)
+{
+    return ShowClusteringAs(state, canvas, index, state.Row(index), marks, caption);
+}
+
+bool ShowClusteringAs(TViewerState& state, TDrawingSurface& canvas, int32_t index, std::span<const uint8_t> row,
+                      const TMarks& marks, std::string& caption)
 {
     if (!state.Loaded())
         return true;
     caption = ShowingCaption(index, state.NClusterings);
     ClearGraph(canvas);
-
-    const std::span<const uint8_t> row = state.Row(index);
     if (row.empty()) {
         state.NCenters = 0;
         return false;
     }
-    state.NCenters = static_cast<int16_t>(*std::max_element(row.begin(), row.end()) + 1);
-
-    std::array<TCentre, MaxClusterNumbers> centres{};
-    for (std::size_t j = 0; j < row.size(); ++j) {
-        TCentre& centre = centres[row[j]];
-        ++centre.Count;
-        centre.SumX += state.Points[j].x;
-        centre.SumY += state.Points[j].y;
-    }
-    for (int c = 0; c < state.NCenters; ++c) {
-        TCentre& centre = centres[static_cast<std::size_t>(c)];
-        if (centre.Count > 0) {
-            centre.X = centre.SumX / centre.Count;
-            centre.Y = centre.SumY / centre.Count;
-        }
-    }
-    const auto colour = [&](int c) { return state.Colors[static_cast<std::size_t>(c % PaletteSize)]; };
-
-    if (marks.Lines) {
-        for (std::size_t j = 0; j < row.size(); ++j) {
-            const TCentre& centre = centres[row[j]];
-            canvas.Pen.Color = colour(row[j]);
-            canvas.MoveTo(centre.X, centre.Y);
-            canvas.LineTo(state.Points[j].x, state.Points[j].y);
-        }
-    }
-    if (marks.Points) {
-        for (std::size_t j = 0; j < row.size(); ++j) {
-            const int x = state.Points[j].x;
-            const int y = state.Points[j].y;
-            canvas.Pen.Color = clBlack;
-            canvas.Brush.Color = colour(row[j]);
-            if (row[j] % 2 != 0)
-                canvas.Rectangle(x - SquareHalf, y - SquareHalf, x + SquareHalf, y + SquareHalf);
-            else
-                canvas.Ellipse(x - CircleHalf, y - CircleHalf, x + CircleHalf, y + CircleHalf);
-        }
-    }
-    if (marks.Centers) {
-        for (int c = 0; c < state.NCenters; ++c) {
-            const TCentre& centre = centres[static_cast<std::size_t>(c)];
-            if (centre.Count > 0)
-                DrawCross(canvas, centre.X, centre.Y, colour(c));
-        }
-    }
+    const TCenters centers = CentersOf(state, row);
+    state.NCenters = static_cast<int16_t>(centers.Count);
+    if (marks.Lines)
+        DrawLines(state, row, centers, canvas);
+    if (marks.Points)
+        DrawPoints(state, row, canvas);
+    if (marks.Centers)
+        DrawCrosses(state, centers, canvas);
     if (marks.Hull)
-        DrawHulls(state, canvas, index);
+        DrawHulls({state.Points.data(), row.size()}, row, centers.Count, state.Colors, canvas);
     return false;
 }

@@ -4,6 +4,7 @@
 #include "viewerstate.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 // Which kinds of marks a drawing shows.
@@ -25,7 +26,12 @@ void ClearGraph(TDrawingSurface& canvas);
 // Draws clustering index of the loaded data set and sets caption to ShowingCaption(index, M).
 // Returns true, drawing nothing and leaving caption alone, when no data set is loaded.
 // Sets state.NCenters to the largest cluster number of the row + 1 (0 for an empty row).
-// A cluster number that no point bears gets no centre, cross or outline. An index with no row
+// A cluster number that no point bears gets no center, cross or outline. An index with no row
 // draws the blank field.
 bool ShowClustering(TViewerState& state, TDrawingSurface& canvas, int32_t index, const TMarks& marks,
                     std::string& caption);
+
+// The same with the given cluster numbers (one per point) in place of clustering index's own:
+// the caption is index's, the drawing the row's. ShowClustering draws state.Row(index).
+bool ShowClusteringAs(TViewerState& state, TDrawingSurface& canvas, int32_t index, std::span<const uint8_t> row,
+                      const TMarks& marks, std::string& caption);

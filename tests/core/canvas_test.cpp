@@ -113,7 +113,7 @@ TEST_F(CanvasTest, LineToTheCurrentPositionDrawsNothing)
     EXPECT_EQ(Canvas.Pixel(3, 3), clWhite);
 }
 
-TEST_F(CanvasTest, SharedEndPixelTakesTheColourOfTheSecondLineOnly)
+TEST_F(CanvasTest, SharedEndPixelTakesTheColorOfTheSecondLineOnly)
 {
     Canvas.MoveTo(0, 1);
     Canvas.LineTo(3, 1);
@@ -129,7 +129,7 @@ TEST_F(CanvasTest, SharedEndPixelTakesTheColourOfTheSecondLineOnly)
 }
 
 // Every step of the line, inside the field or not; the fast clipped line must match it.
-void NaiveLine(std::vector<uint32_t>& bits, int64_t x0, int64_t y0, int64_t x1, int64_t y1, TColor colour)
+void NaiveLine(std::vector<uint32_t>& bits, int64_t x0, int64_t y0, int64_t x1, int64_t y1, TColor color)
 {
     const int64_t dx = x1 - x0, dy = y1 - y0;
     const bool xMajor = std::abs(dx) >= std::abs(dy);
@@ -140,7 +140,7 @@ void NaiveLine(std::vector<uint32_t>& bits, int64_t x0, int64_t y0, int64_t x1, 
         const int64_t x = xMajor ? x0 + (dx < 0 ? -i : i) : x0 + (dx < 0 ? -t : t);
         const int64_t y = xMajor ? y0 + (dy < 0 ? -t : t) : y0 + (dy < 0 ? -i : i);
         if (x >= 0 && x < GraphWidth && y >= 0 && y < GraphHeight)
-            bits[static_cast<std::size_t>(y * GraphWidth + x)] = colour;
+            bits[static_cast<std::size_t>(y * GraphWidth + x)] = color;
     }
 }
 

@@ -81,7 +81,7 @@ TEST(Hull, EqualExtremesPickTheFirstInList)
     EXPECT_EQ(Outline(points, {1, 3, 7}).front(), (std::pair<int, int>{9, 0}));
 }
 
-TEST(Hull, DrawsInTheCurrentPenColourFromTheTop)
+TEST(Hull, DrawsInTheCurrentPenColorFromTheTop)
 {
     const std::vector<TGraphPoint> points{{0, 10}, {5, 0}, {9, 9}};
     TRecordingSurface surface;

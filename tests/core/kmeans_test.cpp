@@ -70,7 +70,7 @@ TEST(KMeans, SameSeedSameRunAndLabelsRenumberedFromZero)
 
 TEST(KMeans, ClustersThatEndEmptyTakeTheFarthestPoint)
 {
-    // Five points at one place: every start puts several centres there, and all but one end empty.
+    // Five points at one place: every start puts several centers there, and all but one end empty.
     const std::vector<TPointF> points{{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {90, 90}};
     for (uint64_t seed = 0; seed < 20; ++seed) {
         const TKMeansRun run = RunKMeans(points, 3, TInit::Random, seed);

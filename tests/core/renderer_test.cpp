@@ -51,9 +51,9 @@ TEST(Renderer, CaptionCountsFromOne)
     EXPECT_EQ(caption, " K-Means showing ( 3 / 50 )");
 }
 
-TEST(Renderer, DrawsLayersInOrderWithTheirColours)
+TEST(Renderer, DrawsLayersInOrderWithTheirColors)
 {
-    // Cluster 0: (10,20), (20,20), (30,41) -> centre (20,27); cluster 1: (100,100) alone.
+    // Cluster 0: (10,20), (20,20), (30,41) -> center (20,27); cluster 1: (100,100) alone.
     TViewerState state = MakeState({{10, 20}, {100, 100}, {20, 20}, {30, 41}}, {{0, 1, 0, 0}});
     const std::string c0 = Hex(state.Colors[0]), c1 = Hex(state.Colors[1]);
     const Lines expected{
@@ -126,7 +126,7 @@ TEST(Renderer, PaletteWrapsAtTwentyAndParityPicksTheShape)
     EXPECT_EQ(state.NCenters, 256);
 }
 
-TEST(Renderer, CentresTruncateTowardZero)
+TEST(Renderer, CentersTruncateTowardZero)
 {
     // x sum -7 over 2 points -> -3; y sum 9 over 2 -> 4
     TViewerState state = MakeState({{-3, 4}, {-4, 5}}, {{0, 0}});
@@ -232,7 +232,7 @@ TEST(RendererPixels, BlankFieldSquaresCirclesAndCrosses)
 
 TEST(RendererPixels, CrossIsEdgedInWhiteOverThePoints)
 {
-    // Cluster 0 centres on (100,100), where a square of cluster 1 lies.
+    // Cluster 0 centers on (100,100), where a square of cluster 1 lies.
     TViewerState state = MakeState({{100, 60}, {100, 140}, {100, 100}, {300, 300}}, {{0, 0, 1, 1}});
     const std::map<TColor, char> legend{{clWhite, 'w'}, {clBlack, '#'}, {state.Colors[0], '0'}, {state.Colors[1], '1'}};
     TCanvas canvas;

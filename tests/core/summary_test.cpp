@@ -75,7 +75,7 @@ TEST(Svg, OneElementPerOperationInDrawingOrder)
     EXPECT_NE(svg.find("<ellipse cx=\"10\" cy=\"20\" rx=\"4.5\" ry=\"4.5\""), std::string::npos);
 }
 
-// Pixel p is the unit square [p, p + 1): its centre is p + 0.5 for negative p as well.
+// Pixel p is the unit square [p, p + 1): its center is p + 0.5 for negative p as well.
 TEST(Svg, CoordinatesFollowThePixelMappingEverywhere)
 {
     struct TCase {

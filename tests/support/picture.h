@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// Rows y0 .. y0+h-1, columns x0 .. x0+w-1; a colour missing from the legend shows as '?'.
+// Rows y0 .. y0+h-1, columns x0 .. x0+w-1; a color missing from the legend shows as '?'.
 inline std::vector<std::string> Picture(const TCanvas& canvas, int x0, int y0, int w, int h,
                                         const std::map<TColor, char>& legend)
 {
@@ -25,10 +25,10 @@ inline std::vector<std::string> Picture(const TCanvas& canvas, int x0, int y0, i
     return rows;
 }
 
-// Paints the whole canvas one colour.
-inline void Fill(TCanvas& canvas, TColor colour)
+// Paints the whole canvas one color.
+inline void Fill(TCanvas& canvas, TColor color)
 {
-    canvas.Pen.Color = colour;
-    canvas.Brush.Color = colour;
+    canvas.Pen.Color = color;
+    canvas.Brush.Color = color;
     canvas.Rectangle(0, 0, GraphWidth, GraphHeight);
 }
