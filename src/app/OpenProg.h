@@ -15,7 +15,7 @@ class TOpenProgress : public QWidget {
     Q_OBJECT
 
 public:
-    // Shows itself at once, centerd on the screen.
+    // Shows itself at once, centered on the screen.
     explicit TOpenProgress(QWidget* owner);
     ~TOpenProgress() override;
 

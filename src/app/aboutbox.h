@@ -13,7 +13,7 @@ class TCopyr : public QWidget {
     Q_OBJECT
 
 public:
-    // Shows itself at once, centerd on the screen and above the main window.
+    // Shows itself at once, centered on the screen and above the main window.
     explicit TCopyr(QWidget* mainWindow);
     ~TCopyr() override;
 

@@ -3,10 +3,18 @@
 #include "OpenProg.h"
 #include "exceptiondisplay.h"
 #include "graphimage.h"
+#include "alignment.h"
+#include "picture.h"
+#include "runswindow.h"
 #include "ui_maingraph.h"
 #include "windowplacement.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -22,6 +30,8 @@ constexpr int LabelFontPixelSize = 19;
 constexpr int GlyphSize = 40;                  // the Open strip: four 40 x 40 pictures
 const QSize ArrowGlyphSize(40, 30);
 const QString BinFilter = QStringLiteral("Bin files(*.bin)");
+const QString PngFilter = QStringLiteral("PNG image (*.png)");
+const QString SvgFilter = QStringLiteral("SVG drawing (*.svg)");
 
 QPixmap StripPicture(const QPixmap& strip, int picture)
 {
@@ -79,6 +89,99 @@ TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<
     shortcut(QKeySequence(Qt::Key_Left), &TMainGraph::LeftButClick);
     shortcut(QKeySequence(Qt::Key_Right), &TMainGraph::RightButClick);
     shortcut(QKeySequence::Open, &TMainGraph::OpenClick);
+    AddActions();
+}
+
+void TMainGraph::AddActions()
+{
+    Runs_ = std::make_unique<TRunsWindow>(this);
+    connect(Runs_.get(), &TRunsWindow::RunSelected, this, [this](int32_t run) { RunHandler([this, run] { ShowRun(run); }); });
+    connect(Runs_.get(), &TRunsWindow::MatchingChanged, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
+    connect(Runs_.get(), &TRunsWindow::Measured, this, [this] { Runs_->SelectRun(State_.Current); });
+    const auto action = [this](const QString& text, QKeySequence keys, void (TMainGraph::*handler)()) {
+        auto* item = new QAction(text, this);
+        item->setShortcut(keys);
+        item->setShortcutContext(Qt::WindowShortcut);
+        connect(item, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        addAction(item);
+        return item;
+    };
+    RunsAction_ = action(QStringLiteral("Runs..."), QKeySequence(Qt::CTRL | Qt::Key_R), &TMainGraph::RunsClick);
+    SaveAction_ = action(QStringLiteral("Save Picture As..."), QKeySequence(Qt::CTRL | Qt::Key_S), &TMainGraph::SavePictureClick);
+    CopyAction_ = action(QStringLiteral("Copy Picture"), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainGraph::CopyPictureClick);
+    SaveAction_->setEnabled(false);
+    CopyAction_->setEnabled(false);
+}
+
+// Right click on the drawing, or the menu key anywhere in the window.
+void TMainGraph::contextMenuEvent(QContextMenuEvent* event)
+{
+    const bool onDrawing = Ui_->GraphBox->geometry().contains(event->pos());
+    if (event->reason() == QContextMenuEvent::Mouse && !onDrawing)
+        return;
+    QMenu menu(this);
+    menu.addActions({RunsAction_, SaveAction_, CopyAction_});
+    menu.exec(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                          : Ui_->GraphBox->mapToGlobal(Ui_->GraphBox->rect().center()));
+}
+
+void TMainGraph::RunsClick()
+{
+    if (Runs_->isVisible()) {
+        Runs_->hide();
+        return;
+    }
+    Runs_->show();
+    Runs_->raise();
+    Runs_->activateWindow();
+}
+
+void TMainGraph::ShowRun(int32_t run)
+{
+    State_.Current = run;
+    ShowClustering(State_.Current);
+}
+
+std::vector<uint8_t> TMainGraph::MatchedRow(int32_t index) const
+{
+    const std::vector<uint8_t>* reference = Runs_->MatchingReference();
+    const std::span<const uint8_t> row = State_.Row(index);
+    if (!reference || row.empty() || reference->size() != row.size())
+        return {};
+    std::vector<uint8_t> aligned(row.size());
+    TAligner(*reference).Align(row, aligned);
+    return aligned;
+}
+
+void TMainGraph::SavePictureClick()
+{
+    if (!State_.Loaded())
+        return;
+    QFileDialog dialog(this, QStringLiteral("Save Picture As"));
+    dialog.setNameFilters({PngFilter, SvgFilter});
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter == SvgFilter ? QStringLiteral("svg") : QStringLiteral("png"));
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString path = dialog.selectedFiles().value(0);
+    QByteArray format = PictureFormatOf(QFile::encodeName(path).toStdString());
+    if (format.isEmpty())
+        format = dialog.selectedNameFilter() == SvgFilter ? SvgFormat : QByteArrayLiteral("png");
+    const std::vector<uint8_t> matched = MatchedRow(State_.Current);
+    const std::string error =
+        WritePicture(State_, State_.Current, Marks(), QFile::encodeName(path).toStdString(), format, matched);
+    if (!error.empty())
+        ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
+}
+
+void TMainGraph::CopyPictureClick()
+{
+    if (Ui_->Graph->Showing())
+        QGuiApplication::clipboard()->setImage(Ui_->Graph->Image());
 }
 
 TMainGraph::~TMainGraph() = default;
@@ -139,16 +242,26 @@ void TMainGraph::ShowPointsClick()
 
 bool TMainGraph::LoadBinFile(const QString& fileName)
 {
-    return ::LoadBinFile(State_, *this, QFile::encodeName(fileName).toStdString());
+    const bool failed = ::LoadBinFile(State_, *this, QFile::encodeName(fileName).toStdString());
+    if (failed)
+        Runs_->ClearFile();
+    else
+        Runs_->SetFile(State_, fileName);
+    SaveAction_->setEnabled(!failed);
+    CopyAction_->setEnabled(!failed);
+    return failed;
 }
 
 bool TMainGraph::ShowClustering(int32_t index)
 {
     std::string caption;
-    if (::ShowClustering(State_, Canvas_, index, Marks(), caption))
+    const std::vector<uint8_t> matched = MatchedRow(index);
+    if (matched.empty() ? ::ShowClustering(State_, Canvas_, index, Marks(), caption)
+                        : ::ShowClusteringAs(State_, Canvas_, index, matched, Marks(), caption))
         return true;
     setWindowTitle(QString::fromStdString(caption));
     Ui_->Graph->ShowCanvas();
+    Runs_->SelectRun(index);
     return false;
 }
 

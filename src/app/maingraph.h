@@ -10,8 +10,10 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class TGraphImage;
 class TOpenProgress;
+class TRunsWindow;
 namespace Ui {
 class TMainGraph;
 }
@@ -37,6 +39,18 @@ public:
 
     const TViewerState& State() const { return State_; }
     TGraphImage* Graph() const;
+    TRunsWindow* RunsWindow() const { return Runs_.get(); }
+
+    // Beyond the buttons: the runs window (Ctrl+R), saving (Ctrl+S) and copying (Ctrl+C) the
+    // picture, from the drawing's context menu and from the keys.
+    void RunsClick();
+    void SavePictureClick();
+    void CopyPictureClick();
+    QAction* RunsAction() const { return RunsAction_; }
+    QAction* SaveAction() const { return SaveAction_; }
+    QAction* CopyAction() const { return CopyAction_; }
+    // Shows run (0-based) as stepping to it would.
+    void ShowRun(int32_t run);
 
     void CreateProgress() override;
     void SetProgressCaption(const std::string& caption) override;
@@ -52,6 +66,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -60,10 +75,18 @@ private:
     std::optional<QString> ChooseFile();
     void FormClose();
     TMarks Marks() const;
+    void AddActions();
+    // The cluster numbers the drawing shows for index: its own, or aligned to the runs window's
+    // reference when colours are matched; empty for the row itself.
+    std::vector<uint8_t> MatchedRow(int32_t index) const;
 
     std::unique_ptr<Ui::TMainGraph> Ui_;
     TViewerState State_;
     TCanvas Canvas_;
     std::unique_ptr<TOpenProgress> OpenProgress_;
+    std::unique_ptr<TRunsWindow> Runs_;
+    QAction* RunsAction_;
+    QAction* SaveAction_;
+    QAction* CopyAction_;
     bool Placed_ = false;
 };

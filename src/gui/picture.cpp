@@ -45,16 +45,17 @@ std::string WriteImage(const QImage& image, const std::string& path, const QByte
 }
 
 std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
-                         const QByteArray& format)
+                         const QByteArray& format, std::span<const uint8_t> labels)
 {
     std::string caption;
+    const std::span<const uint8_t> row = labels.empty() ? state.Row(index) : labels;
     if (format == SvgFormat) {
         TRecordingSurface surface;
-        ShowClustering(state, surface, index, marks, caption);
+        ShowClusteringAs(state, surface, index, row, marks, caption);
         const std::string svg = ToSvg(surface.Ops);
         return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(svg.data()), svg.size()});
     }
     TCanvas canvas;
-    ShowClustering(state, canvas, index, marks, caption);
+    ShowClusteringAs(state, canvas, index, row, marks, caption);
     return WriteImage(CanvasImage(canvas), path, format);
 }

@@ -10,6 +10,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 class TCanvas;
@@ -29,7 +30,8 @@ QByteArray PictureFormatOf(const std::string& path);
 // Draws clustering index with marks and writes it to path in format: the viewer's bitmap pixel
 // for pixel, or SVG with one element per drawing operation. The file is written whole or not at
 // all; returns the system's reason when it cannot be written, else "".
+// With labels (one cluster number per point), those are drawn in place of the row's own.
 std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
-                         const QByteArray& format);
+                         const QByteArray& format, std::span<const uint8_t> labels = {});
 // An image already drawn, in an image format.
 std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format);

@@ -4,6 +4,7 @@
 #include "exceptiondisplay.h"
 #include "graphimage.h"
 #include "maingraph.h"
+#include "modal.h"
 #include "recording.h"
 
 #include <QApplication>
@@ -26,25 +27,6 @@
 #include <random>
 
 namespace {
-
-// Runs action on the next modal window to appear while the caller's own modal loop runs.
-void WhenModal(std::function<void(QWidget*)> action)
-{
-    auto* poll = new QTimer;
-    auto* waited = new QElapsedTimer;
-    waited->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, waited, action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal && waited->elapsed() < 5000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        delete waited;
-        if (modal)
-            action(modal);
-    });
-    poll->start(5);
-}
 
 // What a message box said, and whether a progress window was still around when it did.
 struct TSeenMessage {

@@ -1,0 +1,136 @@
+#include "runsmodel.h"
+
+#include <algorithm>
+
+namespace {
+
+const QStringList RunColumns{QStringLiteral("Run"), QStringLiteral("Clusters"), QStringLiteral("SSE"),
+                             QStringLiteral("Group"), QStringLiteral("CI"), QStringLiteral("ARI")};
+const QStringList GroupColumns{QStringLiteral("Group"), QStringLiteral("Runs"), QStringLiteral("SSE"),
+                               QStringLiteral("CI"), QStringLiteral("ARI"), QStringLiteral("First run")};
+
+QVariant Cell(bool number, double value, const QString& text)
+{
+    return number ? QVariant(value) : QVariant(text);
+}
+
+} // namespace
+
+TRunsModel::TRunsModel(QObject* parent) : QAbstractTableModel(parent)
+{
+}
+
+void TRunsModel::SetSummary(const TSummary* summary)
+{
+    beginResetModel();
+    Summary_ = summary;
+    Groups_.clear();
+    RowOfGroup_.clear();
+    if (Summary_) {
+        Groups_.resize(static_cast<std::size_t>(Summary_->Groups));
+        for (std::size_t g = 0; g < Groups_.size(); ++g)
+            Groups_[g].Group = static_cast<int>(g) + 1;
+        for (auto it = Summary_->Rows.rbegin(); it != Summary_->Rows.rend(); ++it) {
+            TGroupRow& group = Groups_[static_cast<std::size_t>(it->Group - 1)];
+            ++group.Runs;
+            group.FirstRun = it->Number - 1;
+        }
+        std::stable_sort(Groups_.begin(), Groups_.end(), [](const TGroupRow& a, const TGroupRow& b) { return a.Runs > b.Runs; });
+        RowOfGroup_.assign(Groups_.size() + 1, -1);
+        for (std::size_t row = 0; row < Groups_.size(); ++row)
+            RowOfGroup_[static_cast<std::size_t>(Groups_[row].Group)] = static_cast<int>(row);
+    }
+    endResetModel();
+}
+
+void TRunsModel::SetPerSolution(bool perSolution)
+{
+    beginResetModel();
+    PerSolution_ = perSolution;
+    endResetModel();
+}
+
+int32_t TRunsModel::RunOfRow(int row) const
+{
+    if (!Summary_ || row < 0 || row >= rowCount())
+        return -1;
+    return PerSolution_ ? Groups_[static_cast<std::size_t>(row)].FirstRun : row;
+}
+
+int TRunsModel::RowOfRun(int32_t run) const
+{
+    if (!Summary_ || run < 0 || run >= static_cast<int32_t>(Summary_->Rows.size()))
+        return -1;
+    return PerSolution_ ? RowOfGroup_[static_cast<std::size_t>(Summary_->Rows[static_cast<std::size_t>(run)].Group)]
+                        : run;
+}
+
+int TRunsModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !Summary_)
+        return 0;
+    return static_cast<int>(PerSolution_ ? Groups_.size() : Summary_->Rows.size());
+}
+
+int TRunsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(RunColumns.size());
+}
+
+QVariant TRunsModel::RunCell(int row, int column, bool number) const
+{
+    const TClusteringFigures& run = Summary_->Rows[static_cast<std::size_t>(row)];
+    switch (column) {
+    case 0:
+        return Cell(number, run.Number, QString::number(run.Number));
+    case 1:
+        return Cell(number, run.Clusters, QString::number(run.Clusters));
+    case 2:
+        return Cell(number, run.Sse, QString::number(run.Sse, 'f', 3));
+    case 3:
+        return Cell(number, run.Group, QString::number(run.Group));
+    case 4:
+        return Cell(number, run.Ci, QString::number(run.Ci));
+    default:
+        return Cell(number, run.Ari, QString::number(run.Ari, 'f', 6));
+    }
+}
+
+QVariant TRunsModel::GroupCell(int row, int column, bool number) const
+{
+    const TGroupRow& group = Groups_[static_cast<std::size_t>(row)];
+    const TClusteringFigures& first = Summary_->Rows[static_cast<std::size_t>(group.FirstRun)];
+    switch (column) {
+    case 0:
+        return Cell(number, group.Group, QString::number(group.Group));
+    case 1:
+        return Cell(number, group.Runs, QString::number(group.Runs));
+    case 2:
+        return Cell(number, first.Sse, QString::number(first.Sse, 'f', 3));
+    case 3:
+        return Cell(number, first.Ci, QString::number(first.Ci));
+    case 4:
+        return Cell(number, first.Ari, QString::number(first.Ari, 'f', 6));
+    default:
+        return Cell(number, first.Number, QString::number(first.Number));
+    }
+}
+
+QVariant TRunsModel::data(const QModelIndex& index, int role) const
+{
+    if (!Summary_ || !index.isValid())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != SortRole)
+        return {};
+    const bool number = role == SortRole;
+    return PerSolution_ ? GroupCell(index.row(), index.column(), number) : RunCell(index.row(), index.column(), number);
+}
+
+QVariant TRunsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return (PerSolution_ ? GroupColumns : RunColumns).value(section);
+}

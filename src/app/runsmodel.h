@@ -1,0 +1,46 @@
+#pragma once
+
+#include "summary.h"
+
+#include <QAbstractTableModel>
+
+// The summary as a table: one row per run ("Run", "Clusters", "SSE", "Group", "CI", "ARI"), or
+// one row per solution ("Group", "Runs", "SSE", "CI", "ARI", "First run"), largest group first.
+// SortRole gives every cell as a number, so that a sort orders numbers as numbers.
+class TRunsModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    static constexpr int SortRole = Qt::UserRole;
+
+    explicit TRunsModel(QObject* parent = nullptr);
+
+    void SetSummary(const TSummary* summary);
+    void SetPerSolution(bool perSolution);
+    bool PerSolution() const { return PerSolution_; }
+
+    // The run a row shows: the run itself, or the group's first run (0-based).
+    int32_t RunOfRow(int row) const;
+    // The row that shows run (0-based), or -1.
+    int RowOfRun(int32_t run) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct TGroupRow {
+        int Group = 0;
+        int Runs = 0;
+        int32_t FirstRun = 0;  // 0-based
+    };
+
+    QVariant RunCell(int row, int column, bool number) const;
+    QVariant GroupCell(int row, int column, bool number) const;
+
+    const TSummary* Summary_ = nullptr;
+    bool PerSolution_ = false;
+    std::vector<TGroupRow> Groups_;  // largest first
+    std::vector<int> RowOfGroup_;    // group (1-based) -> row
+};
