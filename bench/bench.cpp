@@ -17,6 +17,7 @@
 #include "maingraph.h"
 #include "recording.h"
 #include "renderer.h"
+#include "runswindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -313,6 +314,19 @@ void AlignLargest(benchmark::State& state)
     }
 }
 
+// From the start of a load of the largest file of all-different runs to the runs window's table
+// filled, the measures taken in the background.
+void RunsWindowFill(benchmark::State& state)
+{
+    TMainGraph window;
+    window.show();
+    for (auto _ : state) {
+        window.LoadBinFile(QString::fromStdString(Data->Distinct));
+        while (!window.RunsWindow()->Summary())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
 // The window as it is after a file has been opened: the explanatory labels hidden, clustering 1 shown.
 void OpenBlobs(TMainGraph& window)
 {
@@ -385,8 +399,9 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // A benchmark repeated once has no median: its one run stands for it.
         for (const Run& run : runs)
-            if (run.aggregate_name == "median") {
+            if (run.aggregate_name == "median" || (runs.size() == 1 && run.aggregate_name.empty())) {
                 const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
                 Medians[run.run_name.function_name] = seconds * 1e3;
             }
@@ -432,6 +447,7 @@ int main(int argc, char* argv[])
     benchmark::RegisterBenchmark("generator_largest", GeneratorLargest)->Iterations(1)->Repetitions(1);
     benchmark::RegisterBenchmark("summary_largest", SummaryLargest)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("align_largest", AlignLargest)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("runs_window_fill", RunsWindowFill)->Iterations(1)->Repetitions(5);
 
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -468,6 +484,7 @@ int main(int argc, char* argv[])
     row("  bounded / plain", m["generator_bounded"] / m["generator_plain"], "x", "<= 0.35 x");
     row("generator: 4000 points, k 20, 40000 runs, 2 cores", m["generator_largest"], "ms", "");
     row("summary, every measure: 40000 distinct runs", m["summary_largest"], "ms", "<= 2000 ms");
+    row("runs window filled after a load of it", m["runs_window_fill"], "ms", "<= 2000 ms");
     row("align 40000 runs of 4000 points, k 20", m["align_largest"], "ms", "<= 2000 ms");
     row("memory added by the 160 MB load / row bytes", static_cast<double>(added) / rowBytes, "x", "<= 1.1 x");
     benchmark::Shutdown();

@@ -30,20 +30,30 @@ void Put(std::vector<uint8_t>& out, uint32_t v, int bytes)
         out.push_back(static_cast<uint8_t>(v >> (8 * b)));
 }
 
+// The next line with content: no CR at its end, not blank, not a '#' comment. number counts
+// every line read; first is where the content starts.
+bool NextContentLine(std::istream& in, std::string& line, int& number, std::size_t& first)
+{
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] != '#')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& error)
 {
     std::string line;
     int number = 0;
+    std::size_t first = 0;
     bool seenContent = false;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const auto first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#')
-            continue;
+    while (NextContentLine(in, line, number, first)) {
         if (!seenContent) {
             seenContent = true;
             if (!StartsWithNumber(line))
@@ -90,13 +100,8 @@ bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labe
         error = "line " + std::to_string(number) + ": " + why;
         return false;
     };
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const auto first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#')
-            continue;
+    std::size_t first = 0;
+    while (NextContentLine(in, line, number, first)) {
         const char* text = line.c_str() + first;
         char* end = nullptr;
         errno = 0;

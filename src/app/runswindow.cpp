@@ -34,6 +34,7 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
     Ui_->Table->sortByColumn(-1, Qt::AscendingOrder);
     Ui_->Table->verticalHeader()->hide();
     Ui_->Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    Ui_->Table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);  // SSE
     Ui_->Measuring->hide();
     Ui_->Progress->hide();
     setFocusProxy(Ui_->Table);

@@ -40,12 +40,7 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
               QStringLiteral("LABELS")});
     tool.Process(argc, argv);
     TOptions o;
-    const std::vector<std::string> files = tool.Positionals();
-    if (files.empty())
-        tool.UsageError("no clustering file given");
-    if (files.size() > 1)
-        tool.UsageError("more than one clustering file given");
-    o.Input = files[0];
+    o.Input = tool.OnlyFile("clustering file");
     o.Output = tool.Text("o");
     if (o.Output.empty())
         tool.UsageError("no output given (-o)");

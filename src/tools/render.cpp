@@ -134,12 +134,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     AddOptions(tool);
     tool.Process(argc, argv);
     TOptions options;
-    const std::vector<std::string> files = tool.Positionals();
-    if (files.empty())
-        tool.UsageError("no clustering file given");
-    if (files.size() > 1)
-        tool.UsageError("more than one clustering file given");
-    options.File = files[0];
+    options.File = tool.OnlyFile("clustering file");
     options.Output = tool.Text("o");
     if (tool.IsSet("i"))
         options.Index = tool.Text("i");

@@ -64,6 +64,16 @@ std::vector<std::string> TToolCommandLine::Positionals() const
     return out;
 }
 
+std::string TToolCommandLine::OnlyFile(const std::string& what) const
+{
+    const std::vector<std::string> files = Positionals();
+    if (files.empty())
+        UsageError("no " + what + " given");
+    if (files.size() > 1)
+        UsageError("more than one " + what + " given");
+    return files[0];
+}
+
 long TToolCommandLine::Number(const char* option, const std::string& what, long low, long high) const
 {
     const std::string text = Text(option);

@@ -32,6 +32,8 @@ public:
     bool IsSet(const char* option) const { return Parser_.isSet(QString::fromLatin1(option)); }
     std::string Text(const char* option) const;
     std::vector<std::string> Positionals() const;
+    // The one file named on the command line; a usage error when there is none or more than one.
+    std::string OnlyFile(const std::string& what) const;
     // The option's value as a whole number from low to high; a usage error otherwise.
     long Number(const char* option, const std::string& what, long low, long high) const;
 

@@ -6,7 +6,7 @@
 #include "graphimage.h"
 #include "kmeans.h"
 #include "maingraph.h"
-#include "modal.h"
+#include "widgetdriver.h"
 #include "recording.h"
 #include "runsmodel.h"
 #include "runswindow.h"
@@ -41,13 +41,6 @@ TBinFixture RunsFixture()
     return fixture;
 }
 
-template <typename T> T* Part(const QWidget& window, const char* name)
-{
-    T* part = window.findChild<T*>(QString::fromLatin1(name));
-    if (!part)
-        qFatal("no part %s", name);
-    return part;
-}
 
 } // namespace
 

@@ -4,7 +4,7 @@
 #include "exceptiondisplay.h"
 #include "graphimage.h"
 #include "maingraph.h"
-#include "modal.h"
+#include "widgetdriver.h"
 #include "recording.h"
 
 #include <QApplication>
@@ -60,13 +60,6 @@ QImage CoreDrawing(const std::string& path, int32_t index, const TMarks& marks)
     return CanvasImage(canvas).copy();
 }
 
-template <typename T> T* Part(const QWidget& window, const char* name)
-{
-    T* part = window.findChild<T*>(QString::fromLatin1(name));
-    if (!part)
-        qFatal("no part %s", name);
-    return part;
-}
 
 } // namespace
 

@@ -1,7 +1,6 @@
 #pragma once
 
-// Driving modal windows from a test: the action runs on the next modal window to appear while
-// the caller's own modal loop runs.
+// Helpers for tests that drive the windows.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,6 +9,7 @@
 
 #include <functional>
 
+// The action runs on the next modal window to appear while the caller's own modal loop runs.
 inline void WhenModal(std::function<void(QWidget*)> action)
 {
     auto* poll = new QTimer;
@@ -26,4 +26,13 @@ inline void WhenModal(std::function<void(QWidget*)> action)
             action(modal);
     });
     poll->start(5);
+}
+
+// A window's part by its object name; the test stops when there is none.
+template <typename T> T* Part(const QWidget& window, const char* name)
+{
+    T* part = window.findChild<T*>(QString::fromLatin1(name));
+    if (!part)
+        qFatal("no part %s", name);
+    return part;
 }
