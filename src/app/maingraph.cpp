@@ -12,6 +12,12 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSettings>
+#include <QUrl>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -30,6 +36,9 @@ constexpr int LabelFontPixelSize = 19;
 constexpr int GlyphSize = 40;                  // the Open strip: four 40 x 40 pictures
 const QSize ArrowGlyphSize(40, 30);
 const QString BinFilter = QStringLiteral("Bin files(*.bin)");
+const QString LastFolderKey = QStringLiteral("LastFolder");
+// Wide enough for the dialog's Size and Date Modified columns to show whole.
+const QSize OpenDialogSize(820, 480);
 const QString PngFilter = QStringLiteral("PNG image (*.png)");
 const QString SvgFilter = QStringLiteral("SVG drawing (*.svg)");
 
@@ -90,6 +99,7 @@ TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<
     shortcut(QKeySequence(Qt::Key_Right), &TMainGraph::RightButClick);
     shortcut(QKeySequence::Open, &TMainGraph::OpenClick);
     AddActions();
+    setAcceptDrops(true);
 }
 
 void TMainGraph::AddActions()
@@ -205,6 +215,10 @@ std::optional<QString> TMainGraph::ChooseFile()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
+    const QString lastFolder = QSettings().value(LastFolderKey).toString();
+    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
+        dialog.setDirectory(lastFolder);
+    dialog.resize(OpenDialogSize);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.selectedFiles().value(0);
@@ -214,13 +228,46 @@ std::optional<QString> TMainGraph::ChooseFile()
 void TMainGraph::OpenClick()
 {
     const std::optional<QString> chosen = ChooseFile();
-    if (!chosen)
-        return;
+    if (chosen)
+        OpenFile(*chosen);
+}
+
+void TMainGraph::OpenFile(const QString& fileName)
+{
     State_.Current = 0;
     for (QLabel* label : {Ui_->Label1, Ui_->Label2, Ui_->Label3})
         label->hide();
-    if (!LoadBinFile(*chosen))
+    QSettings().setValue(LastFolderKey, QFileInfo(fileName).absolutePath());
+    if (!LoadBinFile(fileName))
         ShowClustering(State_.Current);
+}
+
+namespace {
+
+// The first local file among what is dragged, or an empty text.
+QString DroppedFile(const QMimeData* data)
+{
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+} // namespace
+
+void TMainGraph::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TMainGraph::dropEvent(QDropEvent* event)
+{
+    const QString file = DroppedFile(event->mimeData());
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    RunHandler([this, file] { OpenFile(file); });
 }
 
 void TMainGraph::LeftButClick()

@@ -51,6 +51,9 @@ public:
     QAction* CopyAction() const { return CopyAction_; }
     // Shows run (0-based) as stepping to it would.
     void ShowRun(int32_t run);
+    // Opens fileName as Open does once the dialog has given it: the file given on the command
+    // line and a file dropped on the window come this way.
+    void OpenFile(const QString& fileName);
 
     void CreateProgress() override;
     void SetProgressCaption(const std::string& caption) override;
@@ -67,6 +70,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -11,6 +11,9 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QCompleter>
+#include <QDir>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileDialog>
 #include <QAbstractItemView>
 #include <QLabel>
@@ -330,6 +333,51 @@ private slots:
         QVERIFY(loading);
         QCOMPARE(onScreen, QStringList());
         QCOMPARE(window.Graph()->Image(), CoreDrawing(path, 0, {}));
+    }
+
+    void droppedFileOpensAsOpenWould()
+    {
+        const std::string path = WriteGrid("dropped.bin", 40, 5, 3);
+        TMainGraph window;
+        window.show();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path)), QUrl::fromLocalFile("/nowhere/second.bin")});
+        QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&window, &drop);
+        QCOMPARE(window.windowTitle(), QStringLiteral(" K-Means showing ( 1 / 5 )"));
+        QCOMPARE(window.Graph()->Image(), CoreDrawing(path, 0, {}));
+        QVERIFY(!Part<QLabel>(window, "Label1")->isVisible());
+        // text is not a file
+        QMimeData text;
+        text.setText("not a file");
+        QDragEnterEvent refused(QPoint(300, 300), Qt::CopyAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(&window, &refused);
+        QVERIFY(!refused.isAccepted());
+    }
+
+    // The open dialog starts where the last file was opened, wide enough for its columns.
+    void openDialogStartsInTheLastFolder()
+    {
+        TTempDir other;
+        const std::string path = other.Write("elsewhere.bin", GridFixture(10, 2, 2).Bytes());
+        TMainGraph window;
+        window.show();
+        window.OpenFile(QString::fromStdString(path));
+        QString folder;
+        int width = 0;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            folder = dialog->directory().absolutePath();
+            width = dialog->width();
+            dialog->reject();
+        });
+        QTest::mouseClick(Part<QPushButton>(window, "Open"), Qt::LeftButton);
+        QCOMPARE(folder, QDir(QString::fromStdString(other.Path().string())).absolutePath());
+        QVERIFY(width >= 800);
     }
 
     void keysStepAndOpen()

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Starts the real viewer in a real X server and looks for its two windows by title.
+# Starts the real viewer in a real X server and looks for its windows by title.
+#   smoke.sh VIEWER                       the main window "Tremalux" and the about box " Tremalux"
+#   smoke.sh VIEWER FILE.bin "CAPTION"    the viewer started with a file: the main window's caption
 set -euo pipefail
 viewer=$1
+file=${2:-}
+caption=${3:-Tremalux}
 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  "$0" & pid=$!
+  viewer=$0 file=$1 caption=$2
+  if [ -n "$file" ]; then "$viewer" "$file" & else "$viewer" & fi
+  pid=$!
   trap "kill $pid 2>/dev/null || true" EXIT
-  for _ in $(seq 100); do
+  for _ in $(seq 150); do
     tree=$(xwininfo -root -tree 2>/dev/null || true)
-    if grep -q "\"Tremalux\": (" <<<"$tree" && grep -q "\" Tremalux\": (" <<<"$tree"; then
-      echo "main window \"Tremalux\" and about box \" Tremalux\" are on screen"
+    if grep -qF "\"$caption\": (" <<<"$tree" && grep -q "\" Tremalux\": (" <<<"$tree"; then
+      echo "main window \"$caption\" and about box \" Tremalux\" are on screen"
       exit 0
     fi
     kill -0 $pid 2>/dev/null || { echo "the viewer exited early"; exit 1; }
@@ -16,4 +22,4 @@ exec xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   done
   echo "windows not found:"; echo "$tree"
   exit 1
-' "$viewer"
+' "$viewer" "$file" "$caption"
