@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPushButton>
 
 #include <algorithm>
@@ -320,10 +321,12 @@ void RunsWindowFill(benchmark::State& state)
 {
     TMainGraph window;
     window.show();
+    QEventLoop loop;  // the main thread waits in its event loop, as the viewer's does
+    QObject::connect(window.RunsWindow(), &TRunsWindow::Measured, &loop, &QEventLoop::quit);
     for (auto _ : state) {
         window.LoadBinFile(QString::fromStdString(Data->Distinct));
-        while (!window.RunsWindow()->Summary())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!window.RunsWindow()->Summary())
+            loop.exec();
     }
 }
 

@@ -4,6 +4,8 @@
 #include "exceptiondisplay.h"
 #include "graphimage.h"
 #include "maingraph.h"
+#include "runsmodel.h"
+#include "runswindow.h"
 #include "widgetdriver.h"
 #include "recording.h"
 
@@ -23,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -624,6 +628,7 @@ private slots:
             snapshot();
         };
         std::mt19937 random(2026);
+        int selected = 0;  // rows chosen in the runs window
         for (int step = 0; step < 3000; ++step) {
             const unsigned roll = random() % 100;
             if (roll < 3) {
@@ -654,10 +659,37 @@ private slots:
                 QTest::mouseClick(Part<QPushButton>(window, "RightBut"), Qt::LeftButton);
                 mirror.StepForward();
                 draw();
-            } else if (roll < 85) {
+            } else if (roll < 80) {
                 QTest::mouseClick(Part<QPushButton>(window, "LeftBut"), Qt::LeftButton);
                 mirror.StepBack();
                 draw();
+            } else if (roll < 82) {
+                window.RunsAction()->trigger();  // shows or hides the runs window, measuring or not
+            } else if (roll < 88) {
+                // a row of the table, once the measures are in: its run is shown as a step would
+                auto* table = Part<QTableView>(*window.RunsWindow(), "Table");
+                if (window.RunsWindow()->isVisible() && window.State().Loaded())
+                    QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+                const int rows = table->model()->rowCount();
+                if (window.RunsWindow()->isVisible() && rows > 0) {
+                    const int row = static_cast<int>(random() % static_cast<unsigned>(rows));
+                    const bool already = table->currentIndex().row() == row;  // nothing is chosen anew
+                    table->setCurrentIndex(table->model()->index(row, static_cast<int>(random() % 6)));
+                    const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(table->model());
+                    const auto* model = qobject_cast<const TRunsModel*>(proxy->sourceModel());
+                    const int32_t run = model->RunOfRow(proxy->mapToSource(table->currentIndex()).row());
+                    ++selected;
+                    if (!already && run != mirror.Current) {
+                        mirror.Current = run;
+                        draw();
+                    }
+                }
+            } else if (roll < 90) {
+                Part<QTableView>(*window.RunsWindow(), "Table")
+                    ->sortByColumn(static_cast<int>(random() % 6), random() % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+            } else if (roll < 91) {
+                auto* perSolution = Part<QCheckBox>(*window.RunsWindow(), "PerSolution");
+                perSolution->setChecked(!perSolution->isChecked());
             } else {
                 const int which = static_cast<int>(random() % 4);
                 auto* box = Part<QCheckBox>(window, boxes[which]);
@@ -673,6 +705,7 @@ private slots:
             if (!picture.isNull() && window.Graph()->Image() != picture)
                 QFAIL(qPrintable(QStringLiteral("picture differs after step %1").arg(step)));
         }
+        QVERIFY(selected > 20);
     }
 
     void closeReleasesTheClusterings()
