@@ -22,13 +22,20 @@ TDenseLabels::TDenseLabels(std::span<const uint8_t> row)
 
 TClusterSums::TClusterSums(std::span<const TGraphPoint> points, std::span<const uint8_t> row)
 {
+    // x and y shifted to be positive and summed in the two halves of one 64-bit word: with
+    // at most 4000 points of 16 bits each, neither half can carry into the other.
+    constexpr int64_t Shift = 32768;
+    std::array<uint64_t, MaxClusterNumbers> packed{};
     for (std::size_t j = 0; j < row.size(); ++j) {
-        const int32_t x = points[j].x, y = points[j].y;
+        const int64_t x = points[j].x, y = points[j].y;
         const uint8_t c = row[j];
         ++Count[c];
-        X[c] += x;
-        Y[c] += y;
-        Squares += int64_t{x} * x + int64_t{y} * y;
+        packed[c] += static_cast<uint64_t>(x + Shift) << 32 | static_cast<uint64_t>(y + Shift);
+        Squares += x * x + y * y;
+    }
+    for (std::size_t c = 0; c < MaxClusterNumbers; ++c) {
+        X[c] = static_cast<int64_t>(packed[c] >> 32) - Shift * Count[c];
+        Y[c] = static_cast<int64_t>(packed[c] & 0xFFFFFFFFu) - Shift * Count[c];
     }
 }
 
@@ -37,7 +44,7 @@ double TClusterSums::Sse() const
     double means = 0;
     for (std::size_t c = 0; c < MaxClusterNumbers; ++c)
         if (Count[c] > 0)
-            means += (static_cast<double>(int64_t{X[c]} * X[c]) + static_cast<double>(int64_t{Y[c]} * Y[c])) /
+            means += (static_cast<double>(X[c] * X[c]) + static_cast<double>(Y[c] * Y[c])) /
                      static_cast<double>(Count[c]);
     return static_cast<double>(Squares) - means;
 }
@@ -89,16 +96,13 @@ int CentroidIndex(const TClusterStats& a, const TClusterStats& b)
     return std::max(Orphans(a, b), Orphans(b, a));
 }
 
-TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
-                           const TDenseLabels& denseB)
-    : Rows(denseA.Clusters), Columns(denseB.Clusters),
-      Counts(static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Columns), 0),
-      RowSums(static_cast<std::size_t>(Rows), 0), ColumnSums(static_cast<std::size_t>(Columns), 0),
-      Points(static_cast<int64_t>(a.size()))
+namespace {
+
+// Points counted by the two cluster numbers straight from the rows, in a per-thread table
+// (128 KB, the only state kept between calls) that is all zero between uses: whoever reads a
+// cell clears it.
+uint16_t* CountPairs(std::span<const uint8_t> a, std::span<const uint8_t> b)
 {
-    // Counted by the two cluster numbers straight from the rows, then read out in dense order;
-    // reading a cell clears it, so the scratch table is all zero again afterwards. This per-thread
-    // table (128 KB) is the only state kept between calls.
     thread_local std::array<uint16_t, MaxClusterNumbers * MaxClusterNumbers> cells{};
     uint16_t* const table = cells.data();
     const uint8_t* const first = a.data();
@@ -117,10 +121,23 @@ TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& dense
     }
     for (; j < n; ++j)
         ++table[std::size_t{first[j]} << 8 | second[j]];
+    return table;
+}
+
+} // namespace
+
+TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
+                           const TDenseLabels& denseB)
+    : Rows(denseA.Clusters), Columns(denseB.Clusters),
+      Counts(static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Columns), 0),
+      RowSums(static_cast<std::size_t>(Rows), 0), ColumnSums(static_cast<std::size_t>(Columns), 0),
+      Points(static_cast<int64_t>(a.size()))
+{
+    uint16_t* const cells = CountPairs(a, b);
     const std::size_t columns = static_cast<std::size_t>(Columns);
     for (std::size_t i = 0; i < static_cast<std::size_t>(Rows); ++i)
         for (std::size_t c = 0; c < columns; ++c) {
-            uint16_t& cell = cells[static_cast<std::size_t>(denseA.Number[i]) << 8 | denseB.Number[c]];
+            uint16_t& cell = cells[std::size_t{denseA.Number[i]} << 8 | denseB.Number[c]];
             Counts[i * columns + c] = cell;
             RowSums[i] += cell;
             ColumnSums[c] += cell;
@@ -135,6 +152,18 @@ int64_t Pairs(int64_t n)
     return n * (n - 1) / 2;
 }
 
+// (index - expected) / (max - expected) multiplied through by 2 * all:
+// (2 all index - 2 rows columns) / (all (rows + columns) - 2 rows columns). With at most 4000
+// points every term stays below 2^53, so both are exact and the quotient is rounded once.
+double AdjustedRandOfPairs(int64_t index, int64_t rowPairs, int64_t columnPairs, int64_t all)
+{
+    const int64_t numerator = 2 * all * index - 2 * rowPairs * columnPairs;
+    const int64_t denominator = all * (rowPairs + columnPairs) - 2 * rowPairs * columnPairs;
+    if (denominator == 0)
+        return 1;
+    return static_cast<double>(numerator) / static_cast<double>(denominator);
+}
+
 } // namespace
 
 double AdjustedRand(const TContingency& table)
@@ -146,14 +175,30 @@ double AdjustedRand(const TContingency& table)
         rowPairs += Pairs(n);
     for (const int32_t n : table.ColumnSums)
         columnPairs += Pairs(n);
-    const int64_t all = Pairs(table.Points);
-    // Multiplied through by 2 * all: (2 all index - 2 rows columns) / (all (rows + columns) - 2 rows columns).
-    // With at most 4000 points every term stays below 2^63.
-    const int64_t numerator = 2 * all * index - 2 * rowPairs * columnPairs;
-    const int64_t denominator = all * (rowPairs + columnPairs) - 2 * rowPairs * columnPairs;
-    if (denominator == 0)
-        return 1;
-    return static_cast<double>(numerator) / static_cast<double>(denominator);
+    return AdjustedRandOfPairs(index, rowPairs, columnPairs, Pairs(table.Points));
+}
+
+double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
+                    const TDenseLabels& denseB)
+{
+    uint16_t* const cells = CountPairs(a, b);
+    std::array<int64_t, MaxClusterNumbers> columnSums{};
+    int64_t index = 0, rowPairs = 0, columnPairs = 0;
+    for (int i = 0; i < denseA.Clusters; ++i) {
+        int64_t rowSum = 0;
+        for (int c = 0; c < denseB.Clusters; ++c) {
+            uint16_t& cell = cells[std::size_t{denseA.Number[static_cast<std::size_t>(i)]} << 8 |
+                                   denseB.Number[static_cast<std::size_t>(c)]];
+            index += Pairs(cell);
+            rowSum += cell;
+            columnSums[static_cast<std::size_t>(c)] += cell;
+            cell = 0;
+        }
+        rowPairs += Pairs(rowSum);
+    }
+    for (int c = 0; c < denseB.Clusters; ++c)
+        columnPairs += Pairs(columnSums[static_cast<std::size_t>(c)]);
+    return AdjustedRandOfPairs(index, rowPairs, columnPairs, Pairs(static_cast<int64_t>(a.size())));
 }
 
 double AdjustedRand(std::span<const uint8_t> a, std::span<const uint8_t> b)

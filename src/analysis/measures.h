@@ -24,7 +24,8 @@ struct TDenseLabels {
 // Exact sums over the drawn points of every cluster number (count, x, y) and of x^2 + y^2 over
 // all points.
 struct TClusterSums {
-    std::array<int32_t, MaxClusterNumbers> Count{}, X{}, Y{};  // |x|, |y| <= 32768 and N <= 4000
+    std::array<int32_t, MaxClusterNumbers> Count{};
+    std::array<int64_t, MaxClusterNumbers> X{}, Y{};
     int64_t Squares = 0;
 
     TClusterSums(std::span<const TGraphPoint> points, std::span<const uint8_t> row);
@@ -70,6 +71,9 @@ struct TContingency {
 // max = expected (both clusterings trivial).
 double AdjustedRand(const TContingency& table);
 double AdjustedRand(std::span<const uint8_t> a, std::span<const uint8_t> b);
+// The same straight from two rows and their dense labels, without building the table.
+double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
+                    const TDenseLabels& denseB);
 
 // For every cluster i of the first row, |A_i ∩ B_j| / |A_i ∪ B_j| for its best-matching j.
 std::vector<double> BestJaccard(const TContingency& table);

@@ -233,8 +233,8 @@ bool MeasurePairs(const TWork& work, TSummary& summary)
             if (fresh) {
                 const TGroup& first = work.Groups[static_cast<std::size_t>(ga)];
                 const TGroup& second = work.Groups[static_cast<std::size_t>(gb)];
-                at->second = AdjustedRand(TContingency(work.State.Row(first.FirstRun), first.Dense,
-                                                       work.State.Row(second.FirstRun), second.Dense));
+                at->second = AdjustedRand(work.State.Row(first.FirstRun), first.Dense, work.State.Row(second.FirstRun),
+                                          second.Dense);
             }
             ari[static_cast<std::size_t>(p)] = at->second;
         }
