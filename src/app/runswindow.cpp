@@ -55,9 +55,12 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::hide);
 }
 
+// The table's model points into Summary_: it lets go first, before the members and then the
+// child widgets go.
 TRunsWindow::~TRunsWindow()
 {
     Cancel();
+    Model_->SetSummary(nullptr);
 }
 
 void TRunsWindow::SetFile(const TViewerState& state, const QString& fileName)
@@ -77,11 +80,11 @@ void TRunsWindow::SetFile(const TViewerState& state, const QString& fileName)
 void TRunsWindow::ClearFile()
 {
     Cancel();
+    Model_->SetSummary(nullptr);
     State_ = TViewerState();
     FileName_.clear();
     Summary_.reset();
     Reference_.clear();
-    Model_->SetSummary(nullptr);
     setWindowTitle(QStringLiteral("Runs"));
     ShowTotals();
     emit MatchingChanged();
@@ -104,9 +107,9 @@ void TRunsWindow::Cancel()
 void TRunsWindow::Measure()
 {
     Cancel();
+    Model_->SetSummary(nullptr);
     Summary_.reset();
     Reference_.clear();
-    Model_->SetSummary(nullptr);
     emit MatchingChanged();
     if (!State_.Loaded()) {
         ShowTotals();
@@ -154,6 +157,7 @@ void TRunsWindow::Finished(uint64_t job, std::shared_ptr<TSummary> summary)
         return;
     if (Worker_.joinable())
         Worker_.join();
+    Model_->SetSummary(nullptr);
     Summary_ = std::move(*summary);
     Ui_->Measuring->hide();
     Ui_->Progress->hide();
