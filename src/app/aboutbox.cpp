@@ -2,6 +2,7 @@
 
 #include "exceptiondisplay.h"
 #include "ui_aboutbox.h"
+#include "art.h"
 #include "windowplacement.h"
 
 namespace {
@@ -38,6 +39,7 @@ TCopyr::TCopyr(QWidget* mainWindow)
     SetFontPixelSize(Ui_->CopyRghtLabel4, 12);
     SetColor(Ui_->CopyRghtLabel4, QPalette::WindowText, Qt::black);
     SetColor(Ui_->Panel1, QPalette::Window, RuleColor);
+    Ui_->Image1->setPixmap(ArtPixmap(QStringLiteral("banner"), devicePixelRatioF()));
 
     connect(Ui_->BitBtn1, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn1Click(); }); });
 

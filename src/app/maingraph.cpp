@@ -1,6 +1,7 @@
 #include "maingraph.h"
 
 #include "OpenProg.h"
+#include "art.h"
 #include "exceptiondisplay.h"
 #include "graphimage.h"
 #include "alignment.h"
@@ -33,7 +34,7 @@
 namespace {
 
 constexpr int LabelFontPixelSize = 19;
-constexpr int GlyphSize = 40;                  // the Open strip: four 40 x 40 pictures
+constexpr int GlyphSize = 40;                  // the Open glyph: 40 x 40
 const QSize ArrowGlyphSize(40, 30);
 const QString BinFilter = QStringLiteral("Bin files(*.bin)");
 const QString LastFolderKey = QStringLiteral("LastFolder");
@@ -42,11 +43,6 @@ const QSize OpenDialogSize(820, 480);
 const QString PngFilter = QStringLiteral("PNG image (*.png)");
 const QString SvgFilter = QStringLiteral("SVG drawing (*.svg)");
 
-QPixmap StripPicture(const QPixmap& strip, int picture)
-{
-    return strip.copy(picture * GlyphSize, 0, GlyphSize, GlyphSize);
-}
-
 } // namespace
 
 TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<Ui::TMainGraph>())
@@ -54,7 +50,7 @@ TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<
     InitArt();
     Ui_->setupUi(this);
     UseFormFont(this);
-    setWindowIcon(QIcon(QStringLiteral(":/art/tremalux.png")));
+    setWindowIcon(ApplicationIcon());
 
     QPalette white = Ui_->GraphBox->viewport()->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -70,19 +66,16 @@ TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<
     red.setColor(QPalette::WindowText, Qt::red);
     Ui_->Label2->setPalette(red);
 
-    Ui_->LeftBut->setIcon(QIcon(QStringLiteral(":/art/left.png")));
+    Ui_->LeftBut->setIcon(ArtIcon(QStringLiteral("left")));
     Ui_->LeftBut->setIconSize(ArrowGlyphSize);
-    Ui_->RightBut->setIcon(QIcon(QStringLiteral(":/art/right.png")));
+    Ui_->RightBut->setIcon(ArtIcon(QStringLiteral("right")));
     Ui_->RightBut->setIconSize(ArrowGlyphSize);
-    // normal, disabled, pressed; the fourth picture is never shown
-    const QPixmap strip(QStringLiteral(":/art/open.png"));
-    QIcon openIcon(StripPicture(strip, 0));
-    openIcon.addPixmap(StripPicture(strip, 1), QIcon::Disabled);
-    Ui_->Open->setIcon(openIcon);
+    // normal, disabled, pressed; the strip's fourth picture is never shown
+    const TOpenGlyphs open = OpenGlyphs();
+    Ui_->Open->setIcon(open.Normal);
     Ui_->Open->setIconSize(QSize(GlyphSize, GlyphSize));
-    const QIcon pressedIcon(StripPicture(strip, 2));
-    connect(Ui_->Open, &QPushButton::pressed, this, [this, pressedIcon] { Ui_->Open->setIcon(pressedIcon); });
-    connect(Ui_->Open, &QPushButton::released, this, [this, openIcon] { Ui_->Open->setIcon(openIcon); });
+    connect(Ui_->Open, &QPushButton::pressed, this, [this, open] { Ui_->Open->setIcon(open.Pressed); });
+    connect(Ui_->Open, &QPushButton::released, this, [this, open] { Ui_->Open->setIcon(open.Normal); });
 
     connect(Ui_->Open, &QPushButton::clicked, this, [this] { RunHandler([this] { OpenClick(); }); });
     connect(Ui_->LeftBut, &QPushButton::clicked, this, [this] { RunHandler([this] { LeftButClick(); }); });

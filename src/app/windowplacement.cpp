@@ -4,12 +4,6 @@
 #include <QScreen>
 #include <QWidget>
 
-// Outside any namespace, as the resource macro needs.
-static void InitArtResource()
-{
-    Q_INIT_RESOURCE(tremalux);
-}
-
 namespace {
 
 constexpr int FormFontPixelSize = 11;
@@ -38,10 +32,4 @@ void CenterOnScreen(QWidget* window)
         return;
     const QRect area = screen->availableGeometry();
     window->move(area.center() - window->rect().center());
-}
-
-void InitArt()
-{
-    static const bool done = (InitArtResource(), true);
-    (void)done;
 }

@@ -8,5 +8,3 @@ void UseFormFont(QWidget* widget);
 void SetFontPixelSize(QWidget* widget, int pixelSize);
 // Places a top-level window at the center of its screen's available area.
 void CenterOnScreen(QWidget* window);
-// Registers the pictures compiled into the application library; safe to call more than once.
-void InitArt();

@@ -1,5 +1,6 @@
 #include "OpenProg.h"
 #include "aboutbox.h"
+#include "art.h"
 #include "binfixture.h"
 #include "exceptiondisplay.h"
 #include "graphimage.h"
@@ -506,6 +507,34 @@ private slots:
         QCOMPARE(positions, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
         QCOMPARE(caption, QStringLiteral("Opening  ") + QString::fromStdString(path));
         QVERIFY(window.findChildren<TOpenProgress*>().isEmpty());
+    }
+
+    // Every picture is compiled in at 1x, 2x and 3x, and the icon in every theme size: a
+    // screen that scales gets pictures drawn for it, not blown up.
+    void artIsThereAtEveryScale()
+    {
+        const QSize arrow(40, 30);
+        const QSize folder(40, 40);
+        const TOpenGlyphs open = OpenGlyphs();
+        for (const int scale : {1, 2, 3}) {
+            for (const char* name : {"left", "right"}) {
+                const QPixmap glyph = ArtIcon(QString::fromLatin1(name)).pixmap(arrow, scale);
+                QCOMPARE(glyph.size(), arrow * scale);
+                // the arrow's shaft crosses the middle of the glyph
+                QCOMPARE(qAlpha(glyph.toImage().pixel(glyph.width() / 2, glyph.height() / 2)), 255);
+            }
+            const QImage normal = open.Normal.pixmap(folder, scale).toImage();
+            const QImage disabled = open.Normal.pixmap(folder, scale, QIcon::Disabled).toImage();
+            const QImage pressed = open.Pressed.pixmap(folder, scale).toImage();
+            for (const QImage* glyph : {&normal, &disabled, &pressed})
+                QCOMPARE(glyph->size(), folder * scale);
+            QVERIFY(normal != disabled);
+            QVERIFY(normal != pressed);
+            QCOMPARE(ArtPixmap(QStringLiteral("banner"), scale).size(), QSize(285, 161) * scale);
+        }
+        const QList<QSize> sizes = ApplicationIcon().availableSizes();
+        for (const int side : {16, 22, 24, 32, 48, 64, 128, 256})
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
     }
 
     void aboutBoxHidesOnOkAndOnClose()
