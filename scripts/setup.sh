@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils desktop-file-utils
+  dpkg-dev lintian man-db
   clang libclang-rt-14-dev
 )
 

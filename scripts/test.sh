@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs the whole test suite; fails when a test fails:
-# the suite, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, and a
-# one-minute run of the reader's fuzzer.
+# the suite, the Debian package built and checked, the same suite under AddressSanitizer +
+# UndefinedBehaviorSanitizer, and a one-minute run of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+bash scripts/checkpackage.sh build
 
 bash scripts/sanitize.sh
 bash scripts/fuzz.sh "${TREMALUX_FUZZ_SECONDS:-60}"
