@@ -1,6 +1,7 @@
 #include "alignment.h"
 
 #include "atomicfile.h"
+#include "measures.h"
 #include "parallel.h"
 #include "summary.h"
 
@@ -151,11 +152,11 @@ int32_t BestRunBySse(const TViewerState& state)
 {
     if (!state.Loaded() || state.NClusterings <= 0)
         return -1;
-    const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
+    const TPackedPoints points(std::span(state.Points.data(), static_cast<std::size_t>(state.NPoints)));
     std::vector<double> sse(static_cast<std::size_t>(state.NClusterings));
     ParallelFor(state.NClusterings, [&](int64_t begin, int64_t end) {
         for (int64_t m = begin; m < end; ++m)
-            sse[static_cast<std::size_t>(m)] = ClusteringSse(points, state.Row(static_cast<int32_t>(m)));
+            sse[static_cast<std::size_t>(m)] = TClusterSums(points, state.Row(static_cast<int32_t>(m))).Sse();
     });
     return static_cast<int32_t>(std::min_element(sse.begin(), sse.end()) - sse.begin());
 }

@@ -1,42 +1,117 @@
 #include "measures.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 
-TDenseLabels::TDenseLabels(std::span<const uint8_t> row)
+TDenseLabels::TDenseLabels(std::span<const uint8_t> row, uint64_t* canonicalHash)
 {
-    // The first point of every cluster number, from a backward pass without branches; the
-    // numbers present, ordered by it.
-    std::array<uint32_t, MaxClusterNumbers> firstPoint;
-    firstPoint.fill(UINT32_MAX);
-    for (std::size_t j = row.size(); j-- > 0;)
-        firstPoint[row[j]] = static_cast<uint32_t>(j);
-    for (int number = 0; number < MaxClusterNumbers; ++number)
-        if (firstPoint[static_cast<std::size_t>(number)] != UINT32_MAX)
-            Number[static_cast<std::size_t>(Clusters++)] = static_cast<uint8_t>(number);
-    std::sort(Number.begin(), Number.begin() + Clusters,
-              [&](uint8_t a, uint8_t b) { return firstPoint[a] < firstPoint[b]; });
+    // One forward pass: a number gets the next label where it first appears. With a hash asked
+    // for, the labels are hashed in the same pass, eight points to a word.
+    std::array<int16_t, MaxClusterNumbers> label;
+    label.fill(-1);
+    const auto labelOf = [&](uint8_t number) {
+        if (label[number] < 0) {
+            label[number] = static_cast<int16_t>(Clusters);
+            Number[static_cast<std::size_t>(Clusters++)] = number;
+        }
+        return static_cast<uint64_t>(label[number]);
+    };
+    std::size_t j = 0;
+    if (canonicalHash) {
+        uint64_t hash = 0x9E3779B97F4A7C15ull ^ row.size();
+        for (; j + 8 <= row.size(); j += 8) {
+            uint64_t word = 0;
+            for (std::size_t b = 0; b < 8; ++b)
+                word |= labelOf(row[j + b]) << (8 * b);
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        }
+        for (; j < row.size(); ++j)
+            hash = (hash ^ labelOf(row[j])) * 0xC4CEB9FE1A85EC53ull;
+        *canonicalHash = hash;
+    }
+    for (; j < row.size(); ++j)
+        labelOf(row[j]);
     for (int c = 0; c < Clusters; ++c)
         Map[Number[static_cast<std::size_t>(c)]] = static_cast<uint8_t>(c);
 }
 
-TClusterSums::TClusterSums(std::span<const TGraphPoint> points, std::span<const uint8_t> row)
+TPackedPoints::TPackedPoints(std::span<const TGraphPoint> points) : Words(points.size())
 {
-    // x and y shifted to be positive and summed in the two halves of one 64-bit word: with
-    // at most 4000 points of 16 bits each, neither half can carry into the other.
-    constexpr int64_t Shift = 32768;
-    std::array<uint64_t, MaxClusterNumbers> packed{};
-    for (std::size_t j = 0; j < row.size(); ++j) {
+    Narrow = points.size() < (std::size_t{1} << NarrowCountBits) &&
+             std::all_of(points.begin(), points.end(), [](TGraphPoint p) {
+                 return p.x >= 0 && p.x < NarrowLimit && p.y >= 0 && p.y < NarrowLimit;
+             });
+    for (std::size_t j = 0; j < points.size(); ++j) {
         const int64_t x = points[j].x, y = points[j].y;
-        const uint8_t c = row[j];
-        ++Count[c];
-        packed[c] += static_cast<uint64_t>(x + Shift) << 32 | static_cast<uint64_t>(y + Shift);
+        Words[j] = Narrow ? static_cast<uint64_t>(x) << (NarrowCountBits + NarrowCoordinateBits) |
+                                static_cast<uint64_t>(y) << NarrowCountBits | 1
+                          : static_cast<uint64_t>(x + WideShift) << 32 | static_cast<uint64_t>(y + WideShift);
         Squares += x * x + y * y;
     }
-    for (std::size_t c = 0; c < MaxClusterNumbers; ++c) {
-        X[c] = static_cast<int64_t>(packed[c] >> 32) - Shift * Count[c];
-        Y[c] = static_cast<int64_t>(packed[c] & 0xFFFFFFFFu) - Shift * Count[c];
+}
+
+namespace {
+
+// Per cluster number, the sum of the words of its points, from four interleaved sets of sums so
+// that neighbours in the same cluster do not wait on each other; with counts, their numbers too.
+constexpr std::size_t SumWays = 4;
+using TWordSums = std::array<uint64_t, MaxClusterNumbers>;
+
+TWordSums SumWords(const uint64_t* words, std::span<const uint8_t> row, std::array<int32_t, MaxClusterNumbers>* counts)
+{
+    std::array<TWordSums, SumWays> sums{};
+    std::array<std::array<int32_t, MaxClusterNumbers>, SumWays> count{};
+    const auto add = [&](std::size_t way, std::size_t j) {
+        sums[way][row[j]] += words[j];
+        if (counts)
+            ++count[way][row[j]];
+    };
+    std::size_t j = 0;
+    for (; j + SumWays <= row.size(); j += SumWays)
+        for (std::size_t way = 0; way < SumWays; ++way)
+            add(way, j + way);
+    for (; j < row.size(); ++j)
+        add(0, j);
+    TWordSums total{};
+    for (std::size_t c = 0; c < MaxClusterNumbers; ++c)
+        for (std::size_t way = 0; way < SumWays; ++way) {
+            total[c] += sums[way][c];
+            if (counts)
+                (*counts)[c] += count[way][c];
+        }
+    return total;
+}
+
+} // namespace
+
+TClusterSums::TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row) : Squares(points.Squares)
+{
+    if (points.Narrow) {
+        constexpr uint64_t CountMask = (uint64_t{1} << TPackedPoints::NarrowCountBits) - 1;
+        constexpr uint64_t CoordinateMask = (uint64_t{1} << TPackedPoints::NarrowCoordinateBits) - 1;
+        const TWordSums sums = SumWords(points.Words.data(), row, nullptr);
+        for (std::size_t c = 0; c < MaxClusterNumbers; ++c) {
+            Count[c] = static_cast<int32_t>(sums[c] & CountMask);
+            Y[c] = static_cast<int64_t>((sums[c] >> TPackedPoints::NarrowCountBits) & CoordinateMask);
+            X[c] = static_cast<int64_t>(sums[c] >> (TPackedPoints::NarrowCountBits + TPackedPoints::NarrowCoordinateBits));
+        }
+        return;
     }
+    constexpr int64_t Shift = TPackedPoints::WideShift;
+    const TWordSums sums = SumWords(points.Words.data(), row, &Count);
+    for (std::size_t c = 0; c < MaxClusterNumbers; ++c) {
+        X[c] = static_cast<int64_t>(sums[c] >> 32) - Shift * Count[c];
+        Y[c] = static_cast<int64_t>(sums[c] & 0xFFFFFFFFu) - Shift * Count[c];
+    }
+}
+
+TClusterSums::TClusterSums(std::span<const TGraphPoint> points, std::span<const uint8_t> row)
+    : TClusterSums(TPackedPoints(points.first(row.size())), row)
+{
 }
 
 double TClusterSums::Sse() const
@@ -50,6 +125,11 @@ double TClusterSums::Sse() const
 }
 
 TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row, const TDenseLabels& dense)
+{
+    return ClusterStatsOf(TPackedPoints(points.first(row.size())), row, dense);
+}
+
+TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_t> row, const TDenseLabels& dense)
 {
     const TClusterSums sums(points, row);
     const std::size_t k = static_cast<std::size_t>(dense.Clusters);
@@ -98,6 +178,12 @@ int CentroidIndex(const TClusterStats& a, const TClusterStats& b)
 
 namespace {
 
+// Rows whose cluster numbers are all below this (the usual case: files number their clusters from
+// 0) are counted in a small table that stays in the first-level cache.
+constexpr int SmallNumbers = 32;
+constexpr int SmallShift = 5;
+constexpr std::size_t CountWays = 4;
+
 // Points counted by the two cluster numbers straight from the rows, in a per-thread table
 // (128 KB, the only state kept between calls) that is all zero between uses: whoever reads a
 // cell clears it.
@@ -124,6 +210,73 @@ uint16_t* CountPairs(std::span<const uint8_t> a, std::span<const uint8_t> b)
     return table;
 }
 
+constexpr std::size_t CellBlock = 1024;
+
+// The small table's cell of each of n points, a << 5 | b, sixteen points at a time where the
+// processor has SSE2.
+void SmallCells(const uint8_t* a, const uint8_t* b, std::size_t n, uint16_t* cells)
+{
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 16 <= n; j += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
+        const __m128i low = _mm_or_si128(_mm_slli_epi16(_mm_unpacklo_epi8(first, zero), SmallShift),
+                                         _mm_unpacklo_epi8(second, zero));
+        const __m128i high = _mm_or_si128(_mm_slli_epi16(_mm_unpackhi_epi8(first, zero), SmallShift),
+                                          _mm_unpackhi_epi8(second, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + j), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + j + 8), high);
+    }
+#endif
+    for (; j < n; ++j)
+        cells[j] = static_cast<uint16_t>(a[j] << SmallShift | b[j]);
+}
+
+// Calls cell(i, c, n) for every dense label i of the first row and c of the second, in order of
+// i, then c, with the number n of points that lie in both.
+template <typename TCell>
+void ForEachCell(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
+                 const TDenseLabels& denseB, TCell&& cell)
+{
+    const std::size_t rows = static_cast<std::size_t>(denseA.Clusters);
+    const std::size_t columns = static_cast<std::size_t>(denseB.Clusters);
+    const auto small = [](const TDenseLabels& dense) {
+        return std::all_of(dense.Number.begin(), dense.Number.begin() + dense.Clusters,
+                           [](uint8_t number) { return number < SmallNumbers; });
+    };
+    if (!small(denseA) || !small(denseB)) {
+        uint16_t* const cells = CountPairs(a, b);
+        for (std::size_t i = 0; i < rows; ++i)
+            for (std::size_t c = 0; c < columns; ++c) {
+                uint16_t& count = cells[std::size_t{denseA.Number[i]} << 8 | denseB.Number[c]];
+                cell(i, c, int32_t{count});
+                count = 0;
+            }
+        return;
+    }
+    // Cell a << 5 | b, worked out a block of points at a time, then counted in four interleaved
+    // tables so that neighbouring points in the same pair of clusters do not wait on each other.
+    std::array<std::array<uint16_t, SmallNumbers * SmallNumbers>, CountWays> counts{};
+    std::array<uint16_t, CellBlock> block;
+    for (std::size_t first = 0; first < a.size(); first += CellBlock) {
+        const std::size_t n = std::min(CellBlock, a.size() - first);
+        SmallCells(a.data() + first, b.data() + first, n, block.data());
+        std::size_t j = 0;
+        for (; j + CountWays <= n; j += CountWays)
+            for (std::size_t way = 0; way < CountWays; ++way)
+                ++counts[way][block[j + way]];
+        for (; j < n; ++j)
+            ++counts[0][block[j]];
+    }
+    for (std::size_t i = 0; i < rows; ++i)
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::size_t k = std::size_t{denseA.Number[i]} << SmallShift | denseB.Number[c];
+            cell(i, c, int32_t{counts[0][k]} + counts[1][k] + counts[2][k] + counts[3][k]);
+        }
+}
+
 } // namespace
 
 TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
@@ -133,16 +286,11 @@ TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& dense
       RowSums(static_cast<std::size_t>(Rows), 0), ColumnSums(static_cast<std::size_t>(Columns), 0),
       Points(static_cast<int64_t>(a.size()))
 {
-    uint16_t* const cells = CountPairs(a, b);
-    const std::size_t columns = static_cast<std::size_t>(Columns);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(Rows); ++i)
-        for (std::size_t c = 0; c < columns; ++c) {
-            uint16_t& cell = cells[std::size_t{denseA.Number[i]} << 8 | denseB.Number[c]];
-            Counts[i * columns + c] = cell;
-            RowSums[i] += cell;
-            ColumnSums[c] += cell;
-            cell = 0;
-        }
+    ForEachCell(a, denseA, b, denseB, [&](std::size_t i, std::size_t c, int32_t n) {
+        Counts[i * static_cast<std::size_t>(Columns) + c] = n;
+        RowSums[i] += n;
+        ColumnSums[c] += n;
+    });
 }
 
 namespace {
@@ -181,21 +329,15 @@ double AdjustedRand(const TContingency& table)
 double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
                     const TDenseLabels& denseB)
 {
-    uint16_t* const cells = CountPairs(a, b);
-    std::array<int64_t, MaxClusterNumbers> columnSums{};
+    std::array<int64_t, MaxClusterNumbers> rowSums{}, columnSums{};
     int64_t index = 0, rowPairs = 0, columnPairs = 0;
-    for (int i = 0; i < denseA.Clusters; ++i) {
-        int64_t rowSum = 0;
-        for (int c = 0; c < denseB.Clusters; ++c) {
-            uint16_t& cell = cells[std::size_t{denseA.Number[static_cast<std::size_t>(i)]} << 8 |
-                                   denseB.Number[static_cast<std::size_t>(c)]];
-            index += Pairs(cell);
-            rowSum += cell;
-            columnSums[static_cast<std::size_t>(c)] += cell;
-            cell = 0;
-        }
-        rowPairs += Pairs(rowSum);
-    }
+    ForEachCell(a, denseA, b, denseB, [&](std::size_t i, std::size_t c, int32_t n) {
+        index += Pairs(n);
+        rowSums[i] += n;
+        columnSums[c] += n;
+    });
+    for (int i = 0; i < denseA.Clusters; ++i)
+        rowPairs += Pairs(rowSums[static_cast<std::size_t>(i)]);
     for (int c = 0; c < denseB.Clusters; ++c)
         columnPairs += Pairs(columnSums[static_cast<std::size_t>(c)]);
     return AdjustedRandOfPairs(index, rowPairs, columnPairs, Pairs(static_cast<int64_t>(a.size())));

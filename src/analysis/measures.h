@@ -18,7 +18,29 @@ struct TDenseLabels {
     std::array<uint8_t, MaxClusterNumbers> Number{};   // dense label -> cluster number
     int Clusters = 0;
 
-    explicit TDenseLabels(std::span<const uint8_t> row);
+    // With canonicalHash, also a hash of the row's dense labels, taken in the same pass: rows
+    // that partition the points alike hash alike.
+    explicit TDenseLabels(std::span<const uint8_t> row, uint64_t* canonicalHash = nullptr);
+};
+
+// The drawn points made ready for summing many rows over them, each point as one 64-bit word
+// whose sums over a cluster hold the cluster's sums field by field, none carrying into the next:
+// - Narrow, when every coordinate lies in 0 .. 1023 (the field, and more) and there are fewer
+//   than 4096 points: the count in bits 0-11, y in bits 12-33, x in bits 34-55;
+// - otherwise wide: x and y shifted to be positive in the two 32-bit halves (4000 points of 16
+//   bits each cannot carry), the count kept apart.
+// Squares is x^2 + y^2 over all points.
+struct TPackedPoints {
+    static constexpr int64_t WideShift = 32768;
+    static constexpr int NarrowCountBits = 12;
+    static constexpr int NarrowCoordinateBits = 22;
+    static constexpr int NarrowLimit = 1024;
+
+    std::vector<uint64_t> Words;
+    bool Narrow = false;
+    int64_t Squares = 0;
+
+    explicit TPackedPoints(std::span<const TGraphPoint> points);
 };
 
 // Exact sums over the drawn points of every cluster number (count, x, y) and of x^2 + y^2 over
@@ -28,6 +50,7 @@ struct TClusterSums {
     std::array<int64_t, MaxClusterNumbers> X{}, Y{};
     int64_t Squares = 0;
 
+    TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row);
     TClusterSums(std::span<const TGraphPoint> points, std::span<const uint8_t> row);
     // Sum of squared distances to the cluster means: the sum of squares less, per cluster in
     // order of the numbers, the square of the sum over the count.
@@ -45,6 +68,7 @@ struct TClusterStats {
     int Clusters() const { return static_cast<int>(Sizes.size()); }
 };
 
+TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_t> row, const TDenseLabels& dense);
 TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row, const TDenseLabels& dense);
 
 // The centroids of `to` that no centroid of `from` has as its nearest (squared distance; among

@@ -18,23 +18,6 @@ namespace {
 // Fixes the sample of pairs, so that the same file always gives the same figure.
 constexpr uint64_t PairSampleSeed = 2014;
 
-// A hash of the row's canonical form (its numbers by first appearance), eight points at a time.
-uint64_t PartitionHash(std::span<const uint8_t> row, const TDenseLabels& dense)
-{
-    uint64_t hash = 0x9E3779B97F4A7C15ull ^ row.size();
-    std::size_t j = 0;
-    for (; j + 8 <= row.size(); j += 8) {
-        uint64_t word = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            word |= uint64_t{dense.Map[row[j + b]]} << (8 * b);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
-    }
-    for (; j < row.size(); ++j)
-        hash = (hash ^ dense.Map[row[j]]) * 0xC4CEB9FE1A85EC53ull;
-    return hash;
-}
-
 // One solution: the runs that partition the points the same way. Every measure depends on the
 // partition alone, so it is taken once per group, on the group's first run.
 struct TGroup {
@@ -48,30 +31,43 @@ struct TGroup {
     std::vector<double> Jaccard;  // per reference cluster
 };
 
-// Work is handed to the cores in steps of this many items; progress and cancelling are looked at
-// between steps.
-constexpr int64_t Step = 1024;
+// Work is handed to the cores in chunks of this many items, taken in turn by whichever core is
+// free, so that a core held up by the rest of the machine does not hold up the others. Progress
+// is reported by the calling thread alone, about every ProgressStep items.
+constexpr int64_t Chunk = 16;
+constexpr int64_t ProgressStep = 1024;
 
 struct TWork {
     const TViewerState& State;
     const TSummaryOptions& Options;
     std::span<const TGraphPoint> Points;
+    TPackedPoints Packed;
     std::vector<TGroup> Groups;
     std::vector<int> GroupOf;  // per run, 0-based
 
     bool Cancelled() const { return Options.Cancel && Options.Cancel->load(std::memory_order_relaxed); }
 
-    // work(begin, end) over 0 .. count on every core, a step at a time; false when cancelled.
+    // work(begin, end) over 0 .. count on every core, a chunk at a time; false when cancelled.
     template <typename TFunction> bool ForAll(const char* stage, int64_t count, TFunction&& work) const
     {
-        for (int64_t first = 0; first < count; first += Step) {
-            if (Cancelled())
-                return false;
-            if (Options.Progress)
-                Options.Progress(stage, first, count);
-            const int64_t last = std::min(count, first + Step);
-            ParallelFor(last - first, [&](int64_t begin, int64_t end) { work(first + begin, first + end); });
-        }
+        std::atomic<int64_t> next{0}, done{0};
+        if (Options.Progress)
+            Options.Progress(stage, 0, count);
+        ParallelFor(Cores(), [&](int64_t core, int64_t) {
+            int64_t reported = 0;
+            while (!Cancelled()) {
+                const int64_t first = next.fetch_add(Chunk, std::memory_order_relaxed);
+                if (first >= count)
+                    return;
+                const int64_t last = std::min(count, first + Chunk);
+                work(first, last);
+                const int64_t now = done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
+                if (core == 0 && Options.Progress && now - reported >= ProgressStep) {
+                    Options.Progress(stage, now, count);
+                    reported = now;
+                }
+            }
+        });
         return !Cancelled();
     }
 };
@@ -104,8 +100,7 @@ bool GroupRuns(TWork& work)
     if (!work.ForAll("grouping", runs, [&](int64_t begin, int64_t end) {
             for (int64_t m = begin; m < end; ++m) {
                 const std::span<const uint8_t> row = work.State.Row(static_cast<int32_t>(m));
-                dense[static_cast<std::size_t>(m)] = TDenseLabels(row);
-                hashes[static_cast<std::size_t>(m)] = PartitionHash(row, dense[static_cast<std::size_t>(m)]);
+                dense[static_cast<std::size_t>(m)] = TDenseLabels(row, &hashes[static_cast<std::size_t>(m)]);
             }
         }))
         return false;
@@ -136,7 +131,7 @@ bool GroupRuns(TWork& work)
             group.FirstRun = firstRuns[static_cast<std::size_t>(g)];
             const std::span<const uint8_t> row = work.State.Row(group.FirstRun);
             group.Dense = dense[static_cast<std::size_t>(group.FirstRun)];
-            group.Stats = ClusterStatsOf(work.Points, row, group.Dense);
+            group.Stats = ClusterStatsOf(work.Packed, row, group.Dense);
             group.Sse = group.Stats.Sse;
         }
     });
@@ -310,7 +305,8 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
     summary.ReferenceKind = options.Reference.Kind;
     if (!state.Loaded())
         return summary;
-    TWork work{state, options, {state.Points.data(), static_cast<std::size_t>(state.NPoints)}, {}, {}};
+    const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
+    TWork work{state, options, points, TPackedPoints(points), {}, {}};
     if (!GroupRuns(work)) {
         summary.Cancelled = true;
         return summary;
@@ -334,7 +330,7 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
                            : options.Reference.Kind == TReference::NamedRun ? options.Reference.Run
                                                                        : summary.BestRun;
     const TDenseLabels referenceDense(reference);
-    const TClusterStats referenceStats = ClusterStatsOf(work.Points, reference, referenceDense);
+    const TClusterStats referenceStats = ClusterStatsOf(work.Packed, reference, referenceDense);
     if (!MeasureGroups(work, reference, referenceDense, referenceStats)) {
         summary.Cancelled = true;
         return summary;

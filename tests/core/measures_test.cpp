@@ -100,17 +100,74 @@ TEST(AdjustedRand, KnownValues)
 
 TEST(AdjustedRand, AgreesWithCountingPairsOneByOne)
 {
+    // Few clusters on both sides, and every fourth trial many (tables beyond the small ones that
+    // are counted by dense labels); the table and the direct count must both agree.
     std::mt19937 random(11);
     for (int trial = 0; trial < 200; ++trial) {
-        const std::size_t n = 2 + random() % 60;
-        const unsigned ka = 1 + random() % 6, kb = 1 + random() % 6;
+        const bool many = trial % 4 == 3;
+        const std::size_t n = many ? 100 + random() % 500 : 2 + random() % 60;
+        const unsigned ka = many ? 30 + random() % 227 : 1 + random() % 6;
+        const unsigned kb = many ? 30 + random() % 227 : 1 + random() % 6;
         TRow a(n), b(n);
         for (std::size_t j = 0; j < n; ++j) {
             a[j] = static_cast<uint8_t>(random() % ka);
             // b follows a most of the time, so that values near 1 are tested as well
             b[j] = random() % 4 ? static_cast<uint8_t>(a[j] % kb) : static_cast<uint8_t>(random() % kb);
         }
-        EXPECT_NEAR(AdjustedRand(a, b), PairCountAri(a, b), 1e-12) << "trial " << trial;
+        const double expected = PairCountAri(a, b);
+        EXPECT_NEAR(AdjustedRand(a, b), expected, 1e-12) << "trial " << trial;
+        EXPECT_NEAR(AdjustedRand(a, TDenseLabels(a), b, TDenseLabels(b)), expected, 1e-12) << "trial " << trial;
+    }
+}
+
+// The sums take one of two layouts of the points (three fields in a word when every coordinate
+// lies in 0 .. 1023, two otherwise); both must give the plain sums, at the edges of the narrow one
+// and at the ends of 16 bits.
+TEST(ClusterSums, EqualThePlainSumsInBothLayouts)
+{
+    struct TCase {
+        const char* Name;
+        TGraphPoint Odd;  // one point put among random ones inside the field
+        bool Narrow;
+        bool AllOdd = false;  // every point there, in one cluster: the largest sums
+    };
+    const TCase cases[] = {
+        {.Name = "inside", .Odd = {599, 0}, .Narrow = true},
+        {.Name = "narrow's last", .Odd = {1023, 1023}, .Narrow = true},
+        {.Name = "x beyond narrow", .Odd = {1024, 5}, .Narrow = false},
+        {.Name = "negative y", .Odd = {5, -1}, .Narrow = false},
+        {.Name = "16-bit ends", .Odd = {-32768, 32767}, .Narrow = false},
+        {.Name = "narrow's largest sums", .Odd = {1023, 1023}, .Narrow = true, .AllOdd = true},
+        {.Name = "wide's largest sums", .Odd = {32767, -32768}, .Narrow = false, .AllOdd = true},
+    };
+    std::mt19937 random(21);
+    for (const TCase& c : cases) {
+        TPoints points(MaxPoints);
+        TRow row(points.size());
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            points[j] = {static_cast<int16_t>(random() % 600), static_cast<int16_t>(random() % 600)};
+            row[j] = static_cast<uint8_t>(j < 2000 || c.AllOdd ? 3 : random() % 256);
+            if (c.AllOdd)
+                points[j] = c.Odd;
+        }
+        points[1234] = c.Odd;
+        const TPackedPoints packed(points);
+        EXPECT_EQ(packed.Narrow, c.Narrow) << c.Name;
+        const TClusterSums sums(packed, row);
+        std::array<int64_t, MaxClusterNumbers> count{}, x{}, y{};
+        int64_t squares = 0;
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            ++count[row[j]];
+            x[row[j]] += points[j].x;
+            y[row[j]] += points[j].y;
+            squares += int64_t{points[j].x} * points[j].x + int64_t{points[j].y} * points[j].y;
+        }
+        for (std::size_t k = 0; k < MaxClusterNumbers; ++k) {
+            EXPECT_EQ(sums.Count[k], count[k]) << c.Name << " cluster " << k;
+            EXPECT_EQ(sums.X[k], x[k]) << c.Name << " cluster " << k;
+            EXPECT_EQ(sums.Y[k], y[k]) << c.Name << " cluster " << k;
+        }
+        EXPECT_EQ(sums.Squares, squares) << c.Name;
     }
 }
 
