@@ -234,31 +234,20 @@ void SmallCells(const uint8_t* a, const uint8_t* b, std::size_t n, uint16_t* cel
         cells[j] = static_cast<uint16_t>(a[j] << SmallShift | b[j]);
 }
 
-// Calls cell(i, c, n) for every dense label i of the first row and c of the second, in order of
-// i, then c, with the number n of points that lie in both.
-template <typename TCell>
-void ForEachCell(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
-                 const TDenseLabels& denseB, TCell&& cell)
+using TSmallCounts = std::array<std::array<uint16_t, SmallNumbers * SmallNumbers>, CountWays>;
+
+bool SmallNumbered(const TDenseLabels& dense)
 {
-    const std::size_t rows = static_cast<std::size_t>(denseA.Clusters);
-    const std::size_t columns = static_cast<std::size_t>(denseB.Clusters);
-    const auto small = [](const TDenseLabels& dense) {
-        return std::all_of(dense.Number.begin(), dense.Number.begin() + dense.Clusters,
-                           [](uint8_t number) { return number < SmallNumbers; });
-    };
-    if (!small(denseA) || !small(denseB)) {
-        uint16_t* const cells = CountPairs(a, b);
-        for (std::size_t i = 0; i < rows; ++i)
-            for (std::size_t c = 0; c < columns; ++c) {
-                uint16_t& count = cells[std::size_t{denseA.Number[i]} << 8 | denseB.Number[c]];
-                cell(i, c, int32_t{count});
-                count = 0;
-            }
-        return;
-    }
-    // Cell a << 5 | b, worked out a block of points at a time, then counted in four interleaved
-    // tables so that neighbouring points in the same pair of clusters do not wait on each other.
-    std::array<std::array<uint16_t, SmallNumbers * SmallNumbers>, CountWays> counts{};
+    return std::all_of(dense.Number.begin(), dense.Number.begin() + dense.Clusters,
+                       [](uint8_t number) { return number < SmallNumbers; });
+}
+
+// Points counted by cell a << 5 | b, worked out a block of points at a time, in four interleaved
+// tables so that neighbouring points in the same pair of clusters do not wait on each other.
+void CountSmall(std::span<const uint8_t> a, std::span<const uint8_t> b, TSmallCounts& counts)
+{
+    for (auto& table : counts)
+        table.fill(0);
     std::array<uint16_t, CellBlock> block;
     for (std::size_t first = 0; first < a.size(); first += CellBlock) {
         const std::size_t n = std::min(CellBlock, a.size() - first);
@@ -270,11 +259,52 @@ void ForEachCell(std::span<const uint8_t> a, const TDenseLabels& denseA, std::sp
         for (; j < n; ++j)
             ++counts[0][block[j]];
     }
+}
+
+// Calls cell(i, c, n) for every dense label i of the first row and c of the second, in order of
+// i, then c, with the number n of points that lie in both.
+template <typename TCell>
+void ForEachCell(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
+                 const TDenseLabels& denseB, TCell&& cell)
+{
+    const std::size_t rows = static_cast<std::size_t>(denseA.Clusters);
+    const std::size_t columns = static_cast<std::size_t>(denseB.Clusters);
+    if (!SmallNumbered(denseA) || !SmallNumbered(denseB)) {
+        uint16_t* const cells = CountPairs(a, b);
+        for (std::size_t i = 0; i < rows; ++i)
+            for (std::size_t c = 0; c < columns; ++c) {
+                uint16_t& count = cells[std::size_t{denseA.Number[i]} << 8 | denseB.Number[c]];
+                cell(i, c, int32_t{count});
+                count = 0;
+            }
+        return;
+    }
+    TSmallCounts counts;
+    CountSmall(a, b, counts);
     for (std::size_t i = 0; i < rows; ++i)
         for (std::size_t c = 0; c < columns; ++c) {
             const std::size_t k = std::size_t{denseA.Number[i]} << SmallShift | denseB.Number[c];
             cell(i, c, int32_t{counts[0][k]} + counts[1][k] + counts[2][k] + counts[3][k]);
         }
+}
+
+// The sum over the cells of the two rows' contingency table of each count squared.
+int64_t SquaredCells(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
+                     const TDenseLabels& denseB)
+{
+    int64_t squares = 0;
+    if (!SmallNumbered(denseA) || !SmallNumbered(denseB)) {
+        ForEachCell(a, denseA, b, denseB, [&](std::size_t, std::size_t, int32_t n) { squares += int64_t{n} * n; });
+        return squares;
+    }
+    // Cells no point lies in are zero, so the whole small table is summed, in order.
+    TSmallCounts counts;
+    CountSmall(a, b, counts);
+    for (std::size_t k = 0; k < SmallNumbers * SmallNumbers; ++k) {
+        const int64_t n = int64_t{counts[0][k]} + counts[1][k] + counts[2][k] + counts[3][k];
+        squares += n * n;
+    }
+    return squares;
 }
 
 } // namespace
@@ -326,21 +356,21 @@ double AdjustedRand(const TContingency& table)
     return AdjustedRandOfPairs(index, rowPairs, columnPairs, Pairs(table.Points));
 }
 
-double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
-                    const TDenseLabels& denseB)
+int64_t PairsWithin(std::span<const int32_t> sizes)
 {
-    std::array<int64_t, MaxClusterNumbers> rowSums{}, columnSums{};
-    int64_t index = 0, rowPairs = 0, columnPairs = 0;
-    ForEachCell(a, denseA, b, denseB, [&](std::size_t i, std::size_t c, int32_t n) {
-        index += Pairs(n);
-        rowSums[i] += n;
-        columnSums[c] += n;
-    });
-    for (int i = 0; i < denseA.Clusters; ++i)
-        rowPairs += Pairs(rowSums[static_cast<std::size_t>(i)]);
-    for (int c = 0; c < denseB.Clusters; ++c)
-        columnPairs += Pairs(columnSums[static_cast<std::size_t>(c)]);
-    return AdjustedRandOfPairs(index, rowPairs, columnPairs, Pairs(static_cast<int64_t>(a.size())));
+    int64_t pairs = 0;
+    for (const int32_t n : sizes)
+        pairs += Pairs(n);
+    return pairs;
+}
+
+double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, int64_t pairsWithinA,
+                    std::span<const uint8_t> b, const TDenseLabels& denseB, int64_t pairsWithinB)
+{
+    // The pairs together in both: sum over the cells of n (n - 1) / 2 = (sum of n^2 - points) / 2.
+    const int64_t points = static_cast<int64_t>(a.size());
+    const int64_t index = (SquaredCells(a, denseA, b, denseB) - points) / 2;
+    return AdjustedRandOfPairs(index, pairsWithinA, pairsWithinB, Pairs(points));
 }
 
 double AdjustedRand(std::span<const uint8_t> a, std::span<const uint8_t> b)

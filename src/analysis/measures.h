@@ -95,9 +95,12 @@ struct TContingency {
 // max = expected (both clusterings trivial).
 double AdjustedRand(const TContingency& table);
 double AdjustedRand(std::span<const uint8_t> a, std::span<const uint8_t> b);
-// The same straight from two rows and their dense labels, without building the table.
-double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
-                    const TDenseLabels& denseB);
+// Pairs of points that share a cluster, from the clusters' sizes: the sum of n (n - 1) / 2.
+int64_t PairsWithin(std::span<const int32_t> sizes);
+// The same as AdjustedRand(table), straight from two rows, their dense labels and the pairs of
+// points within their clusters, counting no more of the table than the sum of its squares.
+double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, int64_t pairsWithinA,
+                    std::span<const uint8_t> b, const TDenseLabels& denseB, int64_t pairsWithinB);
 
 // For every cluster i of the first row, |A_i ∩ B_j| / |A_i ∪ B_j| for its best-matching j.
 std::vector<double> BestJaccard(const TContingency& table);

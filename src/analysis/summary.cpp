@@ -4,12 +4,11 @@
 #include "measures.h"
 #include "parallel.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <map>
-#include <mutex>
-#include <thread>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -25,6 +24,7 @@ struct TGroup {
     int32_t Runs = 0;
     TDenseLabels Dense{{}};
     TClusterStats Stats;
+    int64_t PairsWithin = 0;  // pairs of points that share a cluster
     double Sse = 0;
     int Ci = 0;
     double Ari = 0;
@@ -132,6 +132,7 @@ bool GroupRuns(TWork& work)
             const std::span<const uint8_t> row = work.State.Row(group.FirstRun);
             group.Dense = dense[static_cast<std::size_t>(group.FirstRun)];
             group.Stats = ClusterStatsOf(work.Packed, row, group.Dense);
+            group.PairsWithin = PairsWithin(group.Stats.Sizes);
             group.Sse = group.Stats.Sse;
         }
     });
@@ -200,45 +201,44 @@ std::vector<std::pair<int32_t, int32_t>> PairsOfRuns(int32_t runs, bool& sampled
     return pairs;
 }
 
-// Mean ARI over pairs of runs. Runs of one group have ARI 1; a pair of groups is measured once
-// per core and remembered. Each pair's value is kept and the sum taken in pair order, so the
-// figure does not depend on how many cores shared the work.
+// Mean ARI over pairs of runs. Runs of one group have ARI 1; every other pair of groups met is
+// measured once, on every core, in the order of the groups (so that a group's row is reused
+// while it is at hand). The sum is taken in pair order, so the figure does not depend on how
+// many cores shared the work.
 bool MeasurePairs(const TWork& work, TSummary& summary)
 {
     const std::vector<std::pair<int32_t, int32_t>> pairs = PairsOfRuns(work.State.NClusterings, summary.PairsSampled);
-    std::vector<double> ari(pairs.size());
-    std::mutex cachesMutex;
-    std::map<std::thread::id, std::unordered_map<uint64_t, double>> caches;  // one per thread
-    const bool done = work.ForAll("pairs", static_cast<int64_t>(pairs.size()), [&](int64_t begin, int64_t end) {
-        std::unordered_map<uint64_t, double>* known;
-        {
-            const std::lock_guard lock(cachesMutex);
-            known = &caches[std::this_thread::get_id()];
-        }
-        for (int64_t p = begin; p < end; ++p) {
-            int ga = work.GroupOf[static_cast<std::size_t>(pairs[static_cast<std::size_t>(p)].first)];
-            int gb = work.GroupOf[static_cast<std::size_t>(pairs[static_cast<std::size_t>(p)].second)];
-            if (ga == gb) {
-                ari[static_cast<std::size_t>(p)] = 1;
-                continue;
-            }
-            if (ga > gb)
-                std::swap(ga, gb);
-            const auto [at, fresh] = known->try_emplace((uint64_t(ga) << 32) | uint32_t(gb), 0.0);
-            if (fresh) {
-                const TGroup& first = work.Groups[static_cast<std::size_t>(ga)];
-                const TGroup& second = work.Groups[static_cast<std::size_t>(gb)];
-                at->second = AdjustedRand(work.State.Row(first.FirstRun), first.Dense, work.State.Row(second.FirstRun),
-                                          second.Dense);
-            }
-            ari[static_cast<std::size_t>(p)] = at->second;
+    const auto groupPair = [&](std::pair<int32_t, int32_t> runs) {
+        const uint32_t a = static_cast<uint32_t>(work.GroupOf[static_cast<std::size_t>(runs.first)]);
+        const uint32_t b = static_cast<uint32_t>(work.GroupOf[static_cast<std::size_t>(runs.second)]);
+        return uint64_t{std::min(a, b)} << 32 | std::max(a, b);
+    };
+    const auto sameGroup = [](uint64_t key) { return (key >> 32) == (key & 0xFFFFFFFFu); };
+    std::vector<uint64_t> keys;
+    keys.reserve(pairs.size());
+    for (const auto& runs : pairs)
+        if (const uint64_t key = groupPair(runs); !sameGroup(key))
+            keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+
+    std::vector<double> ari(keys.size());
+    const bool done = work.ForAll("pairs", static_cast<int64_t>(keys.size()), [&](int64_t begin, int64_t end) {
+        for (int64_t k = begin; k < end; ++k) {
+            const TGroup& first = work.Groups[keys[static_cast<std::size_t>(k)] >> 32];
+            const TGroup& second = work.Groups[keys[static_cast<std::size_t>(k)] & 0xFFFFFFFFu];
+            ari[static_cast<std::size_t>(k)] =
+                AdjustedRand(work.State.Row(first.FirstRun), first.Dense, first.PairsWithin,
+                             work.State.Row(second.FirstRun), second.Dense, second.PairsWithin);
         }
     });
     if (!done)
         return false;
     double sum = 0;
-    for (const double value : ari)
-        sum += value;
+    for (const auto& runs : pairs) {
+        const uint64_t key = groupPair(runs);
+        sum += sameGroup(key) ? 1.0 : ari[static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin())];
+    }
     summary.Pairs = static_cast<int64_t>(pairs.size());
     summary.PairwiseAri = pairs.empty() ? 0 : sum / static_cast<double>(pairs.size());
     return true;

@@ -116,7 +116,16 @@ TEST(AdjustedRand, AgreesWithCountingPairsOneByOne)
         }
         const double expected = PairCountAri(a, b);
         EXPECT_NEAR(AdjustedRand(a, b), expected, 1e-12) << "trial " << trial;
-        EXPECT_NEAR(AdjustedRand(a, TDenseLabels(a), b, TDenseLabels(b)), expected, 1e-12) << "trial " << trial;
+        const auto pairsWithin = [](const TRow& row) {
+            std::array<int64_t, MaxClusterNumbers> size{};
+            int64_t pairs = 0;
+            for (const uint8_t c : row)
+                pairs += size[c]++;  // the new point pairs with every earlier one of its cluster
+            return pairs;
+        };
+        EXPECT_NEAR(AdjustedRand(a, TDenseLabels(a), pairsWithin(a), b, TDenseLabels(b), pairsWithin(b)), expected,
+                    1e-12)
+            << "trial " << trial;
     }
 }
 
