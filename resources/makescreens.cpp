@@ -1,5 +1,6 @@
-// Makes the README's pictures of the viewer: the main window on a sample file with its runs
-// window, from the real windows drawn off screen.
+// Makes the README's picture of the main window with its colours matched to the best run, from
+// the real windows drawn off screen. (The screenshots under a real X server are made by
+// scripts/screenshots.sh.)
 //   QT_QPA_PLATFORM=offscreen build/bin/tremalux-makescreens samples/twenty-blobs.bin docs/
 
 #include "maingraph.h"
@@ -31,9 +32,7 @@ int main(int argc, char* argv[])
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     window.ShowRun(2);
     QCoreApplication::processEvents();
-    bool saved = window.RunsWindow()->grab().save(folder + QStringLiteral("/runs-window.png"));
     window.RunsWindow()->findChild<QCheckBox*>(QStringLiteral("MatchColors"))->setChecked(true);
     QCoreApplication::processEvents();
-    saved = window.grab().save(folder + QStringLiteral("/main-window-matched.png")) && saved;
-    return saved ? 0 : 3;
+    return window.grab().save(folder + QStringLiteral("/main-window-matched.png")) ? 0 : 3;
 }
