@@ -234,6 +234,7 @@ void SmallCells(const uint8_t* a, const uint8_t* b, std::size_t n, uint16_t* cel
         cells[j] = static_cast<uint16_t>(a[j] << SmallShift | b[j]);
 }
 
+// 16-bit counts are wide enough: a row has at most 4000 points.
 using TSmallCounts = std::array<std::array<uint16_t, SmallNumbers * SmallNumbers>, CountWays>;
 
 bool SmallNumbered(const TDenseLabels& dense)

@@ -50,6 +50,7 @@ struct TClusterSums {
     std::array<int64_t, MaxClusterNumbers> X{}, Y{};
     int64_t Squares = 0;
 
+    // row holds one cluster number for each of the packed points.
     TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row);
     TClusterSums(std::span<const TGraphPoint> points, std::span<const uint8_t> row);
     // Sum of squared distances to the cluster means: the sum of squares less, per cluster in
