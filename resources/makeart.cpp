@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -269,6 +270,7 @@ constexpr double IconLineStroke = 0.8;
 constexpr double IconDotRadius = 2.3;
 constexpr double IconCrossArm = 3.2;
 constexpr double IconCrossStroke = 1.4;
+constexpr int IconWashAlpha = 48;  // the clusters' fill inside their outlines, of 255
 const QColor IconTileFill(0xF4, 0xF7, 0xFB);
 
 const std::vector<TIconCluster>& IconClusters()
@@ -311,7 +313,7 @@ void Icon(QPainter& painter, int size)
     for (const TIconCluster& cluster : IconClusters()) {
         const QPointF center = CenterOf(cluster);
         QColor wash = cluster.Color;
-        wash.setAlpha(48);
+        wash.setAlpha(IconWashAlpha);
         painter.setPen(QPen(cluster.Color, IconOutlineStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(wash);
         painter.drawPolygon(QPolygonF(QList<QPointF>(cluster.Points.begin(), cluster.Points.end())));
@@ -363,7 +365,7 @@ QString IconSvg()
             points += SvgNumber(p.x()) + QLatin1Char(',') + SvgNumber(p.y()) + QLatin1Char(' ');
         out += QStringLiteral("<polygon points=\"%1\" fill=\"%2\" fill-opacity=\"%3\" stroke=\"%2\" stroke-width=\"%4\" "
                               "stroke-linejoin=\"round\"/>\n")
-                   .arg(points.trimmed(), color, SvgNumber(48.0 / 255), SvgNumber(IconOutlineStroke));
+                   .arg(points.trimmed(), color, SvgNumber(IconWashAlpha / 255.0), SvgNumber(IconOutlineStroke));
         for (const QPointF& p : cluster.Points)
             out += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke=\"%5\" stroke-width=\"%6\"/>\n")
                        .arg(SvgNumber(center.x()), SvgNumber(center.y()), SvgNumber(p.x()), SvgNumber(p.y()), color,
