@@ -61,13 +61,14 @@ namespace {
 constexpr std::size_t SumWays = 4;
 using TWordSums = std::array<uint64_t, MaxClusterNumbers>;
 
+template <bool WithCounts>
 TWordSums SumWords(const uint64_t* words, std::span<const uint8_t> row, std::array<int32_t, MaxClusterNumbers>* counts)
 {
     std::array<TWordSums, SumWays> sums{};
-    std::array<std::array<int32_t, MaxClusterNumbers>, SumWays> count{};
+    std::array<std::array<int32_t, MaxClusterNumbers>, WithCounts ? SumWays : 0> count{};
     const auto add = [&](std::size_t way, std::size_t j) {
         sums[way][row[j]] += words[j];
-        if (counts)
+        if constexpr (WithCounts)
             ++count[way][row[j]];
     };
     std::size_t j = 0;
@@ -80,7 +81,7 @@ TWordSums SumWords(const uint64_t* words, std::span<const uint8_t> row, std::arr
     for (std::size_t c = 0; c < MaxClusterNumbers; ++c)
         for (std::size_t way = 0; way < SumWays; ++way) {
             total[c] += sums[way][c];
-            if (counts)
+            if constexpr (WithCounts)
                 (*counts)[c] += count[way][c];
         }
     return total;
@@ -93,7 +94,7 @@ TClusterSums::TClusterSums(const TPackedPoints& points, std::span<const uint8_t>
     if (points.Narrow) {
         constexpr uint64_t CountMask = (uint64_t{1} << TPackedPoints::NarrowCountBits) - 1;
         constexpr uint64_t CoordinateMask = (uint64_t{1} << TPackedPoints::NarrowCoordinateBits) - 1;
-        const TWordSums sums = SumWords(points.Words.data(), row, nullptr);
+        const TWordSums sums = SumWords<false>(points.Words.data(), row, nullptr);
         for (std::size_t c = 0; c < MaxClusterNumbers; ++c) {
             Count[c] = static_cast<int32_t>(sums[c] & CountMask);
             Y[c] = static_cast<int64_t>((sums[c] >> TPackedPoints::NarrowCountBits) & CoordinateMask);
@@ -102,7 +103,7 @@ TClusterSums::TClusterSums(const TPackedPoints& points, std::span<const uint8_t>
         return;
     }
     constexpr int64_t Shift = TPackedPoints::WideShift;
-    const TWordSums sums = SumWords(points.Words.data(), row, &Count);
+    const TWordSums sums = SumWords<true>(points.Words.data(), row, &Count);
     for (std::size_t c = 0; c < MaxClusterNumbers; ++c) {
         X[c] = static_cast<int64_t>(sums[c] >> 32) - Shift * Count[c];
         Y[c] = static_cast<int64_t>(sums[c] & 0xFFFFFFFFu) - Shift * Count[c];

@@ -9,9 +9,25 @@ const QStringList RunColumns{QStringLiteral("Run"), QStringLiteral("Clusters"), 
 const QStringList GroupColumns{QStringLiteral("Group"), QStringLiteral("Runs"), QStringLiteral("SSE"),
                                QStringLiteral("CI"), QStringLiteral("ARI"), QStringLiteral("First run")};
 
+// A cell's value for sorting (number) or its text for showing.
 QVariant Cell(bool number, double value, const QString& text)
 {
     return number ? QVariant(value) : QVariant(text);
+}
+
+QVariant Whole(bool number, int value)
+{
+    return Cell(number, value, QString::number(value));
+}
+
+QVariant Sse(bool number, double value)
+{
+    return Cell(number, value, QString::number(value, 'f', SsePlaces));
+}
+
+QVariant Ari(bool number, double value)
+{
+    return Cell(number, value, QString::number(value, 'f', AriPlaces));
 }
 
 } // namespace
@@ -82,17 +98,17 @@ QVariant TRunsModel::RunCell(int row, int column, bool number) const
     const TClusteringFigures& run = Summary_->Rows[static_cast<std::size_t>(row)];
     switch (column) {
     case 0:
-        return Cell(number, run.Number, QString::number(run.Number));
+        return Whole(number, run.Number);
     case 1:
-        return Cell(number, run.Clusters, QString::number(run.Clusters));
+        return Whole(number, run.Clusters);
     case 2:
-        return Cell(number, run.Sse, QString::number(run.Sse, 'f', 3));
+        return Sse(number, run.Sse);
     case 3:
-        return Cell(number, run.Group, QString::number(run.Group));
+        return Whole(number, run.Group);
     case 4:
-        return Cell(number, run.Ci, QString::number(run.Ci));
+        return Whole(number, run.Ci);
     default:
-        return Cell(number, run.Ari, QString::number(run.Ari, 'f', 6));
+        return Ari(number, run.Ari);
     }
 }
 
@@ -102,17 +118,17 @@ QVariant TRunsModel::GroupCell(int row, int column, bool number) const
     const TClusteringFigures& first = Summary_->Rows[static_cast<std::size_t>(group.FirstRun)];
     switch (column) {
     case 0:
-        return Cell(number, group.Group, QString::number(group.Group));
+        return Whole(number, group.Group);
     case 1:
-        return Cell(number, group.Runs, QString::number(group.Runs));
+        return Whole(number, group.Runs);
     case 2:
-        return Cell(number, first.Sse, QString::number(first.Sse, 'f', 3));
+        return Sse(number, first.Sse);
     case 3:
-        return Cell(number, first.Ci, QString::number(first.Ci));
+        return Whole(number, first.Ci);
     case 4:
-        return Cell(number, first.Ari, QString::number(first.Ari, 'f', 6));
+        return Ari(number, first.Ari);
     default:
-        return Cell(number, first.Number, QString::number(first.Number));
+        return Whole(number, first.Number);
     }
 }
 

@@ -7,6 +7,10 @@
 // The summary as a table: one row per run ("Run", "Clusters", "SSE", "Group", "CI", "ARI"), or
 // one row per solution ("Group", "Runs", "SSE", "CI", "ARI", "First run"), largest group first.
 // SortRole gives every cell as a number, so that a sort orders numbers as numbers.
+// Decimal places the window shows an SSE and an ARI with.
+inline constexpr int SsePlaces = 3;
+inline constexpr int AriPlaces = 6;
+
 class TRunsModel : public QAbstractTableModel {
     Q_OBJECT
 
