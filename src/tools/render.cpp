@@ -3,7 +3,7 @@
 #include "atomicfile.h"
 #include "picture.h"
 #include "renderer.h"
-#include "summary.h"
+#include "summaryformat.h"
 #include "toolsupport.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "binfixture.h"
 #include "recording.h"
 #include "renderer.h"
-#include "summary.h"
+#include "summaryformat.h"
 #include "svg.h"
 
 #include <gtest/gtest.h>

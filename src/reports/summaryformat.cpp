@@ -1,6 +1,6 @@
 // The summary as a text table, CSV or JSON.
 
-#include "summary.h"
+#include "summaryformat.h"
 
 #include <charconv>
 #include <cstdio>

@@ -80,6 +80,3 @@ const char* StabilityVerdict(double stability);
 
 // Throws std::invalid_argument when the reference names no run or its labels do not fit.
 TSummary Summarise(const TViewerState& state, const TSummaryOptions& options = {});
-
-enum class TSummaryFormat { Text, Csv, Json };
-std::string FormatSummary(const TSummary& summary, TSummaryFormat format);

@@ -2,7 +2,7 @@
 
 // Reading points from text and writing clustering files.
 
-#include "kmeans.h"
+#include "points.h"
 
 #include <cstdint>
 #include <istream>

@@ -2,14 +2,11 @@
 
 // k-means runs and synthetic data for making clustering files. Plain C++: no Qt.
 
+#include "points.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
-
-struct TPointF {
-    double x = 0;
-    double y = 0;
-};
 
 enum class TInit {
     Random,         // k distinct points chosen at random as the first centers
