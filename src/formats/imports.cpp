@@ -235,7 +235,8 @@ TLabelsResult ReadLabelMatrix(std::istream& in, std::size_t points, TRunsIn runs
 {
     TTextTable table;
     std::string error;
-    if (!ReadTextTable(in, points * std::max<std::size_t>(sink.Limit, 1), table, error))
+    // A run more than the file holds is named by CollectRuns; a table far larger stops here.
+    if (!ReadTextTable(in, points * (sink.Limit + 1), table, error))
         return Bad(error);
     const std::size_t rows = table.Lines.size();
     bool alongRows = true;

@@ -46,6 +46,7 @@ private:
     const std::string& Text_;
     uint64_t Offset_;
     std::size_t Pos_ = 0;
+    std::size_t KeyStart_ = 0;
     std::string* Error_ = nullptr;
 };
 
@@ -118,11 +119,14 @@ bool THeaderParser::Value(const std::string& key, TNpyHeader& header, unsigned& 
     unsigned which = 0;
     while (which < 3 && key != keys[which])
         ++which;
+    const std::size_t afterColon = Pos_;
+    Pos_ = KeyStart_;
     if (which == 3)
         return Fail("unexpected key '" + key + "' (a header has 'descr', 'fortran_order' and 'shape')");
     if (seen & (1u << which))
         return Fail("'" + key + "' given twice");
     seen |= 1u << which;
+    Pos_ = afterColon;
     if (which == 0) {
         SkipSpace();
         if (Pos_ < Text_.size() && Text_[Pos_] == '[')
@@ -142,6 +146,8 @@ bool THeaderParser::Parse(TNpyHeader& header, std::string& error)
     unsigned seen = 0;
     while (!Take('}')) {
         std::string key;
+        SkipSpace();
+        KeyStart_ = Pos_;
         if (!String(key) || !Expect(':') || !Value(key, header, seen))
             return false;
         if (!Take(',') && !(SkipSpace(), Pos_ < Text_.size() && Text_[Pos_] == '}'))
