@@ -285,6 +285,8 @@ TLabelsResult ReadNpyLabels(std::istream& in, std::size_t points, TRunsIn runsIn
             return chosen;
     }
     const uint64_t runs = axes == 1 ? 1 : header.Shape[alongRows ? 0 : 1];
+    if (runs == 0)
+        return Bad("shape " + header.ShapeText() + ": no runs");
     const auto position = [&](uint64_t run, std::size_t point) {
         return axes == 1 ? point : alongRows ? array.Position(run, point) : array.Position(point, run);
     };

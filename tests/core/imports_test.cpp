@@ -249,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "shape (4,): 4 labels, not one for each of the 3 points"},
         TNpyRefusal{"NeitherAxis", Labels("<i4", {2, 4}, {0, 1, 1, 1, 0, 1, 1, 1}), false,
                     "shape (2, 4): neither axis has one label for each of the 3 points"},
+        TNpyRefusal{"NoRuns", Labels("<i4", {0, 3}, {}), false, "shape (0, 3): no runs"},
         TNpyRefusal{"Negative", Labels(">i2", {2, 3}, {0, 1, 1, 0, -1, 1}), false,
                     "[1, 1]: label -1 is negative (a noise mark?): every point needs a cluster"},
         TNpyRefusal{"BeyondInt64", Labels("<u8", {3}, {0, 1e19, 1}), false,
