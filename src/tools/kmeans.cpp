@@ -56,7 +56,7 @@ void AddOptions(TToolCommandLine& tool)
     };
     valued("blobs", "Instead of a file: N points in K Gaussian blobs, made from --seed.", "K");
     valued("points", "The number of points of --blobs.", "N");
-    valued("sigma", "The blobs' standard deviation in pixels (default 12).", "S");
+    valued("sigma", "The blobs' standard deviation in pixels, 0 to 300, fractions allowed (default 12).", "S");
     valued("k", "Clusters per run (1 to 256).", "K");
     valued("runs", "Number of runs (1 to 40000).", "M");
     valued("init", "random: k distinct points as first centers (default); kmeans++; partition: every point in a "
@@ -106,7 +106,7 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
     if (tool.IsSet("points"))
         o.BlobPoints = static_cast<int>(tool.Number("points", "the number of points", 1, MaxPoints));
     if (tool.IsSet("sigma"))
-        o.Sigma = static_cast<double>(tool.Number("sigma", "sigma", 1, 300));
+        o.Sigma = tool.Decimal("sigma", "sigma", 0, 300);
     if (tool.IsSet("init"))
         o.Init = ParseInit(tool, tool.Text("init"));
     if (tool.IsSet("seed"))
@@ -137,7 +137,7 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         tool.UsageError("--runs is missing");
     if (o.Output.empty())
         tool.UsageError("no output given (-o)");
-    o.TruthOut = tool.Text("truth-out");
+    o.TruthOut = tool.FileName("truth-out");
     if (tool.IsSet("truth-out") && !o.Blobs)
         tool.UsageError("--truth-out goes with --blobs");
     return o;

@@ -147,7 +147,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     options.SummaryFormat = tool.IsSet("csv") ? TSummaryFormat::Csv : tool.IsSet("json") ? TSummaryFormat::Json : TSummaryFormat::Text;
     if (tool.IsSet("truth") && tool.IsSet("reference-run"))
         tool.UsageError("--truth and --reference-run do not go together");
-    options.Truth = tool.Text("truth");
+    options.Truth = tool.FileName("truth");
     if (tool.IsSet("reference-run"))
         options.ReferenceRun = static_cast<int32_t>(tool.Number("reference-run", "the reference run", 1, MaxClusterings));
     if (!options.Summary && (tool.IsSet("truth") || tool.IsSet("reference-run") || tool.IsSet("csv") || tool.IsSet("json")))

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,18 @@ std::string TToolCommandLine::OnlyFile(const std::string& what) const
     return files[0];
 }
 
+namespace {
+
+// A bound as the user would write it: 300, 0.5.
+std::string BoundText(double bound)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", bound);
+    return text;
+}
+
+} // namespace
+
 long TToolCommandLine::Number(const char* option, const std::string& what, long low, long high) const
 {
     const std::string text = Text(option);
@@ -81,10 +94,30 @@ long TToolCommandLine::Number(const char* option, const std::string& what, long 
     errno = 0;
     const long long value = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || errno != 0)
-        UsageError("bad " + what + " '" + text + "'");
+        UsageError(what + " must be a whole number, not '" + text + "'");
     if (value < low || value > high)
         UsageError(what + " must be from " + std::to_string(low) + " to " + std::to_string(high) + ", not " + text);
     return static_cast<long>(value);
+}
+
+double TToolCommandLine::Decimal(const char* option, const std::string& what, double low, double high) const
+{
+    const std::string text = Text(option);
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value))
+        UsageError(what + " must be a number, not '" + text + "'");
+    if (value < low || value > high)
+        UsageError(what + " must be from " + BoundText(low) + " to " + BoundText(high) + ", not " + text);
+    return value;
+}
+
+std::string TToolCommandLine::FileName(const char* option) const
+{
+    const std::string name = Text(option);
+    if (IsSet(option) && name.empty())
+        UsageError(std::string(option[1] ? "--" : "-") + option + " needs a file name");
+    return name;
 }
 
 void TToolCommandLine::UsageError(const std::string& message) const

@@ -34,8 +34,15 @@ public:
     std::vector<std::string> Positionals() const;
     // The one file named on the command line; a usage error when there is none or more than one.
     std::string OnlyFile(const std::string& what) const;
-    // The option's value as a whole number from low to high; a usage error otherwise.
+    // The option's value as a whole number from low to high; a usage error otherwise. what names
+    // the value in the messages ("the number of runs must be from 1 to 40000, not 40001").
     long Number(const char* option, const std::string& what, long low, long high) const;
+    // The option's value as a number from low to high, fractions allowed ("0.5", "2e1"); a usage
+    // error otherwise.
+    double Decimal(const char* option, const std::string& what, double low, double high) const;
+    // The option's value, a file name: a usage error when the option is given with an empty one
+    // ("--truth="); empty when the option is not given.
+    std::string FileName(const char* option) const;
 
     [[noreturn]] void UsageError(const std::string& message) const;
     [[noreturn]] void Fail(int code, const std::string& message) const;

@@ -275,6 +275,9 @@ private slots:
                                     << "--truth and --reference-run do not go together";
         QTest::newRow("run too high") << QByteArray() << QStringList{"--reference-run", "4"} << 1
                                       << "reference run 4 is outside 1 to 3";
+        QTest::newRow("empty truth") << QByteArray() << QStringList{"--truth="} << 1 << "--truth needs a file name";
+        QTest::newRow("empty run") << QByteArray() << QStringList{"--reference-run="} << 1
+                                   << "the reference run must be a whole number, not ''";
     }
 
     void truthErrors()
@@ -347,6 +350,31 @@ private slots:
         QCOMPARE(std::vector<uint8_t>(state.Row(0).begin(), state.Row(0).end()), expected);
     }
 
+    // A fractional sigma is taken as it is: one blob of points whose mean squared distance to their
+    // mean is near 2 sigma^2 (0.5 for sigma 0.5, where 1 would give 2).
+    void kmeansTakesAFractionalSigma()
+    {
+        QCOMPARE(Run(KMeans, {"--blobs", "1", "--points", "400", "--sigma", "0.5", "--no-fit", "-k", "1", "--runs", "1",
+                              "-o", Path("narrow.bin")})
+                     .Exit,
+                 0);
+        const QByteArray bytes = Contents(Path("narrow.bin"));
+        QCOMPARE(bytes.size(), 6 + 8 * 400 + 400);
+        std::vector<std::pair<double, double>> points(400);
+        double meanX = 0, meanY = 0;
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            float xy[2];
+            std::memcpy(xy, bytes.constData() + 2 + 8 * j, sizeof xy);
+            points[j] = {xy[0], xy[1]};
+            meanX += xy[0] / 400.0;
+            meanY += xy[1] / 400.0;
+        }
+        double spread = 0;
+        for (const auto& [x, y] : points)
+            spread += ((x - meanX) * (x - meanX) + (y - meanY) * (y - meanY)) / 400.0;
+        QVERIFY2(spread > 0.35 && spread < 0.65, qPrintable(QString::number(spread)));
+    }
+
     void kmeansErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -359,6 +387,14 @@ private slots:
                                      << "k must be from 1 to 256, not 257";
         QTest::newRow("too many runs") << blobs + QStringList{"-k", "2", "--runs", "40001", "-o", "@out"} << 1
                                        << "the number of runs must be from 1 to 40000, not 40001";
+        QTest::newRow("runs not a number") << blobs + QStringList{"-k", "2", "--runs", "abc", "-o", "@out"} << 1
+                                           << "tremalux-kmeans: the number of runs must be a whole number, not 'abc'\n";
+        QTest::newRow("sigma not a number") << blobs + QStringList{"--sigma", "wide", "-k", "2", "--runs", "2", "-o", "@out"}
+                                            << 1 << "sigma must be a number, not 'wide'";
+        QTest::newRow("sigma too wide") << blobs + QStringList{"--sigma", "300.5", "-k", "2", "--runs", "2", "-o", "@out"}
+                                        << 1 << "sigma must be from 0 to 300, not 300.5";
+        QTest::newRow("empty truth-out") << blobs + QStringList{"-k", "2", "--runs", "2", "--truth-out=", "-o", "@out"} << 1
+                                         << "--truth-out needs a file name";
         QTest::newRow("too many points") << QStringList{"--blobs", "3", "--points", "4001", "-k", "2", "--runs", "1", "-o", "@out"}
                                          << 1 << "the number of points must be from 1 to 4000, not 4001";
         QTest::newRow("bad init") << blobs + QStringList{"-k", "2", "--runs", "2", "--init", "best", "-o", "@out"} << 1
@@ -445,6 +481,7 @@ private slots:
                                          << "--truth and --reference-run do not go together";
         QTest::newRow("run too high") << QStringList{"@good", "--reference-run", "4", "-o", "@out"} << 1
                                       << "reference run 4 is outside 1 to 3";
+        QTest::newRow("empty truth") << QStringList{"@good", "--truth=", "-o", "@out"} << 1 << "--truth needs a file name";
         QTest::newRow("rejected file") << QStringList{"@rows", "-o", "@out"} << 2
                                        << "Cannot read bin file.\ntremalux-align: @rows: M = 40001 is above 40000";
         QTest::newRow("bad truth") << QStringList{"@good", "--truth", "@labels", "-o", "@out"} << 2
