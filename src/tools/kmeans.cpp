@@ -153,7 +153,7 @@ std::vector<TPointF> LoadPoints(const TToolCommandLine& tool, const TOptions& o)
         if (!in)
             tool.Fail(ExitInput, "cannot read " + o.Input);
         std::string error;
-        if (!ParsePoints(in, points, error))
+        if (!ParsePoints(in, points, error, o.Fit ? TCoordinates::Data : TCoordinates::Pixels))
             tool.Fail(ExitInput, o.Input + ": " + error);
     }
     if (points.size() > static_cast<std::size_t>(MaxPoints))

@@ -375,6 +375,41 @@ private slots:
         QVERIFY2(spread > 0.35 && spread < 0.65, qPrintable(QString::number(spread)));
     }
 
+    // Taken as pixels, the points are refused where the viewer would refuse the file, and the file
+    // written holds only what the viewer reads.
+    void kmeansNoFitKeepsToWhatTheViewerReads_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("beyond the floats") << QByteArray("0 0\n1e39 5\n") << 2
+                                           << "far.txt: line 2: x = 1e39 is too large for a clustering file";
+        QTest::newRow("a float, not a pixel") << QByteArray("x,y\n0,1e19\n3,4\n") << 2
+                                              << "far.txt: line 2: y = 1e19 is too large for a clustering file";
+        QTest::newRow("the edges") << QByteArray("-9223372036854775808,0\n9223371761976867840,5\n") << 0 << "";
+    }
+
+    void kmeansNoFitKeepsToWhatTheViewerReads()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        QFile points(Path("far.txt"));
+        QVERIFY(points.open(QIODevice::WriteOnly));
+        points.write(text);
+        points.close();
+        QFile::remove(Path("far.bin"));
+        const TRun run = Run(KMeans, {Path("far.txt"), "--no-fit", "-k", "1", "--runs", "1", "-o", Path("far.bin")});
+        QCOMPARE(run.Exit, exit);
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+        QCOMPARE(QFile::exists(Path("far.bin")), exit == 0);
+        if (exit == 0) {
+            TViewerState state;
+            TRecordingHost host;
+            QVERIFY(!LoadBinFile(state, host, Path("far.bin").toStdString()));
+        }
+    }
+
     void kmeansErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -116,6 +116,50 @@ INSTANTIATE_TEST_SUITE_P(
                       TParseCase{"NotFinite", "1,2\ninf,3\n", false, 0, "line 2: coordinates must be finite numbers"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Taken as pixels, a coordinate must be one the viewer takes once stored as a 32-bit float: its
+// truncation within -2^63 to 2^63 (exclusive). The edges: doubles that round to the last float
+// inside, and to the first outside (ties go to the even float).
+struct TPixelCase {
+    const char* Name;
+    const char* Text;
+    const char* Error;  // empty: taken
+};
+
+void PrintTo(const TPixelCase& row, std::ostream* out)
+{
+    *out << row.Name;
+}
+
+class PixelCoordinates : public ::testing::TestWithParam<TPixelCase> {};
+
+TEST_P(PixelCoordinates, TakesWhatTheViewerTakes)
+{
+    const TPixelCase& c = GetParam();
+    std::istringstream in(c.Text);
+    std::vector<TPointF> points;
+    std::string error;
+    EXPECT_EQ(ParsePoints(in, points, error, TCoordinates::Pixels), *c.Error == '\0');
+    EXPECT_EQ(error, c.Error);
+    // as data to be fitted, any finite number is taken
+    std::istringstream again(c.Text);
+    std::string dataError;
+    EXPECT_TRUE(ParsePoints(again, points, dataError, TCoordinates::Data)) << dataError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KMeans, PixelCoordinates,
+    ::testing::Values(
+        TPixelCase{"InTheField", "12.5,3\n-7,600\n", ""},
+        TPixelCase{"BeyondTheFloats", "1,2\n1e39 5\n", "line 2: x = 1e39 is too large for a clustering file (its coordinates must be below 2^63 in size)"},
+        TPixelCase{"NegativeY", "5 -1e39\n", "line 1: y = -1e39 is too large for a clustering file (its coordinates must be below 2^63 in size)"},
+        TPixelCase{"AFloatButNotAPixel", "# big\n3.4e38,0\n", "line 2: x = 3.4e38 is too large for a clustering file (its coordinates must be below 2^63 in size)"},
+        TPixelCase{"LastFloatBelowTwoTo63", "9223371761976867840,0\n", ""},
+        TPixelCase{"RoundsUpToTwoTo63", "9223371761976868864,0\n", "line 1: x = 9223371761976868864 is too large for a clustering file (its coordinates must be below 2^63 in size)"},
+        TPixelCase{"MinusTwoTo63", "0,-9223372036854775808\n", ""},
+        TPixelCase{"RoundsToMinusTwoTo63", "0,-9223372586610589696\n", ""},
+        TPixelCase{"BelowMinusTwoTo63", "0,-9223372586610591744\n", "line 1: y = -9223372586610591744 is too large for a clustering file (its coordinates must be below 2^63 in size)"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(KMeans, FitUsesOneScaleAndFlipsY)
 {
     const std::vector<TPointF> fitted = FitToField({{0, 0}, {10, 5}, {5, 10}}, 20);
