@@ -140,6 +140,8 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
     o.TruthOut = tool.FileName("truth-out");
     if (tool.IsSet("truth-out") && !o.Blobs)
         tool.UsageError("--truth-out goes with --blobs");
+    tool.RefuseSameFile(o.Output, "-o", o.Input, "the points file");
+    tool.RefuseSameFile(o.Output, "-o", o.TruthOut, "--truth-out");
     return o;
 }
 

@@ -164,6 +164,8 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
         tool.UsageError("--all, --sheet and --summary do not go together");
     if (!options.Summary && options.Output.empty())
         tool.UsageError("no output given (-o)");
+    tool.RefuseSameFile(options.Output, "-o", options.File, "the clustering file");
+    tool.RefuseSameFile(options.Output, "-o", options.Truth, "--truth");
     if (options.All) {
         options.Format = tool.IsSet("format") ? QByteArray::fromStdString(tool.Text("format")).toLower() : "png";
         if (!PictureFormats().contains(options.Format))
@@ -251,16 +253,24 @@ void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOpt
                 WriteFileAtomically(options.Output, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
 }
 
+// Where --all puts picture m: DIR/NNNNN.FORMAT, counted from 1.
+std::string AllPicturePath(const QDir& folder, int32_t m, const QByteArray& format)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%05d.%s", m + 1, format.constData());
+    return folder.filePath(QString::fromLatin1(name)).toStdString();
+}
+
 void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& options)
 {
     const QDir folder(QString::fromStdString(options.Output));
+    for (int32_t m = 0; m < state.NClusterings; ++m)
+        tool.RefuseSameFile(AllPicturePath(folder, m, options.Format), "-o", options.File, "the clustering file");
     if (!QDir().mkpath(folder.path()))
         tool.Fail(ExitWrite, "cannot make the folder " + options.Output);
     for (int32_t m = 0; m < state.NClusterings; ++m) {
         ShowProgress("drawing", m, state.NClusterings);
-        char name[32];
-        std::snprintf(name, sizeof name, "%05d.%s", m + 1, options.Format.constData());
-        const std::string path = folder.filePath(QString::fromLatin1(name)).toStdString();
+        const std::string path = AllPicturePath(folder, m, options.Format);
         WriteOrExit(tool, path, WritePicture(state, m, options.Marks, path, options.Format));
     }
 }

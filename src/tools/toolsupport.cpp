@@ -1,5 +1,6 @@
 #include "toolsupport.h"
 
+#include "atomicfile.h"
 #include "pointsio.h"
 
 #include <QtGlobal>
@@ -9,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 TToolCommandLine::TToolCommandLine(const char* name, const char* usage, const char* description,
@@ -120,6 +123,13 @@ std::string TToolCommandLine::FileName(const char* option) const
     return name;
 }
 
+void TToolCommandLine::RefuseSameFile(const std::string& output, const char* outputName, const std::string& other,
+                                      const char* otherName) const
+{
+    if (!output.empty() && !other.empty() && SameFile(output, other))
+        UsageError(std::string(otherName) + " and " + outputName + " name the same file '" + output + "'");
+}
+
 void TToolCommandLine::UsageError(const std::string& message) const
 {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", Name_.c_str(), message.c_str(), Name_.c_str());
@@ -130,6 +140,19 @@ void TToolCommandLine::Fail(int code, const std::string& message) const
 {
     std::fprintf(stderr, "%s: %s\n", Name_.c_str(), message.c_str());
     std::exit(code);
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {}, second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    const auto place = [](const std::string& path) {
+        const std::string target = WriteTarget(path);
+        std::error_code error;
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(target.empty() ? path : target, error), error);
+    };
+    return place(a) == place(b);
 }
 
 void SilenceQtMessages()

@@ -44,6 +44,11 @@ public:
     // ("--truth="); empty when the option is not given.
     std::string FileName(const char* option) const;
 
+    // A usage error when output and other name one file (see SameFile): "the clustering file and
+    // -o name the same file 'in.bin'".
+    void RefuseSameFile(const std::string& output, const char* outputName, const std::string& other,
+                        const char* otherName) const;
+
     [[noreturn]] void UsageError(const std::string& message) const;
     [[noreturn]] void Fail(int code, const std::string& message) const;
     const std::string& Name() const { return Name_; }
@@ -56,6 +61,11 @@ private:
     std::string Epilogue_;
     QCommandLineParser Parser_;
 };
+
+// True when the two paths name one file: the same device and inode when both exist, else the
+// same place once the links at their ends are followed (as a write would, see WriteTarget) and
+// the paths made absolute and plain.
+bool SameFile(const std::string& a, const std::string& b);
 
 // Keeps Qt's own warnings (platform plugins, standard paths) off standard error.
 void SilenceQtMessages();

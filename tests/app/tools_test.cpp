@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include "graphimage.h"
 #include "maingraph.h"
@@ -552,6 +553,75 @@ private slots:
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
         // nothing written, not even a partial file beside the target
         QCOMPARE(QDir(QString::fromStdString(dir.Path().string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+
+    // An output that is an input or another output is refused before anything is written: the same
+    // path, a link, a hard link, a path that goes round; files not there yet by where they would be.
+    void sameFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("summary over its input") << Render << QStringList{"@in.bin", "--summary", "-o", "@in.bin"}
+                                                << "the clustering file and -o name the same file '@in.bin'";
+        QTest::newRow("through a link") << Render << QStringList{"@in.bin", "--summary", "--csv", "-o", "@link.bin"}
+                                        << "the clustering file and -o name the same file '@link.bin'";
+        QTest::newRow("a hard link") << Render << QStringList{"@hard.bin", "--summary", "-o", "@in.bin"}
+                                     << "the clustering file and -o name the same file";
+        QTest::newRow("over the truth") << Render
+                                        << QStringList{"@in.bin", "--summary", "--truth", "@labels.txt", "-o", "@sub/../labels.txt"}
+                                        << "--truth and -o name the same file";
+        QTest::newRow("a picture over its input") << Render << QStringList{"@pictures/00002.png", "--all", "-o", "@pictures"}
+                                                  << "the clustering file and -o name the same file '@pictures/00002.png'";
+        QTest::newRow("points over their file") << KMeans
+                                                << QStringList{"@points.txt", "-k", "2", "--runs", "2", "-o", "@points.txt"}
+                                                << "the points file and -o name the same file";
+        QTest::newRow("truth over the file") << KMeans
+                                             << QStringList{"--blobs", "2", "--points", "10", "-k", "2", "--runs", "2",
+                                                            "--truth-out", "@new.bin", "-o", "@new.bin"}
+                                             << "--truth-out and -o name the same file '@new.bin'";
+        QTest::newRow("truth through a link to no file yet")
+            << KMeans
+            << QStringList{"--blobs", "2", "--points", "10", "-k", "2", "--runs", "2", "--truth-out", "@dangling", "-o",
+                           "@sub/../made.txt"}
+            << "--truth-out and -o name the same file";
+        QTest::newRow("aligned over the truth") << Align << QStringList{"@in.bin", "--truth", "@labels.txt", "-o", "@labels.txt"}
+                                                << "--truth and -o name the same file";
+    }
+
+    void sameFileIsRefused()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        TTempDir dir;
+        const QString at = QString::fromStdString(dir.Path().string()) + "/";
+        const std::vector<uint8_t> bin = GridFixture(5, 3, 2).Bytes();
+        dir.Write("in.bin", bin);
+        std::filesystem::create_directories(dir.Path() / "pictures");
+        std::filesystem::create_directories(dir.Path() / "sub");
+        dir.Write("pictures/00002.png", bin);
+        dir.Write("labels.txt", {'0', '\n', '0', '\n', '1', '\n', '1', '\n', '2', '\n'});
+        dir.Write("points.txt", {'0', ' ', '0', '\n', '9', ' ', '9', '\n', '1', ' ', '1', '\n'});
+        std::filesystem::create_symlink("in.bin", dir.Path() / "link.bin");
+        std::filesystem::create_hard_link(dir.Path() / "in.bin", dir.Path() / "hard.bin");
+        std::filesystem::create_symlink("made.txt", dir.Path() / "dangling");
+        arguments.replaceInStrings(QRegularExpression("^@"), at);
+        message.replace("@", at);
+        const auto snapshot = [&dir] {
+            QStringList files;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+                files << QString::fromStdString(entry.path().string()) + " " +
+                             QString::fromLatin1(Contents(QString::fromStdString(entry.path().string())).toHex());
+            files.sort();
+            return files;
+        };
+        const QStringList before = snapshot();
+        const TRun run = Run(program, arguments);
+        QCOMPARE(run.Exit, 1);
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+        QVERIFY(run.Err.endsWith(" --help'.\n"));
+        QCOMPARE(snapshot(), before);
     }
 
     void samplesRemakeToTheByte()
