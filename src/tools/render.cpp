@@ -12,8 +12,11 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -129,6 +132,40 @@ void AddOptions(TToolCommandLine& tool)
               QStringLiteral("PATH")});
 }
 
+// The sheet's size in pixels, in 64 bits (1000000 columns of 200 pixels and as many rows of 220).
+int64_t SheetWidth(const TOptions& options)
+{
+    return int64_t{options.Columns} * ThumbSize;
+}
+
+int64_t SheetHeight(const TOptions& options)
+{
+    return int64_t{options.Rows} * (ThumbSize + LabelHeight);
+}
+
+[[noreturn]] void SheetBeyondAnImage(const TToolCommandLine& tool, const TOptions& options, const std::string& grid,
+                                     const std::string& here)
+{
+    tool.UsageError("a sheet of " + grid + " is " + std::to_string(SheetWidth(options)) + " x " +
+                    std::to_string(SheetHeight(options)) + " pixels, larger than an image can be" + here);
+}
+
+// QImage holds a row of 32-bit pixels only while its bits fit an int, and as many rows as an
+// int counts; and the image must fit the machine's memory (refused before asking for it, as a
+// system that promises memory freely would end the program while it fills the image).
+void RefuseSheetBeyondAnImage(const TToolCommandLine& tool, const TOptions& options, const std::string& grid)
+{
+    constexpr int64_t MaxImageWidth = (std::numeric_limits<int>::max() - 31) / 32;
+    constexpr int64_t MaxImageHeight = std::numeric_limits<int>::max();
+    if (SheetWidth(options) > MaxImageWidth || SheetHeight(options) > MaxImageHeight)
+        SheetBeyondAnImage(tool, options, grid, "");
+    const int64_t bytes = SheetWidth(options) * SheetHeight(options) * 4;
+    const int64_t memory = int64_t{::sysconf(_SC_PHYS_PAGES)} * ::sysconf(_SC_PAGESIZE);
+    if (memory > 0 && bytes > memory)
+        SheetBeyondAnImage(tool, options, grid, " here (" + std::to_string(bytes) + " bytes, more than the " +
+                                                    std::to_string(memory) + " of memory)");
+}
+
 TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
 {
     AddOptions(tool);
@@ -159,6 +196,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
             tool.UsageError("bad sheet '" + grid + "' (COLSxROWS, as in 5x4)");
         options.Columns = ParsePositive(tool, grid.substr(0, x), "sheet columns");
         options.Rows = ParsePositive(tool, grid.substr(x + 1), "sheet rows");
+        RefuseSheetBeyondAnImage(tool, options, grid);
     }
     if ((options.All ? 1 : 0) + (options.Columns ? 1 : 0) + (options.Summary ? 1 : 0) > 1)
         tool.UsageError("--all, --sheet and --summary do not go together");
@@ -199,13 +237,16 @@ std::pair<int32_t, int32_t> ParseRange(const TToolCommandLine& tool, const std::
 
 void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& options)
 {
+    const int64_t cells = int64_t{options.Columns} * options.Rows;
     int32_t first = 0;
-    int32_t last = std::min<int32_t>(state.NClusterings, options.Columns * options.Rows) - 1;
+    int32_t last = static_cast<int32_t>(std::min<int64_t>(state.NClusterings, cells) - 1);
     if (options.Index) {
         std::tie(first, last) = ParseRange(tool, *options.Index, state.NClusterings);
-        last = std::min<int32_t>(last, first + options.Columns * options.Rows - 1);
+        last = static_cast<int32_t>(std::min<int64_t>(last, first + cells - 1));
     }
-    QImage sheet(options.Columns * ThumbSize, options.Rows * (ThumbSize + LabelHeight), QImage::Format_RGB32);
+    QImage sheet(static_cast<int>(SheetWidth(options)), static_cast<int>(SheetHeight(options)), QImage::Format_RGB32);
+    if (sheet.isNull())
+        SheetBeyondAnImage(tool, options, tool.Text("sheet"), " here (no memory for it)");
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
     QFont font = painter.font();

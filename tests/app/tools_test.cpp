@@ -140,6 +140,12 @@ private slots:
         QTest::newRow("two modes") << QStringList{good, "--all", "--summary"} << 1 << "do not go together";
         QTest::newRow("no writer for .txt") << QStringList{good, "-o", "x.txt"} << 1 << "no picture format for 'x.txt'";
         QTest::newRow("no suffix") << QStringList{good, "-o", "picture"} << 1 << "no picture format for 'picture'";
+        QTest::newRow("sheet beyond an image") << QStringList{good, "--sheet", "100000x100000", "-o", "@out"} << 1
+                                               << "a sheet of 100000x100000 is 20000000 x 22000000 pixels, larger than an image can be";
+        QTest::newRow("sheet beyond memory") << QStringList{good, "--sheet", "3000x3000", "-o", "@out"} << 1
+                                             << "a sheet of 3000x3000 is 600000 x 660000 pixels, larger than an image can be here";
+        QTest::newRow("sheet too wide for a row") << QStringList{good, "--sheet", "335545x1", "-o", "@out"} << 1
+                                                  << "is 67109000 x 220 pixels, larger than an image can be\n";
         QTest::newRow("svg sheet") << QStringList{good, "--sheet", "2x2", "-o", "s.svg"} << 1 << "not SVG";
         QTest::newRow("bad format") << QStringList{good, "--all", "--format", "txt", "-o", "d"} << 1
                                     << "unknown format 'txt'";
