@@ -18,7 +18,6 @@
 #include <string>
 #include <thread>
 
-#include <unistd.h>
 
 namespace {
 
@@ -221,15 +220,12 @@ int main(int argc, char* argv[])
                 ++done;
             }
         });
-    if (::isatty(STDERR_FILENO) == 1) {
-        while (done < o.Runs) {
-            const int d = done;
-            const int width = 40, filled = d * width / o.Runs;
-            std::fprintf(stderr, "\r[%s%s] %d / %d runs", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                         std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), d, o.Runs);
+    if (Interactive()) {
+        for (int d; (d = done) < o.Runs;) {
+            ShowProgress("runs", d, o.Runs);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        std::fprintf(stderr, "\r%*s\r", 70, "");
+        ShowProgress("runs", o.Runs, o.Runs);
     }
     for (std::thread& worker : workers)
         worker.join();

@@ -255,7 +255,6 @@ void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& op
     painter.setPen(Qt::black);
     TCanvas canvas;
     for (int32_t m = first; m <= last; ++m) {
-        ShowProgress("drawing", m - first, last - first + 1);
         const int cell = m - first;
         const int x = (cell % options.Columns) * ThumbSize;
         const int y = (cell / options.Columns) * (ThumbSize + LabelHeight);
@@ -266,6 +265,7 @@ void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& op
         painter.drawText(QRect(x, y, ThumbSize, LabelHeight), Qt::AlignCenter,
                          QStringLiteral("%1 / %2").arg(m + 1).arg(state.NClusterings));
         painter.drawImage(x, y + LabelHeight, thumb);
+        ShowProgress("drawing", m - first + 1, last - first + 1);
     }
     painter.end();
     WriteOrExit(tool, options.Output, WriteImage(sheet, options.Output, options.Format));
@@ -286,6 +286,7 @@ void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOpt
     }
     const TSummary summary = Summarise(state, summaryOptions);
     const std::string text = FormatSummary(summary, options.SummaryFormat);
+    EndProgress();
     if (options.Output.empty()) {
         std::fputs(text.c_str(), stdout);
         return;
@@ -310,9 +311,9 @@ void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& opti
     if (!QDir().mkpath(folder.path()))
         tool.Fail(ExitWrite, "cannot make the folder " + options.Output);
     for (int32_t m = 0; m < state.NClusterings; ++m) {
-        ShowProgress("drawing", m, state.NClusterings);
         const std::string path = AllPicturePath(folder, m, options.Format);
         WriteOrExit(tool, path, WritePicture(state, m, options.Marks, path, options.Format));
+        ShowProgress("drawing", m + 1, state.NClusterings);
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -132,12 +134,14 @@ void TToolCommandLine::RefuseSameFile(const std::string& output, const char* out
 
 void TToolCommandLine::UsageError(const std::string& message) const
 {
+    EndProgress();
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", Name_.c_str(), message.c_str(), Name_.c_str());
     std::exit(ExitUsage);
 }
 
 void TToolCommandLine::Fail(int code, const std::string& message) const
 {
+    EndProgress();
     std::fprintf(stderr, "%s: %s\n", Name_.c_str(), message.c_str());
     std::exit(code);
 }
@@ -166,17 +170,57 @@ bool Interactive()
     return interactive;
 }
 
+namespace {
+
+constexpr int ProgressBarWidth = 30;
+constexpr auto ProgressInterval = std::chrono::milliseconds(100);
+// The progress line now on the terminal, in characters; 0 when there is none.
+int ProgressShown = 0;
+
+} // namespace
+
 void ShowProgress(const char* what, int64_t done, int64_t total)
 {
-    if (Interactive() && (done % 256 == 0 || done + 1 == total))
-        std::fprintf(stderr, "\r%s %lld / %lld%s", what, static_cast<long long>(done + 1),
-                     static_cast<long long>(total), done + 1 == total ? "\n" : "");
+    static std::chrono::steady_clock::time_point last;
+    if (!Interactive())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool end = done >= total;
+    if (done != 0 && !end && now - last < ProgressInterval)
+        return;
+    last = now;
+    const int filled = total > 0 ? static_cast<int>(std::min(done, total) * ProgressBarWidth / total) : ProgressBarWidth;
+    char line[160];
+    const int width = std::snprintf(line, sizeof line, "%s [%s%*s] %lld / %lld", what, std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                                    ProgressBarWidth - filled, "", static_cast<long long>(done), static_cast<long long>(total));
+    // spaces over what is left of a longer line before
+    std::fprintf(stderr, "\r%s%*s", line, std::max(0, ProgressShown - width), "");
+    ProgressShown = std::max(ProgressShown, width);
+    if (end)
+        EndProgress();
+    else
+        std::fflush(stderr);
+}
+
+void EndProgress()
+{
+    if (ProgressShown == 0)
+        return;
+    std::fprintf(stderr, "\r%*s\r", ProgressShown, "");
+    std::fflush(stderr);
+    ProgressShown = 0;
 }
 
 void TToolLoadHost::SetProgressPosition(int32_t position)
 {
-    if (Maximum_ >= 1000)
+    if (Maximum_ >= LargeLoad)
         ShowProgress("loading", position, Maximum_);
+}
+
+void TToolLoadHost::Finish()
+{
+    if (Maximum_ >= LargeLoad)
+        ShowProgress("loading", Maximum_, Maximum_);
 }
 
 void LoadOrExit(const TToolCommandLine& tool, TViewerState& state, const std::string& path)
@@ -184,7 +228,8 @@ void LoadOrExit(const TToolCommandLine& tool, TViewerState& state, const std::st
     TToolLoadHost host;
     const TLoadResult result = LoadBinFileFor(state, host, path);
     if (result.Outcome == TLoadOutcome::Loaded)
-        return;
+        return host.Finish();
+    EndProgress();
     std::fprintf(stderr, "%s: %s: %s\n%s: %s: %s\n", tool.Name().c_str(), path.c_str(), host.Message.c_str(),
                  tool.Name().c_str(), path.c_str(), result.Reason.c_str());
     std::exit(ExitInput);

@@ -72,8 +72,12 @@ void SilenceQtMessages();
 
 // True when standard error is a terminal: progress is shown only then.
 bool Interactive();
-// "\r<what> <done+1> / <total>" every 256 steps and at the end, on a terminal.
+// One line on a terminal, "<what> [#####     ] <done> / <total>", done counting the steps
+// finished: redrawn at most every 100 ms, but always at 0 and at the total; at the total it is
+// drawn, then cleared, so that what follows starts on a clean line.
 void ShowProgress(const char* what, int64_t done, int64_t total);
+// Clears the progress line if one is shown; called before anything else is written.
+void EndProgress();
 
 // A load host for tools: no windows; progress on a terminal for large files; the message kept.
 class TToolLoadHost : public TLoadHost {
@@ -84,11 +88,14 @@ public:
     void SetProgressCaption(const std::string&) override {}
     void SetProgressMaximum(int32_t maximum) override { Maximum_ = maximum; }
     void SetProgressPosition(int32_t position) override;
+    // The file is loaded: a large file's progress shows its total and is cleared.
+    void Finish();
     void CloseProgress() override {}
     void ShowMessage(const std::string& text) override { Message = text; }
     void ClearGraph() override {}
 
 private:
+    static constexpr int32_t LargeLoad = 1000;  // clusterings from which a load shows progress
     int32_t Maximum_ = 0;
 };
 

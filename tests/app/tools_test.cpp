@@ -23,6 +23,11 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 struct TRun {
@@ -38,6 +43,74 @@ TRun Run(const QString& program, const QStringList& arguments)
     process.waitForFinished(120000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// A program run with its standard output and error on a terminal of its own: all it wrote there.
+struct TTerminalRun {
+    int Exit = -1;
+    QByteArray Transcript;
+};
+
+TTerminalRun RunOnTerminal(const QString& program, const QStringList& arguments)
+{
+    std::vector<std::string> words{program.toStdString()};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int terminal = -1, side = -1;
+    if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(terminal);
+        ::setsid();
+        ::dup2(side, STDOUT_FILENO);
+        ::dup2(side, STDERR_FILENO);
+        ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(side);
+    TTerminalRun run;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);)
+        if (got > 0)
+            run.Transcript.append(buffer, got);
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The lines a terminal shows after the transcript: a carriage return goes back to the start of
+// the line, a newline to the next; trailing spaces and empty lines at the end dropped.
+QStringList Screen(const QByteArray& transcript)
+{
+    QStringList lines{QString()};
+    int column = 0;
+    for (const char c : transcript) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            lines << QString();
+            column = 0;
+        } else {
+            QString& line = lines.last();
+            if (line.size() <= column)
+                line.resize(column + 1, u' ');
+            line[column++] = QChar::fromLatin1(c);
+        }
+    }
+    for (QString& line : lines)
+        while (line.endsWith(u' '))
+            line.chop(1);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 const QString Render = QStringLiteral(TREMALUX_RENDER);
@@ -628,6 +701,73 @@ private slots:
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
         QVERIFY(run.Err.endsWith(" --help'.\n"));
         QCOMPARE(snapshot(), before);
+    }
+
+    // On a terminal, every stage's progress counts to its total and is cleared before anything
+    // else is written: the terminal shows exactly what standard output holds.
+    void progressOnATerminal_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("stages");
+        QTest::newRow("summary as JSON") << Render << QStringList{"@many", "--summary", "--json"}
+                                         << QStringList{"grouping", "loading", "measuring", "pairs"};
+        QTest::newRow("summary as text") << Render << QStringList{"@few", "--summary"}
+                                         << QStringList{"grouping", "measuring", "pairs"};
+        QTest::newRow("sheet") << Render << QStringList{"@few", "--sheet", "2x2", "-o", "@out/sheet.png"}
+                               << QStringList{"drawing"};
+        QTest::newRow("every picture") << Render << QStringList{"@few", "--all", "-o", "@out/all"}
+                                       << QStringList{"drawing"};
+        QTest::newRow("aligning") << Align << QStringList{"@many", "-o", "@out/aligned.bin"}
+                                  << QStringList{"aligning", "loading"};
+        QTest::newRow("k-means") << KMeans
+                                 << QStringList{"--blobs", "3", "--points", "60", "-k", "3", "--runs", "40", "-o",
+                                                "@out/k.bin"}
+                                 << QStringList{"runs"};
+    }
+
+    void progressOnATerminal()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, stages);
+        TTempDir dir;
+        const QString out = QString::fromStdString(dir.Path().string());
+        arguments.replaceInStrings("@many", QString::fromStdString(dir.Write("many.bin", GridFixture(12, 1200, 3).Bytes())));
+        arguments.replaceInStrings("@few", QString::fromStdString(dir.Write("few.bin", GridFixture(12, 5, 3).Bytes())));
+        arguments.replaceInStrings("@out", out);
+        const TRun plain = Run(program, arguments);
+        QCOMPARE(plain.Exit, 0);
+        QCOMPARE(plain.Err, QString());
+        const TTerminalRun terminal = RunOnTerminal(program, arguments);
+        QCOMPARE(terminal.Exit, 0);
+        QStringList expected = plain.Out.split('\n');
+        while (!expected.isEmpty() && expected.last().isEmpty())
+            expected.removeLast();
+        QCOMPARE(Screen(terminal.Transcript), expected);
+        // every run of counts of one stage (and one total) ends at its total
+        struct TCount {
+            QString Stage;
+            qint64 Done, Total;
+        };
+        std::vector<TCount> counts;
+        const QRegularExpression line(QStringLiteral("^(\\w+) \\[[# ]*\\] (\\d+) / (\\d+) *$"));
+        for (const QByteArray& part : terminal.Transcript.split('\r')) {
+            const QRegularExpressionMatch match = line.match(QString::fromLatin1(part));
+            if (match.hasMatch())
+                counts.push_back({match.captured(1), match.captured(2).toLongLong(), match.captured(3).toLongLong()});
+        }
+        QStringList shown;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            shown << counts[i].Stage;
+            const bool last = i + 1 == counts.size() || counts[i + 1].Stage != counts[i].Stage ||
+                              counts[i + 1].Total != counts[i].Total;
+            if (last)
+                QVERIFY2(counts[i].Done == counts[i].Total, qPrintable(counts[i].Stage));
+        }
+        shown.sort();
+        shown.removeDuplicates();
+        QCOMPARE(shown, stages);
     }
 
     void samplesRemakeToTheByte()
