@@ -189,10 +189,13 @@ void ShowProgress(const char* what, int64_t done, int64_t total)
     if (done != 0 && !end && now - last < ProgressInterval)
         return;
     last = now;
-    const int filled = total > 0 ? static_cast<int>(std::min(done, total) * ProgressBarWidth / total) : ProgressBarWidth;
+    const int filled =
+        total > 0 ? static_cast<int>(std::min(done, total) * ProgressBarWidth / total) : ProgressBarWidth;
+    const std::string bar(static_cast<std::size_t>(filled), '#');
     char line[160];
-    const int width = std::snprintf(line, sizeof line, "%s [%s%*s] %lld / %lld", what, std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                                    ProgressBarWidth - filled, "", static_cast<long long>(done), static_cast<long long>(total));
+    const int width = std::snprintf(line, sizeof line, "%s [%s%*s] %lld / %lld", what, bar.c_str(),
+                                    ProgressBarWidth - filled, "", static_cast<long long>(done),
+                                    static_cast<long long>(total));
     // spaces over what is left of a longer line before
     std::fprintf(stderr, "\r%s%*s", line, std::max(0, ProgressShown - width), "");
     ProgressShown = std::max(ProgressShown, width);
