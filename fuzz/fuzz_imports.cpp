@@ -59,7 +59,7 @@ void CheckPoints(const std::string& bytes, std::size_t maxPoints)
     std::istringstream in(bytes);
     std::vector<TPointF> points;
     std::string error;
-    if (!ReadNpyPoints(in, points, maxPoints, error))
+    if (!ReadNpyPoints(in, points, maxPoints % 2 ? TCoordinates::Data : TCoordinates::Pixels, maxPoints, error))
         return CheckWhere(error);
     if (points.size() > maxPoints)
         Fail("more points than allowed");

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -191,7 +192,8 @@ bool ReadTextTable(std::istream& in, std::size_t maxValues, TTextTable& table, s
 
 } // namespace
 
-bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, std::size_t maxPoints, std::string& error)
+bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, TCoordinates coordinates, std::size_t maxPoints,
+                   std::string& error)
 {
     TNpyArray array;
     if (!ReadNpyHeader(in, array.Header, error))
@@ -217,18 +219,25 @@ bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, std::size_t m
                 error = Index(j, c) + ": a coordinate that is not a finite number";
                 return false;
             }
+            if (coordinates == TCoordinates::Pixels && !HoldsAsPixel(xy[c])) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", xy[c]);
+                error = Index(j, c) + ": " + text +
+                        " is too large for a clustering file (its coordinates must be below 2^63 in size)";
+                return false;
+            }
         }
         points[j] = {xy[0], xy[1]};
     }
     return true;
 }
 
-bool ReadPointsFile(std::istream& in, const std::string& path, std::vector<TPointF>& points, std::size_t maxPoints,
-                    std::string& error)
+bool ReadPointsFile(std::istream& in, const std::string& path, std::vector<TPointF>& points,
+                    TCoordinates coordinates, std::size_t maxPoints, std::string& error)
 {
     if (IsNpy(in, path))
-        return ReadNpyPoints(in, points, maxPoints, error);
-    return ParsePoints(in, points, error, maxPoints);
+        return ReadNpyPoints(in, points, coordinates, maxPoints, error);
+    return ParsePoints(in, points, error, coordinates, maxPoints);
 }
 
 TLabelsResult ReadLabelMatrix(std::istream& in, std::size_t points, TRunsIn runsIn, TRunSink sink)

@@ -8,6 +8,7 @@
 
 #include "npy.h"
 #include "points.h"
+#include "pointsio.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,11 +39,12 @@ struct TRunSink {
 };
 
 // Points from a text file (as ParsePoints reads them) or from a .npy array (by its magic string
-// or the suffix ".npy") of shape (N, 2) of integers or floats; at most maxPoints of them. in must
-// be able to seek back to its start.
-bool ReadPointsFile(std::istream& in, const std::string& path, std::vector<TPointF>& points, std::size_t maxPoints,
-                    std::string& error);
-bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, std::size_t maxPoints, std::string& error);
+// or the suffix ".npy") of shape (N, 2) of integers or floats; at most maxPoints of them, and as
+// pixels each one a clustering file holds. in must be able to seek back to its start.
+bool ReadPointsFile(std::istream& in, const std::string& path, std::vector<TPointF>& points,
+                    TCoordinates coordinates, std::size_t maxPoints, std::string& error);
+bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, TCoordinates coordinates, std::size_t maxPoints,
+                   std::string& error);
 
 // A text matrix of integer labels: separated by commas, semicolons, tabs or spaces (a run of
 // spaces is one separator, spaces around the others are ignored, and nothing between two of the

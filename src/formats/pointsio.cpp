@@ -1,6 +1,7 @@
 #include "pointsio.h"
 
 #include "atomicfile.h"
+#include "binfile.h"
 #include "textlines.h"
 #include "viewerstate.h"
 
@@ -21,9 +22,25 @@ void Put(std::vector<uint8_t>& out, uint32_t v, int bytes)
         out.push_back(static_cast<uint8_t>(v >> (8 * b)));
 }
 
+// "line N: why" in error; false, for returning.
+bool LineFault(std::string& error, int number, const std::string& why)
+{
+    error = "line " + std::to_string(number) + ": " + why;
+    return false;
+}
+
 } // namespace
 
-bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& error, std::size_t maxPoints)
+// Beyond 2^64 in size the float is far beyond what the viewer takes (and the conversion beyond the
+// float range is left out).
+bool HoldsAsPixel(double value)
+{
+    int16_t pixel = 0;
+    return std::abs(value) < 0x1p64 && CoordinateToPixel(static_cast<float>(value), pixel);
+}
+
+bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& error, TCoordinates coordinates,
+                 std::size_t maxPoints)
 {
     std::string line;
     int number = 0;
@@ -32,35 +49,35 @@ bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& er
         for (char& c : line)
             if (c == ',' || c == ';' || c == '\t')
                 c = ' ';
+        double xy[2];
+        std::string written[2];
         const char* text = line.c_str();
-        char* end = nullptr;
-        const double x = std::strtod(text, &end);
-        if (end == text) {
-            error = "line " + std::to_string(number) + ": expected two numbers, x and y";
-            return false;
+        for (int axis = 0; axis < 2; ++axis) {
+            while (*text == ' ')
+                ++text;
+            char* end = nullptr;
+            xy[axis] = std::strtod(text, &end);
+            if (end == text)
+                return LineFault(error, number, "expected two numbers, x and y");
+            written[axis].assign(text, static_cast<std::size_t>(end - text));
+            text = end;
         }
-        text = end;
-        const double y = std::strtod(text, &end);
-        if (end == text) {
-            error = "line " + std::to_string(number) + ": expected two numbers, x and y";
-            return false;
-        }
-        while (*end == ' ')
-            ++end;
-        if (*end != '\0') {
-            error = "line " + std::to_string(number) + ": unexpected text after x and y";
-            return false;
-        }
-        if (!std::isfinite(x) || !std::isfinite(y)) {
-            error = "line " + std::to_string(number) + ": coordinates must be finite numbers";
-            return false;
-        }
-        if (points.size() == maxPoints) {
-            error = "line " + std::to_string(number) + ": point " + std::to_string(maxPoints + 1) +
-                    ": a clustering file holds at most " + std::to_string(maxPoints) + " points";
-            return false;
-        }
-        points.push_back({x, y});
+        while (*text == ' ')
+            ++text;
+        if (*text != '\0')
+            return LineFault(error, number, "unexpected text after x and y");
+        if (!std::isfinite(xy[0]) || !std::isfinite(xy[1]))
+            return LineFault(error, number, "coordinates must be finite numbers");
+        for (int axis = 0; coordinates == TCoordinates::Pixels && axis < 2; ++axis)
+            if (!HoldsAsPixel(xy[axis]))
+                return LineFault(error, number, std::string(axis == 0 ? "x = " : "y = ") + written[axis] +
+                                                    " is too large for a clustering file (its coordinates must "
+                                                    "be below 2^63 in size)");
+        if (points.size() == maxPoints)
+            return LineFault(error, number, "point " + std::to_string(maxPoints + 1) +
+                                                ": a clustering file holds at most " + std::to_string(maxPoints) +
+                                                " points");
+        points.push_back({xy[0], xy[1]});
     }
     return true;
 }
@@ -74,10 +91,7 @@ bool ReadLabelLines(std::istream& in, std::size_t count, int& number, std::vecto
 {
     values.reserve(count);
     std::string line;
-    const auto fail = [&](const std::string& why) {
-        error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
+    const auto fail = [&](const std::string& why) { return LineFault(error, number, why); };
     std::size_t first = 0;
     while (NextContentLine(in, line, number, first)) {
         const char* text = line.c_str() + first;
@@ -151,18 +165,14 @@ bool ParsePartition(std::istream& in, std::size_t count, std::vector<uint8_t>& l
     if (!ReadLabelLines(rest, count, number, values, lines, error))
         return false;
     for (std::size_t j = 0; j < values.size(); ++j) {
-        if (values[j] < 1) {
-            error = "line " + std::to_string(lines[j]) + ": label " + std::to_string(values[j]) +
-                    ": a partition file counts its clusters from 1";
-            return false;
-        }
+        if (values[j] < 1)
+            return LineFault(error, lines[j], "label " + std::to_string(values[j]) +
+                                                  ": a partition file counts its clusters from 1");
         --values[j];
     }
     const std::size_t bad = ClusterNumbersOfLabels(values, labels);
-    if (bad < count) {
-        error = "line " + std::to_string(lines[bad]) + ": " + TooManyDistinct();
-        return false;
-    }
+    if (bad < count)
+        return LineFault(error, lines[bad], TooManyDistinct());
     return true;
 }
 

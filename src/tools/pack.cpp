@@ -7,8 +7,6 @@
 #include "viewerstate.h"
 
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,12 +47,6 @@ void AddOptions(TToolCommandLine& tool)
     tool.Add({QStringLiteral("o"), QStringLiteral("The clustering file to write."), QStringLiteral("OUT.bin")});
 }
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
-}
-
 TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
 {
     AddOptions(tool);
@@ -77,9 +69,9 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
     o.Output = tool.Text("o");
     if (o.Output.empty())
         tool.UsageError("no output given (-o)");
-    for (const std::string& file : files)
-        if (SameFile(file, o.Output))
-            tool.UsageError("the output " + o.Output + " is also an input");
+    tool.RefuseSameFile(o.Output, "-o", o.Points, "the points file");
+    for (const std::string& labels : o.Labels)
+        tool.RefuseSameFile(o.Output, "-o", labels, "a labels file");
     return o;
 }
 
@@ -91,26 +83,17 @@ std::ifstream OpenOrExit(const TToolCommandLine& tool, const std::string& path)
     return in;
 }
 
-// The points as the file will store them. Without the fit, a coordinate must be one the viewer
-// reads: a 32-bit float whose whole part a signed 64-bit integer holds.
+// The points as the file will store them. Without the fit each must be a pixel the file holds.
 std::vector<TPointF> LoadPoints(const TToolCommandLine& tool, const TOptions& o)
 {
     std::ifstream in = OpenOrExit(tool, o.Points);
     std::vector<TPointF> points;
     std::string error;
-    if (!ReadPointsFile(in, o.Points, points, MaxPoints, error))
+    const TCoordinates coordinates = o.Made.Fit ? TCoordinates::Data : TCoordinates::Pixels;
+    if (!ReadPointsFile(in, o.Points, points, coordinates, MaxPoints, error))
         tool.Fail(ExitInput, o.Points + ": " + error);
     if (points.empty())
         tool.Fail(ExitInput, o.Points + ": no points");
-    constexpr float Limit = 9223372036854775808.0f;  // 2^63
-    for (std::size_t j = 0; j < points.size() && !o.Made.Fit; ++j)
-        for (const double value : {points[j].x, points[j].y})
-            if (!(std::fabs(std::trunc(static_cast<float>(value))) < Limit)) {
-                char text[32];
-                std::snprintf(text, sizeof text, "%g", value);
-                tool.Fail(ExitInput, o.Points + ": point " + std::to_string(j + 1) + ": coordinate " + text +
-                                         " is beyond what a clustering file holds (--fit maps it into the field)");
-            }
     return FieldPoints(std::move(points), o.Made.Fit);
 }
 
@@ -142,7 +125,7 @@ int main(int argc, char* argv[])
     for (std::size_t r = 0; r < runs.size(); ++r) {
         runs[r].Sse = Sse(points, rows[r]);
         runs[r].Labels = std::move(rows[r]);
-        ShowProgress("measuring", static_cast<int64_t>(r), static_cast<int64_t>(runs.size()));
+        ShowProgress("measuring", static_cast<int64_t>(r + 1), static_cast<int64_t>(runs.size()));
     }
     WriteRunsOrExit(tool, o.Output, points, runs, o.Made);
     return ExitOk;

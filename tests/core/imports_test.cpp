@@ -104,7 +104,7 @@ TEST(NpyPoints, EveryNumberTypeAndOrder)
             std::istringstream in = Stream(bytes);
             std::vector<TPointF> points;
             std::string error;
-            ASSERT_TRUE(ReadPointsFile(in, "points.npy", points, 4000, error)) << error;
+            ASSERT_TRUE(ReadPointsFile(in, "points.npy", points, TCoordinates::Data, 4000, error)) << error;
             ASSERT_EQ(points.size(), 3u);
             for (std::size_t j = 0; j < 3; ++j) {
                 EXPECT_EQ(points[j].x, xy[j][0]);
@@ -116,7 +116,7 @@ TEST(NpyPoints, EveryNumberTypeAndOrder)
     std::istringstream in = Stream(bytes);
     std::vector<TPointF> points;
     std::string error;
-    ASSERT_TRUE(ReadPointsFile(in, "p", points, 4000, error)) << error;
+    ASSERT_TRUE(ReadPointsFile(in, "p", points, TCoordinates::Data, 4000, error)) << error;
     EXPECT_EQ(points[0].x, 0.125);
     EXPECT_EQ(points[0].y, -1e300);
 }
@@ -127,14 +127,14 @@ TEST(NpyPoints, TextPointsAndTheMagicDecideTheFormat)
     std::istringstream text("x,y\n1,2\n3;4\n");
     std::vector<TPointF> points;
     std::string error;
-    ASSERT_TRUE(ReadPointsFile(text, "points.npy.txt", points, 4000, error)) << error;
+    ASSERT_TRUE(ReadPointsFile(text, "points.npy.txt", points, TCoordinates::Data, 4000, error)) << error;
     EXPECT_EQ(points.size(), 2u);
     std::istringstream named("1,2\n");
-    EXPECT_FALSE(ReadPointsFile(named, "points.NPY", points, 4000, error));
+    EXPECT_FALSE(ReadPointsFile(named, "points.NPY", points, TCoordinates::Data, 4000, error));
     EXPECT_EQ(error, "byte 0: not a NumPy file (no \\x93NUMPY at its start)");
     std::istringstream many("1,2\n\n3,4\n5,6\n");
     points.clear();
-    EXPECT_FALSE(ReadPointsFile(many, "points.txt", points, 2, error));
+    EXPECT_FALSE(ReadPointsFile(many, "points.txt", points, TCoordinates::Data, 2, error));
     EXPECT_EQ(error, "line 4: point 3: a clustering file holds at most 2 points");
 }
 
@@ -183,7 +183,7 @@ TEST_P(NpyRefusals, NameTheReasonAndWhere)
         std::istringstream in = Stream(bytes);
         std::vector<TPointF> points;
         std::string error;
-        EXPECT_FALSE(ReadPointsFile(in, "p.npy", points, 4, error));
+        EXPECT_FALSE(ReadPointsFile(in, "p.npy", points, TCoordinates::Pixels, 4, error));
         EXPECT_EQ(error, c.Error);
     } else {
         const TRead read = ReadLabels(c.Fixture, 3);
@@ -258,6 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "shape (2, 3): points need shape (N, 2)"},
         TNpyRefusal{"TooManyPoints", Labels("<f8", {5, 2}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), true,
                     "[4, :]: point 5: a clustering file holds at most 4 points"},
+        TNpyRefusal{"BeyondThePixels", NpyMatrix("<f8", {{0, 1}, {-1e19, 1}}), true,
+                    "[1, 0]: -1e+19 is too large for a clustering file (its coordinates must be below 2^63 in size)"},
         TNpyRefusal{"NotFinite", NpyMatrix("<f4", {{0, 1}, {2, 1.0 / 0.0}}, true), true,
                     "[1, 1]: a coordinate that is not a finite number"}),
     [](const auto& info) { return std::string(info.param.Name); });
