@@ -115,14 +115,21 @@ TClusterSums::TClusterSums(std::span<const TGraphPoint> points, std::span<const 
 {
 }
 
-double TClusterSums::Sse() const
+double ClusteringSse(const TClusterSums& sums, const TDenseLabels& dense)
 {
     double means = 0;
-    for (std::size_t c = 0; c < MaxClusterNumbers; ++c)
-        if (Count[c] > 0)
-            means += (static_cast<double>(X[c] * X[c]) + static_cast<double>(Y[c] * Y[c])) /
-                     static_cast<double>(Count[c]);
-    return static_cast<double>(Squares) - means;
+    for (int c = 0; c < dense.Clusters; ++c) {
+        const uint8_t number = dense.Number[static_cast<std::size_t>(c)];
+        means += (static_cast<double>(sums.X[number] * sums.X[number]) +
+                  static_cast<double>(sums.Y[number] * sums.Y[number])) /
+                 static_cast<double>(sums.Count[number]);
+    }
+    return static_cast<double>(sums.Squares) - means;
+}
+
+double ClusteringSse(const TPackedPoints& points, std::span<const uint8_t> row)
+{
+    return ClusteringSse(TClusterSums(points, row), TDenseLabels(row));
 }
 
 TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row, const TDenseLabels& dense)
@@ -144,7 +151,7 @@ TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_
         stats.X[c] = static_cast<double>(sums.X[number]) / static_cast<double>(sums.Count[number]);
         stats.Y[c] = static_cast<double>(sums.Y[number]) / static_cast<double>(sums.Count[number]);
     }
-    stats.Sse = sums.Sse();
+    stats.Sse = ClusteringSse(sums, dense);
     return stats;
 }
 

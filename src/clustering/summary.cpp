@@ -32,8 +32,7 @@ struct TGroup {
 };
 
 // Work is handed to the cores in chunks of this many items, taken in turn by whichever core is
-// free, so that a core held up by the rest of the machine does not hold up the others. Progress
-// is reported by the calling thread alone, about every ProgressStep items.
+// free. Progress is reported by the calling thread alone, about every ProgressStep items.
 constexpr int64_t Chunk = 16;
 constexpr int64_t ProgressStep = 1024;
 
@@ -50,22 +49,18 @@ struct TWork {
     // work(begin, end) over 0 .. count on every core, a chunk at a time; false when cancelled.
     template <typename TFunction> bool ForAll(const char* stage, int64_t count, TFunction&& work) const
     {
-        std::atomic<int64_t> next{0}, done{0};
+        std::atomic<int64_t> done{0};
+        int64_t reported = 0;  // by the calling thread only
         if (Options.Progress)
             Options.Progress(stage, 0, count);
-        ParallelFor(Cores(), [&](int64_t core, int64_t) {
-            int64_t reported = 0;
-            while (!Cancelled()) {
-                const int64_t first = next.fetch_add(Chunk, std::memory_order_relaxed);
-                if (first >= count)
-                    return;
-                const int64_t last = std::min(count, first + Chunk);
-                work(first, last);
-                const int64_t now = done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
-                if (core == 0 && Options.Progress && now - reported >= ProgressStep) {
-                    Options.Progress(stage, now, count);
-                    reported = now;
-                }
+        ParallelFor(count, {.Chunk = Chunk}, [&](int worker, int64_t begin, int64_t end) {
+            if (Cancelled())
+                return;
+            work(begin, end);
+            const int64_t now = done.fetch_add(end - begin, std::memory_order_relaxed) + (end - begin);
+            if (worker == 0 && Options.Progress && now - reported >= ProgressStep) {
+                Options.Progress(stage, now, count);
+                reported = now;
             }
         });
         return !Cancelled();
@@ -138,14 +133,13 @@ bool GroupRuns(TWork& work)
     });
 }
 
-int32_t BestRun(const TWork& work)
+// The best run from the groups' SSEs: every run of a group has its group's SSE to the last bit.
+int32_t BestRunOfGroups(const TWork& work)
 {
-    int32_t best = 0;
-    for (int32_t m = 1; m < work.State.NClusterings; ++m)
-        if (work.Groups[static_cast<std::size_t>(work.GroupOf[static_cast<std::size_t>(m)])].Sse <
-            work.Groups[static_cast<std::size_t>(work.GroupOf[static_cast<std::size_t>(best)])].Sse)
-            best = m;
-    return best;
+    std::vector<double> sses(work.GroupOf.size());
+    for (std::size_t m = 0; m < sses.size(); ++m)
+        sses[m] = work.Groups[static_cast<std::size_t>(work.GroupOf[m])].Sse;
+    return BestRun(sses);
 }
 
 std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& reference, int32_t bestRun)
@@ -281,9 +275,24 @@ void Totals(const TWork& work, TSummary& summary, std::span<const uint8_t> refer
 
 } // namespace
 
-double ClusteringSse(std::span<const TGraphPoint> points, std::span<const uint8_t> row)
+std::vector<double> RunSses(const TViewerState& state)
 {
-    return TClusterSums(points, row).Sse();
+    if (!state.Loaded())
+        return {};
+    const TPackedPoints points(std::span(state.Points.data(), static_cast<std::size_t>(state.NPoints)));
+    std::vector<double> sses(static_cast<std::size_t>(state.NClusterings));
+    ParallelFor(state.NClusterings, {.Chunk = Chunk}, [&](int, int64_t begin, int64_t end) {
+        for (int64_t m = begin; m < end; ++m)
+            sses[static_cast<std::size_t>(m)] = ClusteringSse(points, state.Row(static_cast<int32_t>(m)));
+    });
+    return sses;
+}
+
+int32_t BestRun(std::span<const double> sses)
+{
+    if (sses.empty())
+        return -1;
+    return static_cast<int32_t>(std::min_element(sses.begin(), sses.end()) - sses.begin());
 }
 
 const char* StabilityVerdict(double stability)
@@ -318,7 +327,7 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
     if (runs == 0)
         return summary;
 
-    const int32_t best = BestRun(work);
+    const int32_t best = BestRunOfGroups(work);
     const TGroup& bestGroup = work.Groups[static_cast<std::size_t>(work.GroupOf[static_cast<std::size_t>(best)])];
     summary.BestRun = best + 1;
     summary.BestSse = bestGroup.Sse;

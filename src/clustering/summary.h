@@ -71,8 +71,12 @@ struct TSummaryOptions {
     const std::atomic<bool>* Cancel = nullptr;
 };
 
-// Within-cluster sum of squared distances of the points to their cluster means.
-double ClusteringSse(std::span<const TGraphPoint> points, std::span<const uint8_t> row);
+// Every run's SSE (ClusteringSse) over the drawn points, spread over the cores.
+std::vector<double> RunSses(const TViewerState& state);
+
+// The best run: the lowest SSE, ties to the lowest run number. Counted from 0; -1 when there are
+// no runs.
+int32_t BestRun(std::span<const double> sses);
 
 // "dissolved" (0.5 or below), "unstable" (below 0.6), "doubtful" (below 0.75), "stable"
 // (below 0.85), "highly stable".

@@ -2,8 +2,12 @@
 
 #include "alignment.h"
 #include "atomicfile.h"
+#include "binfile.h"
 #include "kmeans.h"
+#include "measures.h"
+#include "parallel.h"
 #include "pointsio.h"
+#include "summary.h"
 #include "toolsupport.h"
 #include "viewerstate.h"
 
@@ -16,9 +20,6 @@
 #include <fstream>
 #include <numeric>
 #include <string>
-#include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -63,12 +64,13 @@ void AddOptions(TToolCommandLine& tool)
                    "random cluster.", "METHOD");
     valued("seed", "Makes the file reproducible to the byte, whatever the thread count (default 1).", "S");
     valued("threads", "Worker threads (default: all cores).", "T");
-    valued("sort", "sse: runs in order of their SSE, best first (default: run order).", "sse");
+    valued("sort", "sse: runs in order of their SSE (of the drawn points, as the summary shows it), best first "
+                  "(default: run order).", "sse");
     tool.Add({QStringLiteral("fit"),
               QStringLiteral("Map the points into the 600 x 600 field, one scale for both axes, y upwards (default).")});
     tool.Add({QStringLiteral("no-fit"), QStringLiteral("Take the coordinates as pixels of the field (y downwards).")});
-    valued("align", "best: renumber every run's clusters to match the best run's (lowest SSE, ties to the lowest run "
-                    "number), so that clusters found alike keep their colors (default); none: each run numbers its "
+    valued("align", "best: renumber every run's clusters to match the best run's (lowest SSE of the drawn points, "
+                    "ties to the lowest run number), so that clusters found alike keep their colors (default); none: each run numbers its "
                     "clusters in order of first appearance.", "best|none");
     valued("truth-out", "With --blobs: write the generating labels, one per line for the points in order (what "
                         "tremalux-render --truth reads).", "LABELS");
@@ -181,22 +183,97 @@ void WriteTruth(const TToolCommandLine& tool, const TOptions& o)
         tool.Fail(ExitWrite, "cannot write " + o.TruthOut + ": " + error);
 }
 
-// Every run renumbered to match the best one (lowest SSE, ties to the lowest run number), whose
-// numbers stay in order of first appearance.
-void AlignToBest(std::vector<TKMeansRun>& runs)
+// The points as the written file's reader will draw them: each 32-bit float truncated toward zero,
+// its low 16 bits kept.
+std::vector<TGraphPoint> DrawnPoints(const TToolCommandLine& tool, const std::vector<TPointF>& points)
 {
-    std::size_t best = 0;
-    for (std::size_t r = 1; r < runs.size(); ++r)
-        if (runs[r].Sse < runs[best].Sse)
-            best = r;
-    TAligner aligner(runs[best].Labels);
-    std::vector<uint8_t> aligned;
-    for (std::size_t r = 0; r < runs.size(); ++r)
-        if (r != best) {
-            aligned.resize(runs[r].Labels.size());
-            aligner.Align(runs[r].Labels, aligned);
-            runs[r].Labels.swap(aligned);
+    std::vector<TGraphPoint> drawn(points.size());
+    for (std::size_t j = 0; j < points.size(); ++j)
+        if (!CoordinateToPixel(static_cast<float>(points[j].x), drawn[j].x) ||
+            !CoordinateToPixel(static_cast<float>(points[j].y), drawn[j].y))
+            tool.Fail(ExitInput, "point " + std::to_string(j + 1) + " has a coordinate beyond what the viewer can draw");
+    return drawn;
+}
+
+// "[####    ] 12 / 40 runs" on standard error when it is a terminal, at most every ProgressEvery;
+// Clear() takes the line away again.
+class TRunsProgress {
+public:
+    explicit TRunsProgress(int runs) : Runs_(runs), Shown_(Interactive()) {}
+
+    void Show(int done)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!Shown_ || now - Last_ < ProgressEvery)
+            return;
+        Last_ = now;
+        const int filled = done * Width / Runs_;
+        std::fprintf(stderr, "\r[%s%s] %d / %d runs", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                     std::string(static_cast<std::size_t>(Width - filled), ' ').c_str(), done, Runs_);
+    }
+    void Clear() const
+    {
+        if (Shown_)
+            std::fprintf(stderr, "\r%*s\r", LineWidth, "");
+    }
+
+private:
+    static constexpr auto ProgressEvery = std::chrono::milliseconds(100);
+    static constexpr int Width = 40;
+    static constexpr int LineWidth = 70;
+    int Runs_;
+    bool Shown_;
+    std::chrono::steady_clock::time_point Last_{};
+};
+
+// The runs' rows (renumbered in order of first appearance) and their SSEs over the drawn points,
+// on the given number of threads; each run's seed comes from its number, so the result does not
+// depend on the threads.
+void RunAll(const TOptions& o, const std::vector<TPointF>& points, const TPackedPoints& drawn,
+            std::vector<std::vector<uint8_t>>& rows, std::vector<double>& sses)
+{
+    rows.assign(static_cast<std::size_t>(o.Runs), {});
+    sses.assign(static_cast<std::size_t>(o.Runs), 0);
+    TRunsProgress progress(o.Runs);
+    std::atomic<int> done{0};
+    ParallelFor(o.Runs, {.Chunk = 1, .Workers = o.Threads ? o.Threads : Cores()}, [&](int worker, int64_t begin, int64_t end) {
+        for (int64_t r = begin; r < end; ++r) {
+            const std::size_t run = static_cast<std::size_t>(r);
+            rows[run] = RunKMeans(points, o.K, o.Init, RunSeed(o.Seed, static_cast<uint64_t>(r))).Labels;
+            sses[run] = ClusteringSse(drawn, rows[run]);
         }
+        const int now = done += static_cast<int>(end - begin);
+        if (worker == 0)
+            progress.Show(now);
+    });
+    progress.Clear();
+}
+
+// Every run renumbered to match the best one, whose numbers stay in order of first appearance.
+void AlignToBest(std::vector<std::vector<uint8_t>>& rows, std::size_t best)
+{
+    TAligner aligner(rows[best]);
+    std::vector<uint8_t> aligned;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (r != best) {
+            aligned.resize(rows[r].size());
+            aligner.Align(rows[r], aligned);
+            rows[r].swap(aligned);
+        }
+}
+
+// The rows in order of their SSE, best first; equal SSEs keep the order of the runs, so that the
+// best run comes first.
+void SortBySse(std::vector<std::vector<uint8_t>>& rows, const std::vector<double>& sses)
+{
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sses[a] < sses[b]; });
+    std::vector<std::vector<uint8_t>> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t r : order)
+        sorted.push_back(std::move(rows[r]));
+    rows.swap(sorted);
 }
 
 } // namespace
@@ -208,42 +285,15 @@ int main(int argc, char* argv[])
     const TOptions o = Parse(tool, argc, argv);
     const std::vector<TPointF> points = LoadPoints(tool, o);
 
-    std::vector<TKMeansRun> runs(static_cast<std::size_t>(o.Runs));
-    std::atomic<int> next{0}, done{0};
-    const int threads = std::min(o.Runs, o.Threads ? o.Threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&] {
-            for (int r; (r = next++) < o.Runs;) {
-                runs[static_cast<std::size_t>(r)] = RunKMeans(points, o.K, o.Init, RunSeed(o.Seed, static_cast<uint64_t>(r)));
-                ++done;
-            }
-        });
-    if (::isatty(STDERR_FILENO) == 1) {
-        while (done < o.Runs) {
-            const int d = done;
-            const int width = 40, filled = d * width / o.Runs;
-            std::fprintf(stderr, "\r[%s%s] %d / %d runs", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                         std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), d, o.Runs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        std::fprintf(stderr, "\r%*s\r", 70, "");
-    }
-    for (std::thread& worker : workers)
-        worker.join();
-
-    if (o.Align)
-        AlignToBest(runs);
-    std::vector<int> order(runs.size());
-    std::iota(order.begin(), order.end(), 0);
-    if (o.SortBySse)
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return runs[static_cast<std::size_t>(a)].Sse < runs[static_cast<std::size_t>(b)].Sse;
-        });
     std::vector<std::vector<uint8_t>> rows;
-    rows.reserve(runs.size());
-    for (const int r : order)
-        rows.push_back(std::move(runs[static_cast<std::size_t>(r)].Labels));
+    std::vector<double> sses;
+    RunAll(o, points, TPackedPoints(DrawnPoints(tool, points)), rows, sses);
+
+    // The best run and the order by SSE as the viewer and the other tools see the written file.
+    if (o.Align)
+        AlignToBest(rows, static_cast<std::size_t>(BestRun(sses)));
+    if (o.SortBySse)
+        SortBySse(rows, sses);
     const std::string error = WriteBinFile(o.Output, points, rows);
     if (!error.empty())
         tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + error);

@@ -311,24 +311,13 @@ private slots:
         QCOMPARE(Contents(Path("two.bin")), one);
         QVERIFY(Contents(Path("sorted.bin")) != one);
 
-        // the file is one the viewer reads, and sorted runs come best first (SSE of the stored points)
+        // the file is one the viewer reads, and sorted runs come best first (SSE of the drawn points)
         TViewerState state;
         TRecordingHost host;
         QVERIFY(!LoadBinFile(state, host, Path("sorted.bin").toStdString()));
         QCOMPARE(state.NClusterings, 40);
-        const QByteArray sorted = Contents(Path("sorted.bin"));
-        std::vector<TPointF> points(600);
-        for (std::size_t j = 0; j < points.size(); ++j) {
-            float xy[2];
-            std::memcpy(xy, sorted.constData() + 2 + 8 * j, sizeof xy);
-            points[j] = {xy[0], xy[1]};
-        }
-        double previous = 0;
-        for (int32_t m = 0; m < state.NClusterings; ++m) {
-            const double sse = Sse(points, state.Row(m));
-            QVERIFY(sse >= previous);
-            previous = sse;
-        }
+        const std::vector<double> sses = RunSses(state);
+        QVERIFY(std::is_sorted(sses.begin(), sses.end()));
     }
 
     void kmeansReadsTextPoints()
@@ -432,6 +421,47 @@ private slots:
         // OUT may be IN
         QCOMPARE(Run(Align, {Path("plain.bin"), "-o", Path("plain.bin")}).Exit, 0);
         QCOMPARE(Contents(Path("plain.bin")), Contents(Path("realigned.bin")));
+    }
+
+    // Two numberings of one partition, whose SSEs once differed in the last bit: the summary and
+    // tremalux-align take the same run as the best, the first.
+    void summaryAndAlignTakeTheSameBestRun()
+    {
+        TBinFixture fixture;
+        fixture.Points = {{181, 563}, {598, 185}, {93, 564}, {261, 33}, {72, 85}, {17, 463}, {14, 287}};
+        fixture.Rows = {{2, 2, 1, 1, 0, 0, 0}, {0, 0, 1, 1, 2, 2, 2}};
+        const QString in = QString::fromStdString(Dir.Write("numbered.bin", fixture.Bytes()));
+        const TRun summary = Run(Render, {in, "--summary", "--json"});
+        QCOMPARE(summary.Exit, 0);
+        const QJsonObject json = QJsonDocument::fromJson(summary.Out.toUtf8()).object();
+        QCOMPARE(json["totals"].toObject()["best_run"].toInt(), 1);
+        QCOMPARE(json["reference"].toObject()["run"].toInt(), 1);
+        QCOMPARE(Run(Align, {in, "-o", Path("numbered-aligned.bin")}).Exit, 0);
+        TBinFixture aligned = fixture;
+        aligned.Rows[1] = aligned.Rows[0];
+        const std::vector<uint8_t> expected = aligned.Bytes();
+        QCOMPARE(Contents(Path("numbered-aligned.bin")),
+                 QByteArray(reinterpret_cast<const char*>(expected.data()), static_cast<qsizetype>(expected.size())));
+    }
+
+    // tremalux-kmeans takes its best run, and its order by SSE, from the pixels of the file it
+    // writes, as tremalux-align does: aligning its file again changes no byte.
+    void alignChangesNoByteOfWhatKMeansWrote_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        const QStringList overlapping{"--blobs", "6", "--points", "300", "--sigma", "60", "-k", "6", "--runs", "60", "--seed", "8"};
+        QTest::newRow("overlapping blobs") << overlapping;
+        QTest::newRow("sorted by SSE") << overlapping + QStringList{"--sort", "sse"};
+    }
+
+    void alignChangesNoByteOfWhatKMeansWrote()
+    {
+        QFETCH(QStringList, arguments);
+        QCOMPARE(Run(KMeans, arguments + QStringList{"-o", Path("made.bin")}).Exit, 0);
+        QCOMPARE(Run(Align, {Path("made.bin"), "-o", Path("made-aligned.bin")}).Exit, 0);
+        const QByteArray made = Contents(Path("made.bin"));
+        QCOMPARE(made.size(), 6 + 8 * 300 + 300 * 60);
+        QVERIFY(Contents(Path("made-aligned.bin")) == made);
     }
 
     void alignErrors_data()

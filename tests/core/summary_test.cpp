@@ -1,4 +1,5 @@
 #include "binfixture.h"
+#include "measures.h"
 #include "recording.h"
 #include "renderer.h"
 #include "summaryformat.h"
@@ -48,7 +49,7 @@ TEST(Summary, SseUsesTwoDimensions)
 {
     const std::vector<TGraphPoint> points{{0, 0}, {3, 4}, {-3, -4}};
     const std::vector<uint8_t> row{5, 5, 5};
-    EXPECT_DOUBLE_EQ(ClusteringSse(points, row), 50.0);
+    EXPECT_DOUBLE_EQ(ClusteringSse(TPackedPoints(points), row), 50.0);
 }
 
 TEST(Svg, OneElementPerOperationInDrawingOrder)
