@@ -234,7 +234,8 @@ bool MeasurePairs(const TWork& work, TSummary& summary)
         sum += sameGroup(key) ? 1.0 : ari[static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin())];
     }
     summary.Pairs = static_cast<int64_t>(pairs.size());
-    summary.PairwiseAri = pairs.empty() ? 0 : sum / static_cast<double>(pairs.size());
+    if (!pairs.empty())
+        summary.PairwiseAri = sum / static_cast<double>(pairs.size());
     return true;
 }
 
@@ -335,9 +336,8 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
     summary.BestFound = bestGroup.Runs;
 
     const std::span<const uint8_t> reference = ReferenceRow(work, options.Reference, best);
-    summary.ReferenceRun = options.Reference.Kind == TReference::Truth ? 0
-                           : options.Reference.Kind == TReference::NamedRun ? options.Reference.Run
-                                                                       : summary.BestRun;
+    if (options.Reference.Kind != TReference::Truth)
+        summary.ReferenceRun = options.Reference.Kind == TReference::NamedRun ? options.Reference.Run : best + 1;
     const TDenseLabels referenceDense(reference);
     const TClusterStats referenceStats = ClusterStatsOf(work.Packed, reference, referenceDense);
     if (!MeasureGroups(work, reference, referenceDense, referenceStats)) {

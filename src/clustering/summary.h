@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,24 +39,25 @@ struct TClusterStability {
     const char* Verdict = "";
 };
 
+// A figure that does not exist (a mean over no runs, the best of none) is left empty.
 struct TSummary {
     std::vector<TClusteringFigures> Rows;
     int Groups = 0;
-    double BestSse = 0;
-    int32_t BestRun = 0;  // 1-based: lowest SSE, ties to the lowest number
-    int BestGroup = 0;
-    int BestFound = 0;    // runs in the best group
+    std::optional<double> BestSse;
+    std::optional<int32_t> BestRun;  // 1-based: lowest SSE, ties to the lowest number
+    std::optional<int> BestGroup;
+    std::optional<int> BestFound;    // runs in the best group
 
     TReference::TKind ReferenceKind = TReference::BestRun;
-    int32_t ReferenceRun = 0;  // 1-based; 0 for a truth
+    std::optional<int32_t> ReferenceRun;  // 1-based; empty for a truth
     std::vector<TClusterStability> Stability;
-    double MeanCi = 0;
-    double SuccessRate = 0;         // share of runs with CI = 0
-    std::vector<int> CiHistogram;   // [c]: runs with CI = c
-    double MeanAri = 0;             // against the reference
-    double PairwiseAri = 0;         // mean over pairs of runs
+    std::optional<double> MeanCi;
+    std::optional<double> SuccessRate;   // share of runs with CI = 0
+    std::vector<int> CiHistogram;        // [c]: runs with CI = c
+    std::optional<double> MeanAri;       // against the reference
+    std::optional<double> PairwiseAri;   // mean over pairs of runs; empty with fewer than two runs
     int64_t Pairs = 0;
-    bool PairsSampled = false;      // a fixed, seeded sample instead of all pairs
+    bool PairsSampled = false;           // a fixed, seeded sample instead of all pairs
     bool Cancelled = false;
 };
 

@@ -404,7 +404,7 @@ private slots:
         QCOMPARE(Contents(Path("plain.bin")).left(6 + 8 * 200), Contents(Path("aligned.bin")).left(6 + 8 * 200));
         int sameAsBest = 0;
         const TSummary summary = Summarise(plain);
-        const std::span<const uint8_t> best = aligned.Row(summary.BestRun - 1);
+        const std::span<const uint8_t> best = aligned.Row(*summary.BestRun - 1);
         for (int32_t m = 0; m < 25; ++m) {
             std::vector<uint8_t> a, b;
             CanonicalRow(plain.Row(m), a);

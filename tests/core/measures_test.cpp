@@ -317,7 +317,7 @@ TEST(Summary, MeasuresAgainstTheBestRunAndTheirTotals)
     EXPECT_EQ(summary.MeanCi, 0.5);
     EXPECT_EQ(summary.SuccessRate, 0.5);
     EXPECT_EQ(summary.CiHistogram, (std::vector<int>{2, 2}));
-    EXPECT_DOUBLE_EQ(summary.MeanAri, (ari[0] + 2 + ari[3]) / 4);
+    EXPECT_DOUBLE_EQ(*summary.MeanAri, (ari[0] + 2 + ari[3]) / 4);
     // The best run's numbers: 4 (A), 1 (B), 2 (C), listed in order.
     ASSERT_EQ(summary.Stability.size(), 3u);
     EXPECT_EQ(summary.Stability[0].Cluster, 1);
@@ -334,7 +334,7 @@ TEST(Summary, MeasuresAgainstTheBestRunAndTheirTotals)
             pairs += AdjustedRand(state.Row(a), state.Row(b));
     EXPECT_EQ(summary.Pairs, 6);
     EXPECT_FALSE(summary.PairsSampled);
-    EXPECT_DOUBLE_EQ(summary.PairwiseAri, pairs / 6);
+    EXPECT_DOUBLE_EQ(*summary.PairwiseAri, pairs / 6);
 }
 
 TEST(Summary, ReferenceRunAndTruth)
@@ -352,7 +352,7 @@ TEST(Summary, ReferenceRunAndTruth)
 
     options.Reference = {.Kind = TReference::Truth, .Run = 0, .Labels = {3, 3, 3, 3, 9, 9, 9, 9, 9, 9, 9, 9}};
     summary = Summarise(state, options);
-    EXPECT_EQ(summary.ReferenceRun, 0);
+    EXPECT_FALSE(summary.ReferenceRun);
     EXPECT_EQ(summary.Rows[0].Ci, 1);
     EXPECT_EQ(summary.Rows[1].Ci, 0);
     EXPECT_EQ(summary.Rows[1].Ari, 1.0);
