@@ -252,7 +252,7 @@ void TRunsWindow::TruthClick()
     TReference truth;
     truth.Kind = TReference::Truth;
     std::string error = in ? "" : "cannot be read";
-    if (in && ParseLabels(in, static_cast<std::size_t>(State_.NPoints), truth.Labels, error))
+    if (in && ParseLabels(in, static_cast<std::size_t>(State_.NPoints), truth.Labels, error, &truth.Names))
         error.clear();
     if (!error.empty()) {
         QMessageBox box(QMessageBox::NoIcon, ApplicationTitle,

@@ -156,6 +156,10 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
         if (reference.Labels.size() != work.Points.size())
             throw std::invalid_argument(std::to_string(reference.Labels.size()) + " labels for " +
                                         std::to_string(work.Points.size()) + " points");
+        if (!reference.Names.empty() && std::any_of(reference.Labels.begin(), reference.Labels.end(), [&](uint8_t c) {
+                return c >= reference.Names.size();
+            }))
+            throw std::invalid_argument("a cluster number without its label");
         return reference.Labels;
     }
     return {};
@@ -239,7 +243,7 @@ bool MeasurePairs(const TWork& work, TSummary& summary)
     return true;
 }
 
-void Totals(const TWork& work, TSummary& summary, std::span<const uint8_t> reference, const TDenseLabels& referenceDense,
+void Totals(const TWork& work, TSummary& summary, std::span<const int64_t> names, const TDenseLabels& referenceDense,
             const TClusterStats& referenceStats)
 {
     const int32_t runs = work.State.NClusterings;
@@ -257,20 +261,22 @@ void Totals(const TWork& work, TSummary& summary, std::span<const uint8_t> refer
     summary.MeanAri = ariSum / runs;
     summary.SuccessRate = static_cast<double>(perfect) / runs;
 
-    // Reference clusters in order of their numbers, each with its mean best Jaccard over the runs.
-    std::array<int, MaxClusterNumbers> numberOf{};
-    for (const uint8_t label : reference)
-        numberOf[referenceDense.Map[label]] = label;
+    // Reference clusters in order of their numbers (or of their labels in the truth file), each
+    // with its mean best Jaccard over the runs.
+    const auto shown = [&](std::size_t i) -> int64_t {
+        const uint8_t number = referenceDense.Number[i];
+        return names.empty() ? number : names[number];
+    };
     std::vector<double> jaccardSum(static_cast<std::size_t>(referenceDense.Clusters), 0);
     for (const TGroup& group : work.Groups)
         for (std::size_t i = 0; i < jaccardSum.size(); ++i)
             jaccardSum[i] += group.Runs * group.Jaccard[i];
-    std::map<int, TClusterStability> byNumber;
+    std::map<int64_t, TClusterStability> byShown;
     for (std::size_t i = 0; i < jaccardSum.size(); ++i) {
         const double stability = jaccardSum[i] / runs;
-        byNumber[numberOf[i]] = {numberOf[i], referenceStats.Sizes[i], stability, StabilityVerdict(stability)};
+        byShown[shown(i)] = {shown(i), referenceStats.Sizes[i], stability, StabilityVerdict(stability)};
     }
-    for (const auto& [number, cluster] : byNumber)
+    for (const auto& [label, cluster] : byShown)
         summary.Stability.push_back(cluster);
 }
 
@@ -351,7 +357,9 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
         summary.Rows.push_back({.Number = m + 1, .Clusters = group.Dense.Clusters, .Sse = group.Sse, .Group = g + 1,
                                 .Ci = group.Ci, .Ari = group.Ari});
     }
-    Totals(work, summary, reference, referenceDense, referenceStats);
+    Totals(work, summary, options.Reference.Kind == TReference::Truth ? std::span<const int64_t>(options.Reference.Names)
+                                                                      : std::span<const int64_t>(),
+           referenceDense, referenceStats);
     if (!MeasurePairs(work, summary))
         summary.Cancelled = true;
     return summary;

@@ -30,10 +30,13 @@ struct TReference {
     TKind Kind = BestRun;
     int32_t Run = 0;              // Kind == NamedRun: 1-based
     std::vector<uint8_t> Labels;  // Kind == Truth: one cluster number per point
+    // Kind == Truth: the truth file's label of each cluster number (Names[c] for number c) when
+    // its labels were renumbered; empty when they are the numbers.
+    std::vector<int64_t> Names;
 };
 
 struct TClusterStability {
-    int Cluster = 0;          // the reference's cluster number
+    int64_t Cluster = 0;      // the reference's cluster number, or its label in the truth file
     int32_t Points = 0;
     double Stability = 0;     // mean over the runs of the best Jaccard similarity
     const char* Verdict = "";

@@ -90,7 +90,8 @@ bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& er
     return true;
 }
 
-bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labels, std::string& error)
+bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labels, std::string& error,
+                 std::vector<int64_t>* names)
 {
     std::vector<long long> values;
     values.reserve(count);
@@ -138,6 +139,8 @@ bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labe
             seen.push_back(values[j]);
         labels[j] = static_cast<uint8_t>(std::find(seen.begin(), seen.end(), values[j]) - seen.begin());
     }
+    if (names)
+        names->assign(seen.begin(), seen.end());
     return true;
 }
 

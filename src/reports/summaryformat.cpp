@@ -84,7 +84,8 @@ std::string Text(const TSummary& summary)
         out += "\ncluster stability (mean Jaccard with the best-matching cluster of each run):\n"
                "   cluster    points  stability  verdict\n";
         for (const TClusterStability& cluster : summary.Stability)
-            out += Printf("%10d  %8d   %8.6f  %s\n", cluster.Cluster, cluster.Points, cluster.Stability, cluster.Verdict);
+            out += Printf("%10lld  %8d   %8.6f  %s\n", static_cast<long long>(cluster.Cluster), cluster.Points,
+                          cluster.Stability, cluster.Verdict);
     }
     out += Printf("\ndistinct solutions: %d\n", summary.Groups);
     if (summary.BestRun)
@@ -110,7 +111,7 @@ std::string Csv(const TSummary& summary)
     const int runs = static_cast<int>(summary.Rows.size());
     out += "# reference," + ReferenceText(summary) + "\n";
     for (const TClusterStability& cluster : summary.Stability)
-        out += Printf("# cluster stability,%d,%d,", cluster.Cluster, cluster.Points) + Exact(cluster.Stability) + "," +
+        out += Printf("# cluster stability,%lld,%d,", static_cast<long long>(cluster.Cluster), cluster.Points) + Exact(cluster.Stability) + "," +
                cluster.Verdict + "\n";
     out += Printf("# distinct solutions,%d\n", summary.Groups);
     out += "# best sse," + Figure("%.3f", summary.BestSse) + "\n# best found," +

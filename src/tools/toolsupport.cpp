@@ -142,7 +142,7 @@ TReference ReadTruthOrExit(const TToolCommandLine& tool, const std::string& path
     TReference truth;
     truth.Kind = TReference::Truth;
     std::string error;
-    if (!ParseLabels(in, static_cast<std::size_t>(count), truth.Labels, error))
+    if (!ParseLabels(in, static_cast<std::size_t>(count), truth.Labels, error, &truth.Names))
         tool.Fail(ExitInput, path + ": " + error);
     return truth;
 }

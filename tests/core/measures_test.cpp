@@ -350,7 +350,7 @@ TEST(Summary, ReferenceRunAndTruth)
     options.Reference.Run = 3;
     EXPECT_THROW(Summarise(state, options), std::invalid_argument);
 
-    options.Reference = {.Kind = TReference::Truth, .Run = 0, .Labels = {3, 3, 3, 3, 9, 9, 9, 9, 9, 9, 9, 9}};
+    options.Reference = {.Kind = TReference::Truth, .Run = 0, .Labels = {3, 3, 3, 3, 9, 9, 9, 9, 9, 9, 9, 9}, .Names = {}};
     summary = Summarise(state, options);
     EXPECT_FALSE(summary.ReferenceRun);
     EXPECT_EQ(summary.Rows[0].Ci, 1);

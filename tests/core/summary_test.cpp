@@ -1,5 +1,6 @@
 #include "binfixture.h"
 #include "measures.h"
+#include "pointsio.h"
 #include "recording.h"
 #include "renderer.h"
 #include "summaryformat.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -50,6 +52,41 @@ TEST(Summary, SseUsesTwoDimensions)
     const std::vector<TGraphPoint> points{{0, 0}, {3, 4}, {-3, -4}};
     const std::vector<uint8_t> row{5, 5, 5};
     EXPECT_DOUBLE_EQ(ClusteringSse(TPackedPoints(points), row), 50.0);
+}
+
+// Truth labels beyond 0 to 255 are numbered by first appearance for the measures, but the
+// stability table shows the file's own labels, in their order.
+TEST(Summary, TruthLabelsAreShownAsTheFileHasThem)
+{
+    const TViewerState state = MakeState({{0, 0}, {2, 0}, {10, 0}, {12, 0}, {50, 0}, {52, 0}}, {{0, 0, 1, 1, 2, 2}});
+    std::istringstream truth("300\n300\n-7\n-7\n1000000000000\n1000000000000\n");
+    TSummaryOptions options;
+    options.Reference.Kind = TReference::Truth;
+    std::string error;
+    ASSERT_TRUE(ParseLabels(truth, 6, options.Reference.Labels, error, &options.Reference.Names)) << error;
+    EXPECT_EQ(options.Reference.Labels, (std::vector<uint8_t>{0, 0, 1, 1, 2, 2}));
+    EXPECT_EQ(options.Reference.Names, (std::vector<int64_t>{300, -7, 1000000000000}));
+    const TSummary summary = Summarise(state, options);
+    ASSERT_EQ(summary.Stability.size(), 3u);
+    EXPECT_EQ(summary.Stability[0].Cluster, -7);
+    EXPECT_EQ(summary.Stability[1].Cluster, 300);
+    EXPECT_EQ(summary.Stability[2].Cluster, 1000000000000);
+    EXPECT_EQ(summary.Stability[1].Points, 2);
+    EXPECT_NE(FormatSummary(summary, TSummaryFormat::Text).find("\n        -7         2   1.000000  highly stable\n"),
+              std::string::npos);
+    EXPECT_NE(FormatSummary(summary, TSummaryFormat::Csv).find("\n# cluster stability,300,2,1,highly stable\n"),
+              std::string::npos);
+    EXPECT_NE(FormatSummary(summary, TSummaryFormat::Json).find("{\"cluster\": 1000000000000, \"points\": 2,"),
+              std::string::npos);
+
+    // Labels that are cluster numbers stay as they are, and have no names.
+    std::istringstream numbers("9\n9\n3\n3\n0\n0\n");
+    ASSERT_TRUE(ParseLabels(numbers, 6, options.Reference.Labels, error, &options.Reference.Names)) << error;
+    EXPECT_EQ(options.Reference.Labels, (std::vector<uint8_t>{9, 9, 3, 3, 0, 0}));
+    EXPECT_TRUE(options.Reference.Names.empty());
+    const TSummary byNumber = Summarise(state, options);
+    ASSERT_EQ(byNumber.Stability.size(), 3u);
+    EXPECT_EQ(byNumber.Stability[2].Cluster, 9);
 }
 
 // A figure that does not exist is n/a in the text and the CSV and null in JSON: without runs
