@@ -254,6 +254,22 @@ private slots:
         QCOMPARE(object["reference"].toObject()["kind"].toString(), QStringLiteral("truth"));
     }
 
+    // Truth labels beyond 0 to 255 are shown as the truth file has them.
+    void summaryShowsTheTruthsOwnLabels()
+    {
+        const QString file = QString::fromStdString(Dir.Write("labelled.bin", GridFixture(4, 2, 2).Bytes()));
+        QFile truth(Path("big-labels.txt"));
+        QVERIFY(truth.open(QIODevice::WriteOnly));
+        truth.write("300\n300\n-5\n-5\n");
+        truth.close();
+        const TRun run = Run(Render, {file, "--summary", "--json", "--truth", Path("big-labels.txt")});
+        QCOMPARE(run.Exit, 0);
+        const QJsonArray clusters = QJsonDocument::fromJson(run.Out.toUtf8()).object()["clusters"].toArray();
+        QCOMPARE(clusters.size(), 2);
+        QCOMPARE(clusters[0].toObject()["cluster"].toInt(), -5);
+        QCOMPARE(clusters[1].toObject()["cluster"].toInt(), 300);
+    }
+
     void truthErrors_data()
     {
         QTest::addColumn<QByteArray>("labels");
