@@ -63,7 +63,11 @@ struct TWork {
                 reported = now;
             }
         });
-        return !Cancelled();
+        if (Cancelled())
+            return false;
+        if (Options.Progress)
+            Options.Progress(stage, count, count);
+        return true;
     }
 };
 

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +56,7 @@ void AddOptions(TToolCommandLine& tool)
     };
     valued("blobs", "Instead of a file: N points in K Gaussian blobs, made from --seed.", "K");
     valued("points", "The number of points of --blobs.", "N");
-    valued("sigma", "The blobs' standard deviation in pixels (default 12).", "S");
+    valued("sigma", "The blobs' standard deviation in pixels, 0 to 300, fractions allowed (default 12).", "S");
     valued("k", "Clusters per run (1 to 256).", "K");
     valued("runs", "Number of runs (1 to 40000).", "M");
     valued("init", "random: k distinct points as first centers (default); kmeans++; partition: every point in a "
@@ -70,8 +69,8 @@ void AddOptions(TToolCommandLine& tool)
               QStringLiteral("Map the points into the 600 x 600 field, one scale for both axes, y upwards (default).")});
     tool.Add({QStringLiteral("no-fit"), QStringLiteral("Take the coordinates as pixels of the field (y downwards).")});
     valued("align", "best: renumber every run's clusters to match the best run's (lowest SSE of the drawn points, "
-                    "ties to the lowest run number), so that clusters found alike keep their colors (default); none: each run numbers its "
-                    "clusters in order of first appearance.", "best|none");
+                    "ties to the lowest run number), so that clusters found alike keep their colors (default); "
+                    "none: each run numbers its clusters in order of first appearance.", "best|none");
     valued("truth-out", "With --blobs: write the generating labels, one per line for the points in order (what "
                         "tremalux-render --truth reads).", "LABELS");
     valued("o", "The clustering file to write.", "OUT.bin");
@@ -108,7 +107,7 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
     if (tool.IsSet("points"))
         o.BlobPoints = static_cast<int>(tool.Number("points", "the number of points", 1, MaxPoints));
     if (tool.IsSet("sigma"))
-        o.Sigma = static_cast<double>(tool.Number("sigma", "sigma", 1, 300));
+        o.Sigma = tool.Decimal("sigma", "sigma", 0, 300);
     if (tool.IsSet("init"))
         o.Init = ParseInit(tool, tool.Text("init"));
     if (tool.IsSet("seed"))
@@ -139,9 +138,11 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         tool.UsageError("--runs is missing");
     if (o.Output.empty())
         tool.UsageError("no output given (-o)");
-    o.TruthOut = tool.Text("truth-out");
+    o.TruthOut = tool.FileName("truth-out");
     if (tool.IsSet("truth-out") && !o.Blobs)
         tool.UsageError("--truth-out goes with --blobs");
+    tool.RefuseSameFile(o.Output, "-o", o.Input, "the points file");
+    tool.RefuseSameFile(o.Output, "-o", o.TruthOut, "--truth-out");
     return o;
 }
 
@@ -155,7 +156,7 @@ std::vector<TPointF> LoadPoints(const TToolCommandLine& tool, const TOptions& o)
         if (!in)
             tool.Fail(ExitInput, "cannot read " + o.Input);
         std::string error;
-        if (!ParsePoints(in, points, error))
+        if (!ParsePoints(in, points, error, o.Fit ? TCoordinates::Data : TCoordinates::Pixels))
             tool.Fail(ExitInput, o.Input + ": " + error);
     }
     if (points.size() > static_cast<std::size_t>(MaxPoints))
@@ -184,7 +185,7 @@ void WriteTruth(const TToolCommandLine& tool, const TOptions& o)
 }
 
 // The points as the written file's reader will draw them: each 32-bit float truncated toward zero,
-// its low 16 bits kept.
+// its low 16 bits kept. (The points read with --no-fit were checked for this as they were read.)
 std::vector<TGraphPoint> DrawnPoints(const TToolCommandLine& tool, const std::vector<TPointF>& points)
 {
     std::vector<TGraphPoint> drawn(points.size());
@@ -195,37 +196,6 @@ std::vector<TGraphPoint> DrawnPoints(const TToolCommandLine& tool, const std::ve
     return drawn;
 }
 
-// "[####    ] 12 / 40 runs" on standard error when it is a terminal, at most every ProgressEvery;
-// Clear() takes the line away again.
-class TRunsProgress {
-public:
-    explicit TRunsProgress(int runs) : Runs_(runs), Shown_(Interactive()) {}
-
-    void Show(int done)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (!Shown_ || now - Last_ < ProgressEvery)
-            return;
-        Last_ = now;
-        const int filled = done * Width / Runs_;
-        std::fprintf(stderr, "\r[%s%s] %d / %d runs", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                     std::string(static_cast<std::size_t>(Width - filled), ' ').c_str(), done, Runs_);
-    }
-    void Clear() const
-    {
-        if (Shown_)
-            std::fprintf(stderr, "\r%*s\r", LineWidth, "");
-    }
-
-private:
-    static constexpr auto ProgressEvery = std::chrono::milliseconds(100);
-    static constexpr int Width = 40;
-    static constexpr int LineWidth = 70;
-    int Runs_;
-    bool Shown_;
-    std::chrono::steady_clock::time_point Last_{};
-};
-
 // The runs' rows (renumbered in order of first appearance) and their SSEs over the drawn points,
 // on the given number of threads; each run's seed comes from its number, so the result does not
 // depend on the threads.
@@ -234,8 +204,8 @@ void RunAll(const TOptions& o, const std::vector<TPointF>& points, const TPacked
 {
     rows.assign(static_cast<std::size_t>(o.Runs), {});
     sses.assign(static_cast<std::size_t>(o.Runs), 0);
-    TRunsProgress progress(o.Runs);
     std::atomic<int> done{0};
+    ShowProgress("runs", 0, o.Runs);
     ParallelFor(o.Runs, {.Chunk = 1, .Workers = o.Threads ? o.Threads : Cores()}, [&](int worker, int64_t begin, int64_t end) {
         for (int64_t r = begin; r < end; ++r) {
             const std::size_t run = static_cast<std::size_t>(r);
@@ -244,9 +214,9 @@ void RunAll(const TOptions& o, const std::vector<TPointF>& points, const TPacked
         }
         const int now = done += static_cast<int>(end - begin);
         if (worker == 0)
-            progress.Show(now);
+            ShowProgress("runs", now, o.Runs);
     });
-    progress.Clear();
+    ShowProgress("runs", o.Runs, o.Runs);
 }
 
 // Every run renumbered to match the best one, whose numbers stay in order of first appearance.
