@@ -365,6 +365,22 @@ private slots:
         QCOMPARE(object["reference"].toObject()["kind"].toString(), QStringLiteral("truth"));
     }
 
+    // Truth labels beyond 0 to 255 are shown as the truth file has them.
+    void summaryShowsTheTruthsOwnLabels()
+    {
+        const QString file = QString::fromStdString(Dir.Write("labelled.bin", GridFixture(4, 2, 2).Bytes()));
+        QFile truth(Path("big-labels.txt"));
+        QVERIFY(truth.open(QIODevice::WriteOnly));
+        truth.write("300\n300\n-5\n-5\n");
+        truth.close();
+        const TRun run = Run(Render, {file, "--summary", "--json", "--truth", Path("big-labels.txt")});
+        QCOMPARE(run.Exit, 0);
+        const QJsonArray clusters = QJsonDocument::fromJson(run.Out.toUtf8()).object()["clusters"].toArray();
+        QCOMPARE(clusters.size(), 2);
+        QCOMPARE(clusters[0].toObject()["cluster"].toInt(), -5);
+        QCOMPARE(clusters[1].toObject()["cluster"].toInt(), 300);
+    }
+
     void truthErrors_data()
     {
         QTest::addColumn<QByteArray>("labels");
@@ -425,24 +441,13 @@ private slots:
         QCOMPARE(Contents(Path("two.bin")), one);
         QVERIFY(Contents(Path("sorted.bin")) != one);
 
-        // the file is one the viewer reads, and sorted runs come best first (SSE of the stored points)
+        // the file is one the viewer reads, and sorted runs come best first (SSE of the drawn points)
         TViewerState state;
         TRecordingHost host;
         QVERIFY(!LoadBinFile(state, host, Path("sorted.bin").toStdString()));
         QCOMPARE(state.NClusterings, 40);
-        const QByteArray sorted = Contents(Path("sorted.bin"));
-        std::vector<TPointF> points(600);
-        for (std::size_t j = 0; j < points.size(); ++j) {
-            float xy[2];
-            std::memcpy(xy, sorted.constData() + 2 + 8 * j, sizeof xy);
-            points[j] = {xy[0], xy[1]};
-        }
-        double previous = 0;
-        for (int32_t m = 0; m < state.NClusterings; ++m) {
-            const double sse = Sse(points, state.Row(m));
-            QVERIFY(sse >= previous);
-            previous = sse;
-        }
+        const std::vector<double> sses = RunSses(state);
+        QVERIFY(std::is_sorted(sses.begin(), sses.end()));
     }
 
     void kmeansReadsTextPoints()
@@ -597,7 +602,7 @@ private slots:
         QCOMPARE(Contents(Path("plain.bin")).left(6 + 8 * 200), Contents(Path("aligned.bin")).left(6 + 8 * 200));
         int sameAsBest = 0;
         const TSummary summary = Summarise(plain);
-        const std::span<const uint8_t> best = aligned.Row(summary.BestRun - 1);
+        const std::span<const uint8_t> best = aligned.Row(*summary.BestRun - 1);
         for (int32_t m = 0; m < 25; ++m) {
             std::vector<uint8_t> a, b;
             CanonicalRow(plain.Row(m), a);
@@ -614,6 +619,47 @@ private slots:
         // OUT may be IN
         QCOMPARE(Run(Align, {Path("plain.bin"), "-o", Path("plain.bin")}).Exit, 0);
         QCOMPARE(Contents(Path("plain.bin")), Contents(Path("realigned.bin")));
+    }
+
+    // Two numberings of one partition, whose SSEs once differed in the last bit: the summary and
+    // tremalux-align take the same run as the best, the first.
+    void summaryAndAlignTakeTheSameBestRun()
+    {
+        TBinFixture fixture;
+        fixture.Points = {{181, 563}, {598, 185}, {93, 564}, {261, 33}, {72, 85}, {17, 463}, {14, 287}};
+        fixture.Rows = {{2, 2, 1, 1, 0, 0, 0}, {0, 0, 1, 1, 2, 2, 2}};
+        const QString in = QString::fromStdString(Dir.Write("numbered.bin", fixture.Bytes()));
+        const TRun summary = Run(Render, {in, "--summary", "--json"});
+        QCOMPARE(summary.Exit, 0);
+        const QJsonObject json = QJsonDocument::fromJson(summary.Out.toUtf8()).object();
+        QCOMPARE(json["totals"].toObject()["best_run"].toInt(), 1);
+        QCOMPARE(json["reference"].toObject()["run"].toInt(), 1);
+        QCOMPARE(Run(Align, {in, "-o", Path("numbered-aligned.bin")}).Exit, 0);
+        TBinFixture aligned = fixture;
+        aligned.Rows[1] = aligned.Rows[0];
+        const std::vector<uint8_t> expected = aligned.Bytes();
+        QCOMPARE(Contents(Path("numbered-aligned.bin")),
+                 QByteArray(reinterpret_cast<const char*>(expected.data()), static_cast<qsizetype>(expected.size())));
+    }
+
+    // tremalux-kmeans takes its best run, and its order by SSE, from the pixels of the file it
+    // writes, as tremalux-align does: aligning its file again changes no byte.
+    void alignChangesNoByteOfWhatKMeansWrote_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        const QStringList overlapping{"--blobs", "6", "--points", "300", "--sigma", "60", "-k", "6", "--runs", "60", "--seed", "8"};
+        QTest::newRow("overlapping blobs") << overlapping;
+        QTest::newRow("sorted by SSE") << overlapping + QStringList{"--sort", "sse"};
+    }
+
+    void alignChangesNoByteOfWhatKMeansWrote()
+    {
+        QFETCH(QStringList, arguments);
+        QCOMPARE(Run(KMeans, arguments + QStringList{"-o", Path("made.bin")}).Exit, 0);
+        QCOMPARE(Run(Align, {Path("made.bin"), "-o", Path("made-aligned.bin")}).Exit, 0);
+        const QByteArray made = Contents(Path("made.bin"));
+        QCOMPARE(made.size(), 6 + 8 * 300 + 300 * 60);
+        QVERIFY(Contents(Path("made-aligned.bin")) == made);
     }
 
     void alignErrors_data()
@@ -757,7 +803,7 @@ private slots:
         QTest::newRow("k-means") << KMeans
                                  << QStringList{"--blobs", "3", "--points", "60", "-k", "3", "--runs", "40", "-o",
                                                 "@out/k.bin"}
-                                 << QStringList{"runs"};
+                                 << QStringList{"measuring", "runs"};
         QTest::newRow("packing") << Pack << QStringList{"@points", "@runs", "-o", "@out/p.bin"} << QStringList{"measuring"};
     }
 
