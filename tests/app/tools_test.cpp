@@ -2,6 +2,7 @@
 
 #include "binfile.h"
 #include "binfixture.h"
+#include "gifread.h"
 #include "kmeans.h"
 #include "partition.h"
 #include "summary.h"
@@ -107,6 +108,65 @@ private slots:
         QVERIFY(svg.readAll().contains("<rect x=\"0.5\" y=\"0.5\" width=\"599\" height=\"599\""));
     }
 
+    // Each frame of the animation is the PNG that -i N writes with the same marks, read back both
+    // by Qt's GIF reader (as a program showing it would) and by giflib with the frames' delays.
+    void animationFramesAreThePictures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("delay");  // hundredths of a second
+        const QString sample = QStringLiteral(TREMALUX_SOURCE_DIR "/samples/twenty-blobs.bin");
+        QTest::newRow("every clustering") << "@grid" << QStringList{} << 1 << 5 << 20;
+        QTest::newRow("a range, slower, some marks")
+            << "@grid" << QStringList{"-i", "2-4", "--delay", "50", "--marks", "points,hull"} << 2 << 4 << 5;
+        QTest::newRow("one clustering") << "@grid" << QStringList{"-i", "3", "--marks", "none"} << 3 << 3 << 20;
+        QTest::newRow("twenty colors") << sample << QStringList{"-i", "7-9", "--delay", "3000"} << 7 << 9 << 300;
+    }
+
+    void animationFramesAreThePictures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, options);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(int, delay);
+        if (file == "@grid")
+            file = QString::fromStdString(Dir.Write("grid.bin", GridFixture(80, 5, 6).Bytes()));
+        const QString gif = Path("out.gif");
+        QFile::remove(gif);
+        const TRun run = Run(Render, QStringList{file, "--animate", gif} + options);
+        QCOMPARE(run.Exit, 0);
+        QCOMPARE(run.Err, QString());
+        const qsizetype marks = options.indexOf("--marks");
+        const QStringList markOption = marks < 0 ? QStringList{} : QStringList{"--marks", options[marks + 1]};
+
+        QImageReader reader(gif);
+        QCOMPARE(reader.format(), QByteArray("gif"));
+        QCOMPARE(reader.imageCount(), last - first + 1);
+        QCOMPARE(reader.loopCount(), -1);  // forever
+        const TGifRead read = ReadGif(gif.toStdString());
+        QCOMPARE(QString::fromStdString(read.Error), QString());
+        QVERIFY(read.WholeFrames);
+        QCOMPARE(read.LoopCount, 0);
+        QCOMPARE(static_cast<int>(read.Frames.size()), last - first + 1);
+        for (int n = first; n <= last; ++n) {
+            const QString png = Path("frame.png");
+            QCOMPARE(Run(Render, QStringList{file, "-i", QString::number(n), "-o", png} + markOption).Exit, 0);
+            const QImage picture = QImage(png).convertToFormat(QImage::Format_RGB32);
+            QVERIFY(reader.canRead());
+            QCOMPARE(reader.read().convertToFormat(QImage::Format_RGB32), picture);
+            const std::vector<uint32_t>& frame = read.Frames[static_cast<std::size_t>(n - first)];
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (frame[static_cast<std::size_t>(y * picture.width() + x)] != (picture.pixel(x, y) & 0xFFFFFFu))
+                        QFAIL(qPrintable(QStringLiteral("frame %1 differs at (%2, %3)").arg(n).arg(x).arg(y)));
+            const int expected = n == last ? std::max(delay, 200) : delay;
+            QCOMPARE(read.Delays[static_cast<std::size_t>(n - first)], expected);
+        }
+    }
+
     void summaryGroupsRelabelledRuns()
     {
         TBinFixture fixture;
@@ -154,6 +214,20 @@ private slots:
                                       << "@reason point 2 has a coordinate that is not a number";
         QTest::newRow("cannot write") << QStringList{good, "-o", "/nonexistent/dir/x.png"} << 3
                                       << "cannot write /nonexistent/dir/x.png: No such file or directory";
+        QTest::newRow("delay alone") << QStringList{good, "--delay", "100", "-o", "x.png"} << 1
+                                     << "--delay goes with --animate";
+        QTest::newRow("delay between hundredths") << QStringList{good, "--animate", "a.gif", "--delay", "15"} << 1
+                                                  << "the delay must be a multiple of 10 ms";
+        QTest::newRow("delay zero") << QStringList{good, "--animate", "a.gif", "--delay", "0"} << 1
+                                    << "the delay must be from 10 to 655350, not 0";
+        QTest::newRow("animate and -o") << QStringList{good, "--animate", "a.gif", "-o", "x.png"} << 1
+                                        << "-o does not go with it";
+        QTest::newRow("animate and sheet") << QStringList{good, "--animate", "a.gif", "--sheet", "2x2"} << 1
+                                           << "do not go together";
+        QTest::newRow("animate outside") << QStringList{good, "--animate", "a.gif", "-i", "2-4"} << 1
+                                         << "clustering 2-4 is outside 1 to 3";
+        QTest::newRow("cannot write an animation") << QStringList{good, "--animate", "/nonexistent/dir/a.gif"} << 3
+                                                   << "cannot write /nonexistent/dir/a.gif: No such file or directory";
     }
 
     void errors()
