@@ -5,6 +5,7 @@
 #include "kmeans.h"
 #include "pointsio.h"
 #include "toolsupport.h"
+#include "trace.h"
 #include "viewerstate.h"
 
 #include <algorithm>
@@ -25,9 +26,12 @@ namespace {
 const char* const Usage =
     "tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S]) -k K --runs M\n"
     "                       [--init random|kmeans++|partition] [--seed S] [--threads T] [--sort sse]\n"
-    "                       [--fit | --no-fit] [--align best|none] [--truth-out LABELS] -o OUT.bin";
+    "                       [--fit | --no-fit] [--align best|none] [--truth-out LABELS] -o OUT.bin\n"
+    "       tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S]) -k K --trace RUN\n"
+    "                       [--init ...] [--seed S] [--fit | --no-fit] [--align best|none] -o TRACE.bin";
 const char* const Description =
-    "Runs k-means M times from independent starts and writes every result to a clustering file.";
+    "Runs k-means M times from independent starts and writes every result to a clustering file;\n"
+    "with --trace, writes the iterations of one run instead.";
 const char* const Epilogue = "Exit codes: 0 done, 1 bad usage, 2 bad input, 3 cannot write.\n";
 
 struct TOptions {
@@ -45,6 +49,7 @@ struct TOptions {
     bool SortBySse = false;
     bool Fit = true;
     bool Align = true;
+    int Trace = 0;  // the run traced, from 1; 0 for a normal generation
 };
 
 void AddOptions(TToolCommandLine& tool)
@@ -72,6 +77,9 @@ void AddOptions(TToolCommandLine& tool)
                     "clusters in order of first appearance.", "best|none");
     valued("truth-out", "With --blobs: write the generating labels, one per line for the points in order (what "
                         "tremalux-render --truth reads).", "LABELS");
+    valued("trace", "Instead of every run's result: the iterations of run RUN (from 1, the run of row RUN of the "
+                    "normal file with the same options), one clustering each: the assignment to the start "
+                    "centers, then one after each update of the centers, the last the run's result.", "RUN");
     valued("o", "The clustering file to write.", "OUT.bin");
 }
 
@@ -133,8 +141,15 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         tool.UsageError("--blobs needs --points");
     if (o.K == 0)
         tool.UsageError("-k is missing");
-    if (o.Runs == 0)
+    if (tool.IsSet("trace")) {
+        o.Trace = static_cast<int>(tool.Number("trace", "the run traced", 1, MaxClusterings));
+        if (o.Runs && o.Trace > o.Runs)
+            tool.UsageError("--trace " + std::to_string(o.Trace) + " is outside the " + std::to_string(o.Runs) + " runs");
+        if (o.SortBySse)
+            tool.UsageError("--trace and --sort do not go together: a trace's rows are in the order of the iterations");
+    } else if (o.Runs == 0) {
         tool.UsageError("--runs is missing");
+    }
     if (o.Output.empty())
         tool.UsageError("no output given (-o)");
     o.TruthOut = tool.Text("truth-out");
@@ -199,6 +214,25 @@ void AlignToBest(std::vector<TKMeansRun>& runs)
         }
 }
 
+void WriteOrExit(const TToolCommandLine& tool, const TOptions& o, const std::vector<TPointF>& points,
+                 const std::vector<std::vector<uint8_t>>& rows)
+{
+    const std::string error = WriteBinFile(o.Output, points, rows);
+    if (!error.empty())
+        tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + error);
+    if (!o.TruthOut.empty())
+        WriteTruth(tool, o);
+}
+
+// The iterations of one run, aligned to its result unless --align none keeps the centers' numbers.
+void Trace(const TToolCommandLine& tool, const TOptions& o, const std::vector<TPointF>& points)
+{
+    std::vector<std::vector<uint8_t>> rows = TraceKMeans(points, o.K, o.Init, RunSeed(o.Seed, static_cast<uint64_t>(o.Trace - 1)));
+    if (o.Align)
+        AlignToLastRow(rows);
+    WriteOrExit(tool, o, points, rows);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -207,6 +241,10 @@ int main(int argc, char* argv[])
     TToolCommandLine tool("tremalux-kmeans", Usage, Description, Epilogue);
     const TOptions o = Parse(tool, argc, argv);
     const std::vector<TPointF> points = LoadPoints(tool, o);
+    if (o.Trace) {
+        Trace(tool, o, points);
+        return ExitOk;
+    }
 
     std::vector<TKMeansRun> runs(static_cast<std::size_t>(o.Runs));
     std::atomic<int> next{0}, done{0};
@@ -244,10 +282,6 @@ int main(int argc, char* argv[])
     rows.reserve(runs.size());
     for (const int r : order)
         rows.push_back(std::move(runs[static_cast<std::size_t>(r)].Labels));
-    const std::string error = WriteBinFile(o.Output, points, rows);
-    if (!error.empty())
-        tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + error);
-    if (!o.TruthOut.empty())
-        WriteTruth(tool, o);
+    WriteOrExit(tool, o, points, rows);
     return ExitOk;
 }

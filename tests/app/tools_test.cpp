@@ -4,6 +4,7 @@
 #include "binfixture.h"
 #include "gifread.h"
 #include "kmeans.h"
+#include "nearestmeans.h"
 #include "partition.h"
 #include "summary.h"
 
@@ -421,6 +422,71 @@ private slots:
         QCOMPARE(std::vector<uint8_t>(state.Row(0).begin(), state.Row(0).end()), expected);
     }
 
+    // The trace of run RUN, read back as any clustering file: from the points the file stores
+    // (what the run clustered) each row is the nearest-mean assignment of the row before, the
+    // last is row RUN of the normal file as a partition, and aligned rows keep their partitions.
+    void kmeansTraceFollowsTheRun_data()
+    {
+        QTest::addColumn<QString>("init");
+        QTest::addColumn<int>("run");
+        QTest::addColumn<int>("rows");  // as this seed gives them
+        QTest::newRow("random, run 1") << "random" << 1 << 6;
+        QTest::newRow("random, run 5") << "random" << 5 << 15;
+        QTest::newRow("kmeans++, run 1") << "kmeans++" << 1 << 9;
+        QTest::newRow("kmeans++, run 3: the start is the end") << "kmeans++" << 3 << 1;
+        QTest::newRow("partition, run 3") << "partition" << 3 << 35;
+    }
+
+    void kmeansTraceFollowsTheRun()
+    {
+        QFETCH(QString, init);
+        QFETCH(int, run);
+        QFETCH(int, rows);
+        const int k = 7;
+        const QStringList common{"--blobs", "7", "--points", "700", "--sigma", "20", "-k", QString::number(k),
+                                 "--seed", "31", "--init", init};
+        QCOMPARE(Run(KMeans, common + QStringList{"--runs", "8", "-o", Path("normal.bin")}).Exit, 0);
+        const TRun traced = Run(KMeans, common + QStringList{"--trace", QString::number(run), "-o", Path("trace.bin")});
+        QCOMPARE(traced.Exit, 0);
+        QCOMPARE(traced.Err, QString());
+        QCOMPARE(Run(KMeans, common + QStringList{"--trace", QString::number(run), "--align", "none", "-o",
+                                                  Path("raw.bin")}).Exit, 0);
+        TViewerState normal, trace, raw;
+        TRecordingHost host;
+        QVERIFY(!LoadBinFile(normal, host, Path("normal.bin").toStdString()));
+        QVERIFY(!LoadBinFile(trace, host, Path("trace.bin").toStdString()));
+        QVERIFY(!LoadBinFile(raw, host, Path("raw.bin").toStdString()));
+        QCOMPARE(trace.NClusterings, rows);
+        QCOMPARE(raw.NClusterings, trace.NClusterings);
+        const QByteArray bytes = Contents(Path("trace.bin"));
+        QCOMPARE(bytes.left(2 + 8 * 700), Contents(Path("normal.bin")).left(2 + 8 * 700));
+        std::vector<TPointF> points(700);
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            float xy[2];
+            std::memcpy(xy, bytes.constData() + 2 + 8 * j, sizeof xy);
+            points[j] = {xy[0], xy[1]};
+        }
+        const auto canonical = [](std::span<const uint8_t> row) {
+            std::vector<uint8_t> out;
+            CanonicalRow(row, out);
+            return out;
+        };
+        const int32_t last = trace.NClusterings - 1;
+        QCOMPARE(canonical(trace.Row(last)), canonical(normal.Row(run - 1)));
+        QVERIFY(std::ranges::equal(trace.Row(last), canonical(trace.Row(last))));  // numbered by first appearance
+        int checked = 0;
+        std::vector<uint8_t> nearest;
+        for (int32_t m = 0; m < trace.NClusterings; ++m) {
+            QCOMPARE(canonical(trace.Row(m)), canonical(raw.Row(m)));
+            if (m == last || !NearestToMeans(points, raw.Row(m), k, nearest))
+                continue;
+            QVERIFY2(std::ranges::equal(raw.Row(m + 1), nearest), qPrintable(QString::number(m + 2)));
+            ++checked;
+        }
+        QVERIFY(checked >= trace.NClusterings - 2);
+        QCOMPARE(Run(Render, {Path("trace.bin"), "--summary"}).Exit, 0);
+    }
+
     void kmeansErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -446,6 +512,12 @@ private slots:
         QTest::newRow("missing file") << QStringList{"@missing", "-k", "2", "--runs", "2", "-o", "@out"} << 2 << "cannot read";
         QTest::newRow("unknown option") << blobs + QStringList{"-k", "2", "--runs", "2", "--fast", "-o", "@out"} << 1
                                         << "tremalux-kmeans: Unknown option 'fast'\nTry 'tremalux-kmeans --help'.\n";
+        QTest::newRow("trace zero") << blobs + QStringList{"-k", "2", "--trace", "0", "-o", "@out"} << 1
+                                    << "the run traced must be from 1 to 40000, not 0";
+        QTest::newRow("trace past the runs") << blobs + QStringList{"-k", "2", "--runs", "5", "--trace", "6", "-o", "@out"}
+                                             << 1 << "--trace 6 is outside the 5 runs";
+        QTest::newRow("trace sorted") << blobs + QStringList{"-k", "2", "--trace", "1", "--sort", "sse", "-o", "@out"}
+                                      << 1 << "--trace and --sort do not go together";
         QTest::newRow("cannot write") << blobs + QStringList{"-k", "2", "--runs", "2", "-o", "/nonexistent/x.bin"} << 3
                                       << "cannot write /nonexistent/x.bin: No such file or directory";
     }
