@@ -415,8 +415,10 @@ bool TMainGraph::LoadBinFile(const QString& fileName)
         Runs_->ClearFile();
     else
         Runs_->SetFile(State_, fileName);
-    for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, PlayAction_})
-        item->setEnabled(!failed);
+    SaveAction_->setEnabled(!failed);
+    CopyAction_->setEnabled(!failed);
+    SaveAnimationAction_->setEnabled(!failed && State_.NClusterings > 0);
+    PlayAction_->setEnabled(!failed && State_.NClusterings > 1);
     return failed;
 }
 

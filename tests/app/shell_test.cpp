@@ -913,19 +913,28 @@ private slots:
         QSettings().remove(QStringLiteral("PlaySpeed"));
     }
 
-    // Nothing loaded, or a single clustering: nothing to play.
+    // Nothing loaded, or a single clustering: nothing to play; no clustering: nothing to animate.
+    void nothingToPlay_data()
+    {
+        QTest::addColumn<int>("rows");  // -1: nothing loaded
+        QTest::newRow("nothing loaded") << -1;
+        QTest::newRow("no clustering") << 0;
+        QTest::newRow("one clustering") << 1;
+    }
+
     void nothingToPlay()
     {
+        QFETCH(int, rows);
         TMainGraph window;
+        if (rows >= 0) {
+            QVERIFY(!window.LoadBinFile(QString::fromStdString(WriteGrid("few.bin", 5, rows, 2))));
+            window.ShowClustering(0);
+        }
         QVERIFY(ShowActive(window));
         QVERIFY(!window.PlayAction()->isEnabled());
+        QCOMPARE(window.SaveAnimationAction()->isEnabled(), rows > 0);
         QTest::keyClick(&window, Qt::Key_Space);
-        QVERIFY(!window.Playing());
-        QVERIFY(!window.LoadBinFile(QString::fromStdString(WriteGrid("single.bin", 5, 1, 2))));
-        window.ShowClustering(0);
-        QVERIFY(ShowActive(window));
-        QVERIFY(window.PlayAction()->isEnabled());
-        QTest::keyClick(&window, Qt::Key_Space);
+        window.PlayClick();
         QVERIFY(!window.Playing());
         QCOMPARE(window.State().Current, 0);
     }
