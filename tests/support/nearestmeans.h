@@ -17,30 +17,35 @@
 inline bool NearestToMeans(std::span<const TPointF> points, std::span<const uint8_t> labels, int k,
                            std::vector<uint8_t>& nearest)
 {
-    std::vector<double> x(static_cast<std::size_t>(k)), y(x.size());
-    std::vector<int> count(x.size()), after(x.size());
+    struct TCluster {
+        double X = 0;
+        double Y = 0;
+        int Count = 0;
+        int Nearest = 0;  // points of the result
+    };
+    std::vector<TCluster> clusters(static_cast<std::size_t>(k));
     for (std::size_t j = 0; j < points.size(); ++j) {
-        x[labels[j]] += points[j].x;
-        y[labels[j]] += points[j].y;
-        ++count[labels[j]];
+        clusters[labels[j]].X += points[j].x;
+        clusters[labels[j]].Y += points[j].y;
+        ++clusters[labels[j]].Count;
     }
-    for (std::size_t c = 0; c < x.size(); ++c) {
-        if (count[c] == 0)
+    for (TCluster& cluster : clusters) {
+        if (cluster.Count == 0)
             return false;
-        x[c] /= count[c];
-        y[c] /= count[c];
+        cluster.X /= cluster.Count;
+        cluster.Y /= cluster.Count;
     }
     nearest.assign(points.size(), 0);
     for (std::size_t j = 0; j < points.size(); ++j) {
         double best = std::numeric_limits<double>::infinity();
-        for (std::size_t c = 0; c < x.size(); ++c) {
-            const double dx = points[j].x - x[c], dy = points[j].y - y[c];
+        for (std::size_t c = 0; c < clusters.size(); ++c) {
+            const double dx = points[j].x - clusters[c].X, dy = points[j].y - clusters[c].Y;
             if (dx * dx + dy * dy < best) {
                 best = dx * dx + dy * dy;
                 nearest[j] = static_cast<uint8_t>(c);
             }
         }
-        ++after[nearest[j]];
+        ++clusters[nearest[j]].Nearest;
     }
-    return std::ranges::find(after, 0) == after.end();
+    return std::ranges::none_of(clusters, [](const TCluster& cluster) { return cluster.Nearest == 0; });
 }
