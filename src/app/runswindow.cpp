@@ -40,7 +40,13 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
     setFocusProxy(Ui_->Table);
 
     connect(Ui_->Table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { RunHandler([this] { RowChosen(); }); });
+            [this](const QModelIndex& current) {
+                if (!Selecting_)
+                    RunHandler([this, current] { ShowRunOfRow(current); });
+            });
+    // A click on the current row too: a solution's row shows its first run again.
+    connect(Ui_->Table, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { RunHandler([this, index] { ShowRunOfRow(index); }); });
     connect(Ui_->PerSolution, &QCheckBox::toggled, this, [this](bool perSolution) {
         RunHandler([this, perSolution] {
             Model_->SetPerSolution(perSolution);
@@ -213,6 +219,7 @@ const std::vector<uint8_t>* TRunsWindow::MatchingReference() const
 
 void TRunsWindow::SelectRun(int32_t run)
 {
+    ShownRun_ = run;
     const int row = Model_->RowOfRun(run);
     if (row < 0)
         return;
@@ -225,14 +232,13 @@ void TRunsWindow::SelectRun(int32_t run)
     Selecting_ = false;
 }
 
-void TRunsWindow::RowChosen()
+void TRunsWindow::ShowRunOfRow(const QModelIndex& index)
 {
-    if (Selecting_)
+    const int32_t run = Model_->RunOfRow(Proxy_->mapToSource(index).row());
+    if (run < 0 || run == ShownRun_)
         return;
-    const QModelIndex current = Proxy_->mapToSource(Ui_->Table->currentIndex());
-    const int32_t run = Model_->RunOfRow(current.row());
-    if (run >= 0)
-        emit RunSelected(run);
+    ShownRun_ = run;
+    emit RunSelected(run);
 }
 
 void TRunsWindow::TruthClick()

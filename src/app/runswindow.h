@@ -52,7 +52,8 @@ private:
     void Cancel();
     void Finished(uint64_t job, std::shared_ptr<TSummary> summary);
     void ShowTotals();
-    void RowChosen();
+    // Shows the run of the table's row in the main window, unless it is shown already.
+    void ShowRunOfRow(const QModelIndex& index);
     void TruthClick();
     void UpdateReference();
     bool UseTruth() const;
@@ -68,5 +69,6 @@ private:
     std::thread Worker_;
     std::shared_ptr<std::atomic<bool>> CancelFlag_;
     uint64_t Job_ = 0;
+    int32_t ShownRun_ = -1;  // the run the main window shows (0-based)
     bool Selecting_ = false;
 };

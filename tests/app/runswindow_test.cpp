@@ -171,6 +171,64 @@ private slots:
         QCOMPARE(window.State().Current, Cell(table, summary.Groups - 1, 5).toInt() - 1);
     }
 
+    // A page is the rows the table shows whole.
+    void keysMoveAlongTheRows_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("End") << int(Qt::Key_End) << int(Qt::NoModifier) << 3 << "last";
+        QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << 20 << "first";
+        QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier) << 3 << "last";
+        QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << 20 << "first";
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << int(Qt::NoModifier) << 2 << "page down";
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << int(Qt::NoModifier) << 27 << "page up";
+    }
+
+    void keysMoveAlongTheRows()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, start);
+        QFETCH(QString, target);
+        TMainGraph window;
+        Open(window);
+        QTableView* table = Table(window);
+        table->setCurrentIndex(table->model()->index(start, 2));
+        const int page = table->viewport()->height() / table->rowHeight(0);
+        QVERIFY(page > 1 && page < 20);
+        const int expected = target == "first" ? 0 : target == "last" ? 29 : target == "page down" ? start + page : start - page;
+        QTest::keyClick(table, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(table->currentIndex().row(), expected);
+        QCOMPARE(table->currentIndex().column(), 2);
+        QCOMPARE(window.State().Current, expected);
+        QCOMPARE(window.windowTitle(), QStringLiteral(" K-Means showing ( %1 / 30 )").arg(expected + 1));
+    }
+
+    // Stepping to a later run of a solution keeps the solution's row current; a click on that
+    // row shows the solution's first run.
+    void clickOnTheCurrentSolutionShowsItsFirstRun()
+    {
+        TMainGraph window;
+        Open(window);
+        const TSummary& summary = *window.RunsWindow()->Summary();
+        Part<QCheckBox>(*window.RunsWindow(), "PerSolution")->setChecked(true);
+        QTableView* table = Table(window);
+        QVERIFY(Cell(table, 0, 1).toInt() >= 2);  // the largest solution, found more than once
+        const int32_t first = Cell(table, 0, 5).toInt() - 1;
+        const auto later = std::find_if(summary.Rows.begin() + first + 1, summary.Rows.end(), [&](const TClusteringFigures& run) {
+            return run.Group == summary.Rows[static_cast<std::size_t>(first)].Group;
+        });
+        QVERIFY(later != summary.Rows.end());
+        window.ShowRun(later->Number - 1);
+        QCOMPARE(table->currentIndex().row(), 0);
+        QCOMPARE(window.State().Current, later->Number - 1);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 1)).center());
+        QCOMPARE(window.State().Current, first);
+        QCOMPARE(table->currentIndex().row(), 0);
+    }
+
     void truthFileGoodAndBad()
     {
         TMainGraph window;
