@@ -53,6 +53,10 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
     connect(Ui_->MatchColors, &QCheckBox::toggled, this, [this] { emit MatchingChanged(); });
     connect(Ui_->TruthButton, &QPushButton::clicked, this, [this] { RunHandler([this] { TruthClick(); }); });
     connect(Ui_->CompareBest, &QRadioButton::toggled, this, [this] { RunHandler([this] { Refresh(); }); });
+    connect(this, &TRunsWindow::WorkProgressed, this, &TRunsWindow::Progressed, Qt::QueuedConnection);
+    connect(this, &TRunsWindow::WorkDone, this,
+            [this](uint64_t generation) { RunHandler([this, generation] { Finished(generation); }); },
+            Qt::QueuedConnection);
     // Escape closes the window, and so does Ctrl+R, the key that opened it.
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_R)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::hide);
@@ -117,50 +121,47 @@ void TRunsWindow::Measure()
 {
     Stale_ = false;
     ShowMeasuring(true);
-    StartWorker(MeasureOptions());
+    Job_ = std::make_shared<TJob>();
+    StartWorker(MeasureOptions(Job_->Cancel));
     ShowTotals();
 }
 
-TSummaryOptions TRunsWindow::MeasureOptions()
+TSummaryOptions TRunsWindow::MeasureOptions(std::atomic<bool>& cancel)
 {
-    CancelFlag_ = std::make_shared<std::atomic<bool>>(false);
     TSummaryOptions options;
     if (UseTruth())
         options.Reference = *Truth_;
-    options.Cancel = CancelFlag_.get();
+    options.Cancel = &cancel;
     // Called on the worker; the bar is sent only when it moves.
     options.Progress = [this, generation = Generation_, bar = TMeasureProgress()](const char* stage, int64_t done,
                                                                                   int64_t total) mutable {
         const int before = bar.Value();
         const int value = bar.Report(stage, done, total);
         if (value != before)
-            QMetaObject::invokeMethod(this, [this, generation, value] { Progressed(generation, value); },
-                                      Qt::QueuedConnection);
+            emit WorkProgressed(generation, value, QPrivateSignal());
     };
     return options;
 }
 
 void TRunsWindow::StartWorker(TSummaryOptions options)
 {
-    const auto work = [this, generation = Generation_, measure = MeasureFunction_, state = State_,
+    const auto work = [this, generation = Generation_, job = Job_, measure = MeasureFunction_, state = State_,
                        options = std::move(options)] {
-        auto outcome = std::make_shared<TOutcome>();
         try {
-            outcome->Summary = measure(state, options);
+            job->Summary = measure(state, options);
         } catch (const std::exception& error) {
-            outcome->Failure = error.what();
+            job->Failure = error.what();
         } catch (...) {
-            outcome->Failure = UnknownFailure;
+            job->Failure = UnknownFailure;
         }
         // Stopped: a newer generation follows, or the figures are no longer wanted.
-        if (outcome->Summary.Cancelled)
-            return;
-        QMetaObject::invokeMethod(this, [this, generation, outcome] { Finished(generation, outcome); },
-                                  Qt::QueuedConnection);
+        if (!job->Summary.Cancelled)
+            emit WorkDone(generation, QPrivateSignal());
     };
     try {
         Worker_ = std::thread(work);
     } catch (const std::system_error& error) {
+        Job_.reset();
         ShowMeasuring(false);
         Failure_ = QString::fromLocal8Bit(error.what());
     }
@@ -169,11 +170,11 @@ void TRunsWindow::StartWorker(TSummaryOptions options)
 // Stops the work under way, if any; what it still sends belongs to an older generation.
 void TRunsWindow::Stop()
 {
-    if (CancelFlag_)
-        CancelFlag_->store(true);
+    if (Job_)
+        Job_->Cancel = true;
     if (Worker_.joinable())
         Worker_.join();
-    CancelFlag_.reset();
+    Job_.reset();
     ++Generation_;
     ShowMeasuring(false);
 }
@@ -202,18 +203,19 @@ void TRunsWindow::Progressed(uint64_t generation, int value)
         Ui_->Progress->setValue(value);
 }
 
-void TRunsWindow::Finished(uint64_t generation, const std::shared_ptr<TOutcome>& outcome)
+void TRunsWindow::Finished(uint64_t generation)
 {
     if (generation != Generation_)
         return;
     Worker_.join();
+    const std::shared_ptr<TJob> job = std::move(Job_);
     ShowMeasuring(false);
-    if (!outcome->Failure.empty()) {
-        Failure_ = QString::fromStdString(outcome->Failure);
+    if (!job->Failure.empty()) {
+        Failure_ = QString::fromStdString(job->Failure);
         ShowTotals();
         return;
     }
-    Summary_ = std::move(outcome->Summary);
+    Summary_ = std::move(job->Summary);
     UpdateReference();
     Model_->SetSummary(&*Summary_);
     SelectRun(ShownRun_);

@@ -53,14 +53,19 @@ signals:
     void MatchingChanged();
     // The measures of the current file are in.
     void Measured();
+    // Sent by the worker, taken on the window's thread. Only numbers cross: the worker's summary
+    // is read once the worker has been joined.
+    void WorkProgressed(uint64_t generation, int value, QPrivateSignal);
+    void WorkDone(uint64_t generation, QPrivateSignal);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // What a worker sends back: the summary, or why there is none.
-    struct TOutcome {
+    // One measure: the worker's stop flag, and what it leaves: the summary, or why there is none.
+    struct TJob {
+        std::atomic<bool> Cancel = false;
         TSummary Summary;
         std::string Failure;
     };
@@ -68,13 +73,13 @@ private:
     bool Wanted() const;
     void Refresh();
     void Measure();
-    TSummaryOptions MeasureOptions();
+    TSummaryOptions MeasureOptions(std::atomic<bool>& cancel);
     void StartWorker(TSummaryOptions options);
     void Stop();
     void DropFigures();
     void ShowMeasuring(bool measuring);
     void Progressed(uint64_t generation, int value);
-    void Finished(uint64_t generation, const std::shared_ptr<TOutcome>& outcome);
+    void Finished(uint64_t generation);
     void ShowTotals();
     // Shows the run of the table's row in the main window, unless it is shown already.
     void ShowRunOfRow(const QModelIndex& index);
@@ -94,8 +99,8 @@ private:
     bool Stale_ = false;  // the file's figures are still to be measured
     std::vector<uint8_t> Reference_;
     TMeasureFunction MeasureFunction_;
+    std::shared_ptr<TJob> Job_;
     std::thread Worker_;
-    std::shared_ptr<std::atomic<bool>> CancelFlag_;
     // Every stop of the work starts a new generation; what a worker sends for an older one
     // (from a file since replaced, or a reference since changed) is dropped.
     uint64_t Generation_ = 0;
