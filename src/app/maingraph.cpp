@@ -116,7 +116,6 @@ void TMainGraph::AddActions()
         });
     });
     connect(Runs_.get(), &TRunsWindow::MatchingChanged, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
-    connect(Runs_.get(), &TRunsWindow::Measured, this, [this] { Runs_->SelectRun(State_.Current); });
     const auto action = [this](const QString& text, QKeySequence keys, void (TMainGraph::*handler)()) {
         auto* item = new QAction(text, this);
         item->setShortcut(keys);
@@ -410,6 +409,7 @@ void TMainGraph::ShowPointsClick()
 
 bool TMainGraph::LoadBinFile(const QString& fileName)
 {
+    Runs_->LoadStarting();
     const bool failed = ::LoadBinFile(State_, *this, QFile::encodeName(fileName).toStdString());
     if (failed)
         Runs_->ClearFile();

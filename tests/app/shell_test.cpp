@@ -93,6 +93,7 @@ bool ShowActive(TMainGraph& window)
 {
     window.show();
     window.activateWindow();
+    QApplication::setActiveWindow(&window);  // the offscreen platform does not give it back by itself
     return QTest::qWaitForWindowActive(&window);
 }
 
@@ -746,8 +747,9 @@ private slots:
             } else if (roll < 88) {
                 // a row of the table, once the measures are in: its run is shown as a step would
                 auto* table = Part<QTableView>(*window.RunsWindow(), "Table");
-                if (window.RunsWindow()->isVisible() && window.State().Loaded())
+                if (window.RunsWindow()->isVisible() && window.State().Loaded()) {
                     QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+                }
                 const int rows = table->model()->rowCount();
                 if (window.RunsWindow()->isVisible() && rows > 0) {
                     const int row = static_cast<int>(random() % static_cast<unsigned>(rows));
@@ -792,11 +794,14 @@ private slots:
     {
         const std::string path = WriteGrid("play.bin", 20, 6, 3);
         TMainGraph window;
-                QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
         window.ShowClustering(0);
         QVERIFY(ShowActive(window));
         window.SetPlaySpeed(10);
+        window.RunsWindow()->show();  // the window measures while it is shown
         QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+        window.RunsWindow()->hide();  // measured: the keys go to the main window again
+        QVERIFY(ShowActive(window));
         QStringList captions;
         QList<int32_t> chosen;
         connect(&window, &QWidget::windowTitleChanged, this, [&](const QString& caption) { captions << caption; });
@@ -844,12 +849,16 @@ private slots:
         QFETCH(int, moved);
         const std::string path = WriteGrid("pause.bin", 10, 40, 3);
         TMainGraph window;
-                QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
         window.ShowClustering(0);
         QVERIFY(ShowActive(window));
         window.SetPlaySpeed(10);
-        if (hand == "run chosen")
+        if (hand == "run chosen") {
+            window.RunsWindow()->show();  // the window measures while it is shown
             QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+            window.RunsWindow()->hide();  // measured: the keys go to the main window again
+            QVERIFY(ShowActive(window));
+        }
         QTest::keyClick(&window, Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(window.State().Current >= 2, 5000);
         QVERIFY(window.Playing());
@@ -990,6 +999,7 @@ private slots:
         QCOMPARE(read.LoopCount, 0);
 
         // colours matched to the reference: each frame is the drawing as the window shows it
+        window.RunsWindow()->show();  // the window measures while it is shown
         QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
         Part<QCheckBox>(*window.RunsWindow(), "MatchColors")->setChecked(true);
         SaveAnimationThroughDialog(window, (out.Path() / "matched.gif").string(), [](QFileDialog*) {});
