@@ -7,6 +7,7 @@
 #include "partition.h"
 #include "viewerstate.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,11 @@ struct TReference {
     std::vector<uint8_t> Labels;  // Kind == Truth: one cluster number per point
 };
 
+// The limits of the stability verdicts: "dissolved" at or below the first, "unstable" below the
+// second, "doubtful" below the third, "stable" below the fourth, else "highly stable".
+inline constexpr std::array<double, 4> StabilityLimits{0.5, 0.6, 0.75, 0.85};
+inline constexpr double UnstableBelow = StabilityLimits[1];
+
 struct TClusterStability {
     int Cluster = 0;          // the reference's cluster number
     int32_t Points = 0;
@@ -54,6 +60,10 @@ struct TSummary {
     std::vector<int> CiHistogram;   // [c]: runs with CI = c
     double MeanAri = 0;             // against the reference
     double PairwiseAri = 0;         // mean over pairs of runs
+    // Per point: the mean over the runs of the Jaccard similarity of the reference's cluster and
+    // the run's cluster that hold it (see pointstability.h); empty when not asked for.
+    std::vector<double> PointStability;
+    int32_t UnstablePoints = 0;     // points whose stability is below UnstableBelow
     int64_t Pairs = 0;
     bool PairsSampled = false;      // a fixed, seeded sample instead of all pairs
     bool Cancelled = false;
@@ -69,13 +79,14 @@ struct TSummaryOptions {
     std::function<void(const char* stage, int64_t done, int64_t total)> Progress;
     // Checked between steps; when it turns true the summary stops with Cancelled set.
     const std::atomic<bool>* Cancel = nullptr;
+    // Whether every point's stability is measured too.
+    bool PointStability = true;
 };
 
 // Within-cluster sum of squared distances of the points to their cluster means.
 double ClusteringSse(std::span<const TGraphPoint> points, std::span<const uint8_t> row);
 
-// "dissolved" (0.5 or below), "unstable" (below 0.6), "doubtful" (below 0.75), "stable"
-// (below 0.85), "highly stable".
+// The verdict on a stability, by StabilityLimits.
 const char* StabilityVerdict(double stability);
 
 // Throws std::invalid_argument when the reference names no run or its labels do not fit.
