@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 class TCanvas;
 
@@ -30,8 +31,16 @@ QByteArray PictureFormatOf(const std::string& path);
 // Draws clustering index with marks and writes it to path in format: the viewer's bitmap pixel
 // for pixel, or SVG with one element per drawing operation. The file is written whole or not at
 // all; returns the system's reason when it cannot be written, else "".
-// With labels (one cluster number per point), those are drawn in place of the row's own.
+// With labels (one cluster number per point), those are drawn in place of the row's own. With
+// stabilityColors (one per point, from StabilityColors), the points are filled with those and
+// the picture gains the colour strip beneath the field.
 std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
-                         const QByteArray& format, std::span<const uint8_t> labels = {});
+                         const QByteArray& format, std::span<const uint8_t> labels = {},
+                         std::span<const TColor> stabilityColors = {});
+// Every point's stability as its colour on the scale.
+std::vector<TColor> StabilityColors(std::span<const double> stability);
+// The colour bar of point stability on white, with the verdicts' limits marked.
+QImage StabilityBarImage();
+
 // An image already drawn, in an image format.
 std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format);

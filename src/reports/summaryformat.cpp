@@ -50,6 +50,17 @@ std::string Histogram(const TSummary& summary, const char* between, const char* 
     return out;
 }
 
+// "points below 0.6 (unstable)"
+std::string UnstableLabel()
+{
+    return "points below " + Exact(UnstableBelow) + " (unstable)";
+}
+
+double UnstableShare(const TSummary& summary)
+{
+    return static_cast<double>(summary.UnstablePoints) / static_cast<double>(summary.PointStability.size());
+}
+
 std::string Text(const TSummary& summary)
 {
     std::string out = "clustering  clusters              sse   group    CI       ARI\n";
@@ -70,6 +81,9 @@ std::string Text(const TSummary& summary)
     out += "CI histogram (CI: runs): " + Histogram(summary, ": ", ", ") + "\n";
     out += Printf("mean ARI against the reference: %.6f\n", summary.MeanAri);
     out += Printf("mean ARI between runs: %.6f", summary.PairwiseAri) + " (" + PairsText(summary) + ")\n";
+    if (!summary.PointStability.empty())
+        out += UnstableLabel() + Printf(": %d of %zu (%.1f %%)\n", summary.UnstablePoints, summary.PointStability.size(),
+                                        100 * UnstableShare(summary));
     return out;
 }
 
@@ -89,6 +103,9 @@ std::string Csv(const TSummary& summary)
     out += "# ci histogram," + Histogram(summary, ":", ",") + "\n";
     out += "# mean ari," + Exact(summary.MeanAri) + "\n";
     out += "# mean ari between runs," + Exact(summary.PairwiseAri) + "," + PairsText(summary) + "\n";
+    if (!summary.PointStability.empty())
+        out += "# " + UnstableLabel() + "," + std::to_string(summary.UnstablePoints) + "," + Exact(UnstableShare(summary)) +
+               "\n";
     return out;
 }
 
@@ -123,11 +140,20 @@ std::string Json(const TSummary& summary)
            ", \"success_rate\": " + Exact(summary.SuccessRate) + ", \"ci_histogram\": [" + histogram +
            "], \"mean_ari\": " + Exact(summary.MeanAri) + ", \"pairwise_ari\": " + Exact(summary.PairwiseAri) +
            ", \"pairs\": " + std::to_string(summary.Pairs) +
-           ", \"pairs_sampled\": " + (summary.PairsSampled ? "true" : "false") + "}\n}\n";
+           ", \"pairs_sampled\": " + (summary.PairsSampled ? "true" : "false");
+    if (!summary.PointStability.empty())
+        out += ", \"unstable_points\": " + std::to_string(summary.UnstablePoints) +
+               ", \"unstable_share\": " + Exact(UnstableShare(summary));
+    out += "}\n}\n";
     return out;
 }
 
 } // namespace
+
+std::string ExactText(double value)
+{
+    return Exact(value);
+}
 
 std::string FormatSummary(const TSummary& summary, TSummaryFormat format)
 {

@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "picture.h"
+#include "pointstabilityformat.h"
 #include "renderer.h"
 #include "summaryformat.h"
 #include "toolsupport.h"
@@ -25,7 +26,10 @@ const char* const Usage =
     "tremalux-render FILE.bin [-i N] [--marks LIST] -o OUT.png|OUT.svg|OUT.jpg|...\n"
     "       tremalux-render FILE.bin --all [--format FORMAT] [--marks LIST] -o DIR/\n"
     "       tremalux-render FILE.bin --sheet COLSxROWS [-i A-B] [--marks LIST] -o OUT.png\n"
-    "       tremalux-render FILE.bin --summary [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]";
+    "       tremalux-render FILE.bin --summary [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
+    "       tremalux-render FILE.bin --point-stability [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
+    "       tremalux-render FILE.bin --point-stability [--truth LABELS | --reference-run N] [-i N] [--marks LIST] "
+    "-o OUT.png|OUT.svg|...";
 const char* const Description = "Draws clusterings of a clustering file exactly as the viewer shows them.";
 
 struct TOptions {
@@ -36,6 +40,7 @@ struct TOptions {
     bool All = false;
     QByteArray Format;
     bool Summary = false;
+    bool PointStability = false;
     TSummaryFormat SummaryFormat = TSummaryFormat::Text;
     std::string Truth;
     int32_t ReferenceRun = 0;
@@ -117,8 +122,13 @@ void AddOptions(TToolCommandLine& tool)
               QStringLiteral("Per clustering: clusters, SSE, solution group, centroid index (CI) and adjusted Rand "
                              "index (ARI) against the reference; the stability of the reference's clusters; then "
                              "the totals.")});
-    tool.Add({QStringLiteral("csv"), QStringLiteral("The summary as CSV.")});
-    tool.Add({QStringLiteral("json"), QStringLiteral("The summary as one JSON object.")});
+    tool.Add({QStringLiteral("point-stability"),
+              QStringLiteral("Per point: its number, x, y, reference cluster and stability (the mean over the runs "
+                             "of the Jaccard similarity of its reference cluster and its run's cluster). With -o "
+                             "PICTURE, the reference (or run -i N) with every point in its stability colour and "
+                             "a colour bar.")});
+    tool.Add({QStringLiteral("csv"), QStringLiteral("The summary or the points as CSV.")});
+    tool.Add({QStringLiteral("json"), QStringLiteral("The summary as one JSON object, the points as an array.")});
     tool.Add({QStringLiteral("truth"),
               QStringLiteral("Compare with a ground truth: one integer label per line for the points in file order "
                              "('#' lines and blank lines skipped). Default: the best run (lowest SSE)."),
@@ -142,6 +152,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
         options.Marks = ParseMarks(tool, tool.Text("marks"));
     options.All = tool.IsSet("all");
     options.Summary = tool.IsSet("summary");
+    options.PointStability = tool.IsSet("point-stability");
     if (tool.IsSet("csv") && tool.IsSet("json"))
         tool.UsageError("--csv and --json do not go together");
     options.SummaryFormat = tool.IsSet("csv") ? TSummaryFormat::Csv : tool.IsSet("json") ? TSummaryFormat::Json : TSummaryFormat::Text;
@@ -150,8 +161,9 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     options.Truth = tool.Text("truth");
     if (tool.IsSet("reference-run"))
         options.ReferenceRun = static_cast<int32_t>(tool.Number("reference-run", "the reference run", 1, MaxClusterings));
-    if (!options.Summary && (tool.IsSet("truth") || tool.IsSet("reference-run") || tool.IsSet("csv") || tool.IsSet("json")))
-        tool.UsageError("--csv, --json, --truth and --reference-run go with --summary");
+    if (!options.Summary && !options.PointStability &&
+        (tool.IsSet("truth") || tool.IsSet("reference-run") || tool.IsSet("csv") || tool.IsSet("json")))
+        tool.UsageError("--csv, --json, --truth and --reference-run go with --summary or --point-stability");
     if (tool.IsSet("sheet")) {
         const std::string grid = tool.Text("sheet");
         const std::size_t x = grid.find('x');
@@ -160,9 +172,9 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
         options.Columns = ParsePositive(tool, grid.substr(0, x), "sheet columns");
         options.Rows = ParsePositive(tool, grid.substr(x + 1), "sheet rows");
     }
-    if ((options.All ? 1 : 0) + (options.Columns ? 1 : 0) + (options.Summary ? 1 : 0) > 1)
-        tool.UsageError("--all, --sheet and --summary do not go together");
-    if (!options.Summary && options.Output.empty())
+    if ((options.All ? 1 : 0) + (options.Columns ? 1 : 0) + (options.Summary ? 1 : 0) + (options.PointStability ? 1 : 0) > 1)
+        tool.UsageError("--all, --sheet, --summary and --point-stability do not go together");
+    if (!options.Summary && !options.PointStability && options.Output.empty())
         tool.UsageError("no output given (-o)");
     if (options.All) {
         options.Format = tool.IsSet("format") ? QByteArray::fromStdString(tool.Text("format")).toLower() : "png";
@@ -172,6 +184,13 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
         options.Format = FormatFor(tool, options.Output);
         if (options.Format == SvgFormat)
             tool.UsageError("a contact sheet is an image, not SVG");
+    } else if (options.PointStability) {
+        // A picture when -o names one, else the table.
+        options.Format = PictureFormatOf(options.Output);
+        if (!options.Format.isEmpty() && (tool.IsSet("csv") || tool.IsSet("json")))
+            tool.UsageError("--csv and --json write the table, not a picture");
+        if (options.Format.isEmpty() && (options.Index || tool.IsSet("marks")))
+            tool.UsageError("-i and --marks go with a picture (-o OUT.png, OUT.svg, ...)");
     } else if (!options.Summary) {
         options.Format = FormatFor(tool, options.Output);
     }
@@ -228,7 +247,7 @@ void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& op
     WriteOrExit(tool, options.Output, WriteImage(sheet, options.Output, options.Format));
 }
 
-void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
+TSummaryOptions SummaryOptions(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
 {
     TSummaryOptions summaryOptions;
     summaryOptions.Progress = ShowProgress;
@@ -241,14 +260,51 @@ void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOpt
         summaryOptions.Reference.Kind = TReference::NamedRun;
         summaryOptions.Reference.Run = options.ReferenceRun;
     }
-    const TSummary summary = Summarise(state, summaryOptions);
-    const std::string text = FormatSummary(summary, options.SummaryFormat);
+    return summaryOptions;
+}
+
+// The text to standard output, or to -o's file.
+void WriteText(const TToolCommandLine& tool, const TOptions& options, const std::string& text)
+{
     if (options.Output.empty()) {
         std::fputs(text.c_str(), stdout);
         return;
     }
     WriteOrExit(tool, options.Output,
                 WriteFileAtomically(options.Output, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+}
+
+void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
+{
+    WriteText(tool, options, FormatSummary(Summarise(state, SummaryOptions(tool, state, options)), options.SummaryFormat));
+}
+
+// The table of every point's stability, or the picture of it: the reference (or run -i N) with
+// every point in its stability colour.
+void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOptions& options)
+{
+    if (state.NClusterings == 0)
+        tool.Fail(ExitUsage, options.File + " holds no clusterings");
+    const TSummaryOptions summaryOptions = SummaryOptions(tool, state, options);
+    const TSummary summary = Summarise(state, summaryOptions);
+    const bool truth = summaryOptions.Reference.Kind == TReference::Truth;
+    const std::span<const uint8_t> reference =
+        truth ? std::span<const uint8_t>(summaryOptions.Reference.Labels) : state.Row(summary.ReferenceRun - 1);
+    if (options.Format.isEmpty()) {
+        const std::vector<int64_t> clusters(reference.begin(), reference.end());
+        WriteText(tool, options,
+                  FormatPointStability({state.Points.data(), static_cast<std::size_t>(state.NPoints)}, clusters,
+                                       summary.PointStability, options.SummaryFormat));
+        return;
+    }
+    // A truth is drawn as the labels over the points; -i N draws run N instead.
+    const int32_t index = options.Index ? ParseRange(tool, *options.Index, state.NClusterings).first
+                          : truth       ? 0
+                                        : summary.ReferenceRun - 1;
+    const std::span<const uint8_t> labels = truth && !options.Index ? reference : std::span<const uint8_t>();
+    WriteOrExit(tool, options.Output,
+                WritePicture(state, index, options.Marks, options.Output, options.Format, labels,
+                             StabilityColors(summary.PointStability)));
 }
 
 void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& options)
@@ -278,6 +334,8 @@ int main(int argc, char* argv[])
 
     if (options.Summary) {
         Summary(tool, state, options);
+    } else if (options.PointStability) {
+        PointStability(tool, state, options);
     } else if (options.Columns) {
         // The labels need fonts, not a display.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
