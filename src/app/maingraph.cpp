@@ -114,6 +114,19 @@ void TMainGraph::AddActions()
     CopyAction_ = action(QStringLiteral("Copy Picture"), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainGraph::CopyPictureClick);
     SaveAction_->setEnabled(false);
     CopyAction_->setEnabled(false);
+    StabilityAction_ = new QAction(QStringLiteral("Color by Stability"), this);
+    StabilityAction_->setCheckable(true);
+    StabilityAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    StabilityAction_->setShortcutContext(Qt::WindowShortcut);
+    addAction(StabilityAction_);
+    connect(StabilityAction_, &QAction::triggered, this, [this](bool on) {
+        RunHandler([this, on] {
+            Runs_->SetColorByStability(on);
+            if (on && !Runs_->isVisible())
+                RunsClick();
+        });
+    });
+    connect(Runs_.get(), &TRunsWindow::ColorByStabilityChanged, StabilityAction_, &QAction::setChecked);
 }
 
 // Right click on the drawing, or the menu key anywhere in the window.
@@ -123,7 +136,7 @@ void TMainGraph::contextMenuEvent(QContextMenuEvent* event)
     if (event->reason() == QContextMenuEvent::Mouse && !onDrawing)
         return;
     QMenu menu(this);
-    menu.addActions({RunsAction_, SaveAction_, CopyAction_});
+    menu.addActions({RunsAction_, SaveAction_, CopyAction_, StabilityAction_});
     menu.exec(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
                                                           : Ui_->GraphBox->mapToGlobal(Ui_->GraphBox->rect().center()));
 }
@@ -156,6 +169,12 @@ std::vector<uint8_t> TMainGraph::MatchedRow(int32_t index) const
     return aligned;
 }
 
+std::span<const TColor> TMainGraph::PointColors() const
+{
+    const std::vector<TColor>* colors = Runs_->StabilityColors();
+    return colors ? std::span<const TColor>(*colors) : std::span<const TColor>();
+}
+
 void TMainGraph::SavePictureClick()
 {
     if (!State_.Loaded())
@@ -175,8 +194,8 @@ void TMainGraph::SavePictureClick()
     if (format.isEmpty())
         format = dialog.selectedNameFilter() == SvgFilter ? SvgFormat : QByteArrayLiteral("png");
     const std::vector<uint8_t> matched = MatchedRow(State_.Current);
-    const std::string error =
-        WritePicture(State_, State_.Current, Marks(), QFile::encodeName(path).toStdString(), format, matched);
+    const std::string error = WritePicture(State_, State_.Current, Marks(), QFile::encodeName(path).toStdString(),
+                                           format, matched, PointColors());
     if (!error.empty())
         ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
 }
@@ -296,8 +315,8 @@ bool TMainGraph::ShowClustering(int32_t index)
 {
     std::string caption;
     const std::vector<uint8_t> matched = MatchedRow(index);
-    if (matched.empty() ? ::ShowClustering(State_, Canvas_, index, Marks(), caption)
-                        : ::ShowClusteringAs(State_, Canvas_, index, matched, Marks(), caption))
+    if (::ShowClusteringAs(State_, Canvas_, index, matched.empty() ? State_.Row(index) : matched, Marks(), caption,
+                           PointColors()))
         return true;
     setWindowTitle(QString::fromStdString(caption));
     Ui_->Graph->ShowCanvas();

@@ -49,6 +49,10 @@ public:
     QAction* RunsAction() const { return RunsAction_; }
     QAction* SaveAction() const { return SaveAction_; }
     QAction* CopyAction() const { return CopyAction_; }
+    // Color by Stability (Ctrl+T), checkable, the runs window's check box of the same name: the
+    // points of every run in their stability colour. Switched on, it shows the runs window, where
+    // the measures are taken and the colour bar is.
+    QAction* StabilityAction() const { return StabilityAction_; }
     // Shows run (0-based) as stepping to it would.
     void ShowRun(int32_t run);
     // Opens fileName as Open does once the dialog has given it: the file given on the command
@@ -84,6 +88,8 @@ private:
     // The cluster numbers the drawing shows for index: its own, or aligned to the runs window's
     // reference when colours are matched; empty for the row itself.
     std::vector<uint8_t> MatchedRow(int32_t index) const;
+    // The points' stability colours when the runs window has them and they are asked for, else empty.
+    std::span<const TColor> PointColors() const;
 
     std::unique_ptr<Ui::TMainGraph> Ui_;
     TViewerState State_;
@@ -93,5 +99,6 @@ private:
     QAction* RunsAction_;
     QAction* SaveAction_;
     QAction* CopyAction_;
+    QAction* StabilityAction_;
     bool Placed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "runswindow.h"
 
 #include "exceptiondisplay.h"
+#include "picture.h"
 #include "pointsio.h"
 #include "runsmodel.h"
 #include "ui_runswindow.h"
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
@@ -48,6 +50,15 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
         });
     });
     connect(Ui_->MatchColors, &QCheckBox::toggled, this, [this] { emit MatchingChanged(); });
+    Ui_->StabilityBar->setPixmap(QPixmap::fromImage(StabilityBarImage()));
+    ShowStability();
+    connect(Ui_->ColorByStability, &QCheckBox::toggled, this, [this](bool on) {
+        ShowStability();
+        emit ColorByStabilityChanged(on);
+        emit MatchingChanged();
+    });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this), &QShortcut::activated, Ui_->ColorByStability,
+            &QCheckBox::toggle);
     connect(Ui_->TruthButton, &QPushButton::clicked, this, [this] { RunHandler([this] { TruthClick(); }); });
     connect(Ui_->CompareBest, &QRadioButton::toggled, this, [this] { RunHandler([this] { Measure(); }); });
     // Escape closes the window, and so does Ctrl+R, the key that opened it.
@@ -85,6 +96,7 @@ void TRunsWindow::ClearFile()
     FileName_.clear();
     Summary_.reset();
     Reference_.clear();
+    StabilityColors_.clear();
     setWindowTitle(QStringLiteral("Runs"));
     ShowTotals();
     emit MatchingChanged();
@@ -110,6 +122,8 @@ void TRunsWindow::Measure()
     Model_->SetSummary(nullptr);
     Summary_.reset();
     Reference_.clear();
+    StabilityColors_.clear();
+    ShowStability();
     emit MatchingChanged();
     if (!State_.Loaded()) {
         ShowTotals();
@@ -162,8 +176,10 @@ void TRunsWindow::Finished(uint64_t job, std::shared_ptr<TSummary> summary)
     Ui_->Measuring->hide();
     Ui_->Progress->hide();
     UpdateReference();
+    StabilityColors_ = ::StabilityColors(Summary_->PointStability);
     Model_->SetSummary(&*Summary_);
     ShowTotals();
+    ShowStability();
     emit Measured();
     emit MatchingChanged();
 }
@@ -199,6 +215,37 @@ void TRunsWindow::ShowTotals()
                              .arg(s.MeanCi, 0, 'f', 3)
                              .arg(100 * s.SuccessRate, 0, 'f', 1)
                              .arg(UseTruth() ? QStringLiteral("the truth") : QStringLiteral("run %1").arg(s.ReferenceRun)));
+}
+
+void TRunsWindow::ShowStability()
+{
+    const bool on = Ui_->ColorByStability->isChecked();
+    Ui_->StabilityBar->setVisible(on);
+    Ui_->UnstablePoints->setVisible(on);
+    if (!Summary_ || Summary_->PointStability.empty()) {
+        Ui_->UnstablePoints->clear();
+        return;
+    }
+    const int32_t unstable = Summary_->UnstablePoints;
+    Ui_->UnstablePoints->setText(QStringLiteral("%1 %2 below %3")
+                                     .arg(unstable)
+                                     .arg(unstable == 1 ? QStringLiteral("point") : QStringLiteral("points"))
+                                     .arg(UnstableBelow));
+}
+
+bool TRunsWindow::ColorByStability() const
+{
+    return Ui_->ColorByStability->isChecked();
+}
+
+void TRunsWindow::SetColorByStability(bool on)
+{
+    Ui_->ColorByStability->setChecked(on);
+}
+
+const std::vector<TColor>* TRunsWindow::StabilityColors() const
+{
+    return Ui_->ColorByStability->isChecked() && !StabilityColors_.empty() ? &StabilityColors_ : nullptr;
 }
 
 bool TRunsWindow::UseTruth() const

@@ -34,12 +34,19 @@ public:
 
     // The reference's cluster numbers, one per point, when colours are to be matched to it.
     const std::vector<uint8_t>* MatchingReference() const;
+    // Every point's colour on the stability scale, when points are to be coloured by stability and
+    // the measures are in.
+    const std::vector<TColor>* StabilityColors() const;
+    bool ColorByStability() const;
+    void SetColorByStability(bool on);
     const TSummary* Summary() const { return Summary_ ? &*Summary_ : nullptr; }
     bool Measuring() const { return Worker_.joinable() && !Summary_; }
 
 signals:
     void RunSelected(int32_t run);
     void MatchingChanged();
+    // Color by stability was switched (the drawing's colours follow MatchingChanged).
+    void ColorByStabilityChanged(bool on);
     // The measures of the current file are in.
     void Measured();
 
@@ -52,6 +59,8 @@ private:
     void Cancel();
     void Finished(uint64_t job, std::shared_ptr<TSummary> summary);
     void ShowTotals();
+    // The colour bar and the count of unstable points, while points are coloured by stability.
+    void ShowStability();
     void RowChosen();
     void TruthClick();
     void UpdateReference();
@@ -65,6 +74,7 @@ private:
     std::optional<TReference> Truth_;
     std::optional<TSummary> Summary_;
     std::vector<uint8_t> Reference_;
+    std::vector<TColor> StabilityColors_;
     std::thread Worker_;
     std::shared_ptr<std::atomic<bool>> CancelFlag_;
     uint64_t Job_ = 0;
