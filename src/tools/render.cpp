@@ -135,7 +135,7 @@ void AddOptions(TToolCommandLine& tool)
               QStringLiteral("LABELS")});
     tool.Add({QStringLiteral("reference-run"), QStringLiteral("Compare with run N instead of the best run."),
               QStringLiteral("N")});
-    tool.Add({QStringLiteral("o"), QStringLiteral("Where to write (the summary goes to standard output without it)."),
+    tool.Add({QStringLiteral("o"), QStringLiteral("Where to write (the summary and the points go to standard output without it)."),
               QStringLiteral("PATH")});
 }
 
