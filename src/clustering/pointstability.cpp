@@ -32,7 +32,8 @@ void TPointStabilitySums::Add(std::size_t part, const TContingency& table, std::
             if (both == 0)
                 continue;
             const double jaccard = static_cast<double>(both) / (table.RowSums[i] + table.ColumnSums[c] - both);
-            sums.Weights[i * columns + c] = static_cast<TUnits>(std::ldexp(jaccard, UnitBits)) * static_cast<TUnits>(runs);
+            sums.Weights[i * columns + c] =
+                static_cast<TUnits>(std::ldexp(jaccard, UnitBits)) * static_cast<TUnits>(runs);
         }
     const TUnits* const weights = sums.Weights.data();
     const uint8_t* const reference = Reference_.data();

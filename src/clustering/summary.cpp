@@ -178,7 +178,8 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
 bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TDenseLabels& referenceDense,
                    const TClusterStats& referenceStats, TPointStabilitySums* pointSums)
 {
-    return work.ForAll("measuring", static_cast<int64_t>(work.Groups.size()), [&](int64_t core, int64_t begin, int64_t end) {
+    const int64_t groups = static_cast<int64_t>(work.Groups.size());
+    return work.ForAll("measuring", groups, [&](int64_t core, int64_t begin, int64_t end) {
         for (int64_t g = begin; g < end; ++g) {
             TGroup& group = work.Groups[static_cast<std::size_t>(g)];
             const std::span<const uint8_t> row = work.State.Row(group.FirstRun);

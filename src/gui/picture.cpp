@@ -83,7 +83,8 @@ QImage Stacked(const TCanvas& field, const TCanvas& strip, int stripHeight)
 } // namespace
 
 std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
-                         const QByteArray& format, std::span<const uint8_t> labels, std::span<const TColor> stabilityColors)
+                         const QByteArray& format, std::span<const uint8_t> labels,
+                         std::span<const TColor> stabilityColors)
 {
     std::string caption;
     const std::span<const uint8_t> row = labels.empty() ? state.Row(index) : labels;

@@ -276,7 +276,8 @@ void WriteText(const TToolCommandLine& tool, const TOptions& options, const std:
 
 void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
 {
-    WriteText(tool, options, FormatSummary(Summarise(state, SummaryOptions(tool, state, options)), options.SummaryFormat));
+    const TSummary summary = Summarise(state, SummaryOptions(tool, state, options));
+    WriteText(tool, options, FormatSummary(summary, options.SummaryFormat));
 }
 
 // The table of every point's stability, or the picture of it: the reference (or run -i N) with

@@ -153,7 +153,8 @@ void DrawColorBar(TDrawingSurface& surface, int left, int top, std::span<const d
         surface.MoveTo(x, tickTop);
         surface.LineTo(x, tickTop + TickLength);
         char text[32];
-        const std::string_view number(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
+        const char* const end = std::to_chars(text, text + sizeof text, value).ptr;
+        const std::string_view number(text, static_cast<std::size_t>(end - text));
         const int textLeft = std::clamp(x - TextWidth(number) / 2, left, left + ColorBarWidth - TextWidth(number));
         DrawText(surface, number, textLeft, tickTop + TickLength + NumberGap);
     };

@@ -51,11 +51,14 @@ TEST(ColorScale, BarColumnsAndTicksAgreeWithThePoints)
         if (canvas.Pixel(x0 + c, frameBottom + 1) == clBlack)
             ticks.push_back(c);
     // Under each tick, the colour of its value: 0, the limits, 1.
-    const std::vector<double> values{0.0, StabilityLimits[0], StabilityLimits[1], StabilityLimits[2], StabilityLimits[3], 1.0};
+    std::vector<double> values{0.0};
+    values.insert(values.end(), StabilityLimits.begin(), StabilityLimits.end());
+    values.push_back(1.0);
     ASSERT_EQ(ticks.size(), values.size());
     for (std::size_t t = 0; t < ticks.size(); ++t) {
         EXPECT_EQ(canvas.Pixel(x0 + ticks[t], row), ScaleColor(values[t])) << values[t];
-        EXPECT_EQ(ticks[t], static_cast<int>(std::min(values[t] * Columns, Columns - 1.0))) << values[t];  // where it lies
+        // where it lies, the last column for 1
+        EXPECT_EQ(ticks[t], static_cast<int>(std::min(values[t] * Columns, Columns - 1.0))) << values[t];
     }
 }
 
