@@ -319,17 +319,6 @@ uint64_t RunSeed(uint64_t seed, uint64_t run)
     return SplitMix(SplitMix(seed) ^ (run * 0xD1B54A32D192ED03ull));
 }
 
-double Sse(std::span<const TPointF> points, std::span<const uint8_t> labels)
-{
-    std::vector<int> counts;
-    const int k = labels.empty() ? 0 : *std::max_element(labels.begin(), labels.end()) + 1;
-    const std::vector<TPointF> centers = Means(points, labels, k, counts);
-    double sse = 0;
-    for (std::size_t j = 0; j < points.size(); ++j)
-        sse += Distance2(points[j], centers[labels[j]]);
-    return sse;
-}
-
 TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations,
                      TLloyd lloyd)
 {
@@ -345,7 +334,6 @@ TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_
     else
         BoundedLloyd(points, k, centers, run, maxIterations);
     Renumber(run.Labels);
-    run.Sse = Sse(points, run.Labels);
     return run;
 }
 

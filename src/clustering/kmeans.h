@@ -16,7 +16,6 @@ enum class TInit {
 
 struct TKMeansRun {
     std::vector<uint8_t> Labels;  // renumbered from 0 in order of first appearance
-    double Sse = 0;               // within-cluster sum of squared distances
     int Iterations = 0;
 };
 
@@ -56,5 +55,3 @@ TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_
 // k Gaussian blobs of n points in all (as even as can be), centers spread over a square of side
 // `side`, each blob with standard deviation sigma; point j belongs to blob j mod k.
 std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side = 600, double sigma = 12);
-
-double Sse(std::span<const TPointF> points, std::span<const uint8_t> labels);

@@ -2,20 +2,18 @@
 
 #include "atomicfile.h"
 #include "kmeans.h"
+#include "parallel.h"
 #include "pointsio.h"
 #include "toolsupport.h"
 #include "viewerstate.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
-
 
 namespace {
 
@@ -154,6 +152,26 @@ void WriteTruth(const TToolCommandLine& tool, const TOptions& o)
         tool.Fail(ExitWrite, "cannot write " + o.TruthOut + ": " + error);
 }
 
+// The runs' rows, renumbered in order of first appearance, on the given number of threads; each
+// run's seed comes from its number, so the result does not depend on the threads.
+std::vector<std::vector<uint8_t>> RunAll(const TOptions& o, const std::vector<TPointF>& points)
+{
+    std::vector<std::vector<uint8_t>> rows(static_cast<std::size_t>(o.Runs));
+    std::atomic<int> done{0};
+    ShowProgress("runs", 0, o.Runs);
+    ParallelFor(o.Runs, {.Chunk = 1, .Workers = o.Threads ? o.Threads : Cores()}, [&](int worker, int64_t begin, int64_t end) {
+        for (int64_t r = begin; r < end; ++r) {
+            const std::size_t run = static_cast<std::size_t>(r);
+            rows[run] = RunKMeans(points, o.K, o.Init, RunSeed(o.Seed, static_cast<uint64_t>(r))).Labels;
+        }
+        const int now = done += static_cast<int>(end - begin);
+        if (worker == 0)
+            ShowProgress("runs", now, o.Runs);
+    });
+    ShowProgress("runs", o.Runs, o.Runs);
+    return rows;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -163,28 +181,8 @@ int main(int argc, char* argv[])
     const TOptions o = Parse(tool, argc, argv);
     const std::vector<TPointF> points = LoadPoints(tool, o);
 
-    std::vector<TKMeansRun> runs(static_cast<std::size_t>(o.Runs));
-    std::atomic<int> next{0}, done{0};
-    const int threads = std::min(o.Runs, o.Threads ? o.Threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&] {
-            for (int r; (r = next++) < o.Runs;) {
-                runs[static_cast<std::size_t>(r)] = RunKMeans(points, o.K, o.Init, RunSeed(o.Seed, static_cast<uint64_t>(r)));
-                ++done;
-            }
-        });
-    if (Interactive()) {
-        for (int d; (d = done) < o.Runs;) {
-            ShowProgress("runs", d, o.Runs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ShowProgress("runs", o.Runs, o.Runs);
-    }
-    for (std::thread& worker : workers)
-        worker.join();
-
-    WriteRunsOrExit(tool, o.Output, points, runs, o.Made);
+    std::vector<std::vector<uint8_t>> rows = RunAll(o, points);
+    WriteRunsOrExit(tool, o.Output, points, rows, o.Made);
     if (!o.TruthOut.empty())
         WriteTruth(tool, o);
     return ExitOk;

@@ -333,11 +333,16 @@ void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOp
     const TSummaryOptions summaryOptions = SummaryOptions(tool, state, options);
     const TSummary summary = Summarise(state, summaryOptions);
     EndProgress();
-    const bool truth = summaryOptions.Reference.Kind == TReference::Truth;
+    const TReference& given = summaryOptions.Reference;
+    const bool truth = given.Kind == TReference::Truth;
     const std::span<const uint8_t> reference =
-        truth ? std::span<const uint8_t>(summaryOptions.Reference.Labels) : state.Row(summary.ReferenceRun - 1);
+        truth ? std::span<const uint8_t>(given.Labels) : state.Row(*summary.ReferenceRun - 1);
     if (options.Format.isEmpty()) {
-        const std::vector<int64_t> clusters(reference.begin(), reference.end());
+        // A truth's own labels where its numbers were renumbered.
+        std::vector<int64_t> clusters(reference.begin(), reference.end());
+        if (truth && !given.Names.empty())
+            for (int64_t& cluster : clusters)
+                cluster = given.Names[static_cast<std::size_t>(cluster)];
         WriteText(tool, options,
                   FormatPointStability({state.Points.data(), static_cast<std::size_t>(state.NPoints)}, clusters,
                                        summary.PointStability, options.SummaryFormat));
@@ -346,7 +351,7 @@ void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOp
     // A truth is drawn as the labels over the points; -i N draws run N instead.
     const int32_t index = options.Index ? ParseRange(tool, *options.Index, state.NClusterings).first
                           : truth       ? 0
-                                        : summary.ReferenceRun - 1;
+                                        : *summary.ReferenceRun - 1;
     const std::span<const uint8_t> labels = truth && !options.Index ? reference : std::span<const uint8_t>();
     WriteOrExit(tool, options.Output,
                 WritePicture(state, index, options.Marks, options.Output, options.Format, labels,

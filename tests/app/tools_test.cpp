@@ -373,7 +373,7 @@ private slots:
     }
 
     // Twelve points in three groups of four, run 1 the groups and runs 2 to 6 the last two groups
-    // merged, against a truth with the user's own numbers: the first group's points are always
+    // merged, against a truth with the user's own labels: the first group's points are always
     // with their cluster (1), the others with theirs in one run of six and with twice it in five:
     // (1 + 5 / 2) / 6.
     void pointStabilityTableAndTotals()
@@ -387,7 +387,7 @@ private slots:
         const QString file = QString::fromStdString(Dir.Write("stability.bin", fixture.Bytes()));
         QFile truth(Path("stability.txt"));
         QVERIFY(truth.open(QIODevice::WriteOnly));
-        truth.write("7\n7\n7\n7\n30\n30\n30\n30\n5\n5\n5\n5\n");
+        truth.write("7000\n7000\n7000\n7000\n-30\n-30\n-30\n-30\n5\n5\n5\n5\n");
         truth.close();
         const QStringList reference{"--truth", Path("stability.txt")};
 
@@ -399,13 +399,13 @@ private slots:
                             .arg(j + 1)
                             .arg(40 + 100 * (j / 4) + 3 * j)
                             .arg(50 + j)
-                            .arg(j < 4 ? 7 : j < 8 ? 30 : 5)
+                            .arg(j < 4 ? 7000 : j < 8 ? -30 : 5)
                             .arg(j < 4 ? "1" : "0.5833333333333334");
         QCOMPARE(csv.Out, expected);
 
         const TRun json = Run(Render, QStringList{file, "--point-stability", "--json"} + reference);
         QCOMPARE(json.Exit, 0);
-        QVERIFY2(json.Out.startsWith("[\n  {\"point\": 1, \"x\": 40, \"y\": 50, \"reference_cluster\": 7, \"stability\": 1},\n"),
+        QVERIFY2(json.Out.startsWith("[\n  {\"point\": 1, \"x\": 40, \"y\": 50, \"reference_cluster\": 7000, \"stability\": 1},\n"),
                  qPrintable(json.Out));
         QJsonParseError error;
         const QJsonArray rows = QJsonDocument::fromJson(json.Out.toUtf8(), &error).array();
@@ -413,7 +413,7 @@ private slots:
         QCOMPARE(rows.size(), 12);
         const QJsonObject fifth = rows[4].toObject();
         QCOMPARE(fifth.keys(), (QStringList{"point", "reference_cluster", "stability", "x", "y"}));
-        QCOMPARE(fifth["reference_cluster"].toInt(), 30);
+        QCOMPARE(fifth["reference_cluster"].toInt(), -30);
         QCOMPARE(fifth["stability"].toDouble(), (1 + 5 * 0.5) / 6);
 
         const TRun totals = Run(Render, QStringList{file, "--summary", "--csv"} + reference);
@@ -447,6 +447,22 @@ private slots:
         QVERIFY(svg.contains("width=\"600\" height=\"648\" viewBox=\"0 0 600 648\""));
         QVERIFY(svg.contains("<rect x=\"0.5\" y=\"600.5\" width=\"599\" height=\"47\" fill=\"#FFFFFF\" stroke=\"#D0D0D0\"/>"));
         QVERIFY(svg.contains("fill=\"#440154\"") && svg.contains("fill=\"#FDE725\""));  // the scale's ends
+    }
+
+    // Truth labels beyond 0 to 255 are shown as the truth file has them.
+    void summaryShowsTheTruthsOwnLabels()
+    {
+        const QString file = QString::fromStdString(Dir.Write("labelled.bin", GridFixture(4, 2, 2).Bytes()));
+        QFile truth(Path("big-labels.txt"));
+        QVERIFY(truth.open(QIODevice::WriteOnly));
+        truth.write("300\n300\n-5\n-5\n");
+        truth.close();
+        const TRun run = Run(Render, {file, "--summary", "--json", "--truth", Path("big-labels.txt")});
+        QCOMPARE(run.Exit, 0);
+        const QJsonArray clusters = QJsonDocument::fromJson(run.Out.toUtf8()).object()["clusters"].toArray();
+        QCOMPARE(clusters.size(), 2);
+        QCOMPARE(clusters[0].toObject()["cluster"].toInt(), -5);
+        QCOMPARE(clusters[1].toObject()["cluster"].toInt(), 300);
     }
 
     void truthErrors_data()
@@ -509,24 +525,13 @@ private slots:
         QCOMPARE(Contents(Path("two.bin")), one);
         QVERIFY(Contents(Path("sorted.bin")) != one);
 
-        // the file is one the viewer reads, and sorted runs come best first (SSE of the stored points)
+        // the file is one the viewer reads, and sorted runs come best first (SSE of the drawn points)
         TViewerState state;
         TRecordingHost host;
         QVERIFY(!LoadBinFile(state, host, Path("sorted.bin").toStdString()));
         QCOMPARE(state.NClusterings, 40);
-        const QByteArray sorted = Contents(Path("sorted.bin"));
-        std::vector<TPointF> points(600);
-        for (std::size_t j = 0; j < points.size(); ++j) {
-            float xy[2];
-            std::memcpy(xy, sorted.constData() + 2 + 8 * j, sizeof xy);
-            points[j] = {xy[0], xy[1]};
-        }
-        double previous = 0;
-        for (int32_t m = 0; m < state.NClusterings; ++m) {
-            const double sse = Sse(points, state.Row(m));
-            QVERIFY(sse >= previous);
-            previous = sse;
-        }
+        const std::vector<double> sses = RunSses(state);
+        QVERIFY(std::is_sorted(sses.begin(), sses.end()));
     }
 
     void kmeansReadsTextPoints()
@@ -681,7 +686,7 @@ private slots:
         QCOMPARE(Contents(Path("plain.bin")).left(6 + 8 * 200), Contents(Path("aligned.bin")).left(6 + 8 * 200));
         int sameAsBest = 0;
         const TSummary summary = Summarise(plain);
-        const std::span<const uint8_t> best = aligned.Row(summary.BestRun - 1);
+        const std::span<const uint8_t> best = aligned.Row(*summary.BestRun - 1);
         for (int32_t m = 0; m < 25; ++m) {
             std::vector<uint8_t> a, b;
             CanonicalRow(plain.Row(m), a);
@@ -698,6 +703,47 @@ private slots:
         // OUT may be IN
         QCOMPARE(Run(Align, {Path("plain.bin"), "-o", Path("plain.bin")}).Exit, 0);
         QCOMPARE(Contents(Path("plain.bin")), Contents(Path("realigned.bin")));
+    }
+
+    // Two numberings of one partition, whose SSEs once differed in the last bit: the summary and
+    // tremalux-align take the same run as the best, the first.
+    void summaryAndAlignTakeTheSameBestRun()
+    {
+        TBinFixture fixture;
+        fixture.Points = {{181, 563}, {598, 185}, {93, 564}, {261, 33}, {72, 85}, {17, 463}, {14, 287}};
+        fixture.Rows = {{2, 2, 1, 1, 0, 0, 0}, {0, 0, 1, 1, 2, 2, 2}};
+        const QString in = QString::fromStdString(Dir.Write("numbered.bin", fixture.Bytes()));
+        const TRun summary = Run(Render, {in, "--summary", "--json"});
+        QCOMPARE(summary.Exit, 0);
+        const QJsonObject json = QJsonDocument::fromJson(summary.Out.toUtf8()).object();
+        QCOMPARE(json["totals"].toObject()["best_run"].toInt(), 1);
+        QCOMPARE(json["reference"].toObject()["run"].toInt(), 1);
+        QCOMPARE(Run(Align, {in, "-o", Path("numbered-aligned.bin")}).Exit, 0);
+        TBinFixture aligned = fixture;
+        aligned.Rows[1] = aligned.Rows[0];
+        const std::vector<uint8_t> expected = aligned.Bytes();
+        QCOMPARE(Contents(Path("numbered-aligned.bin")),
+                 QByteArray(reinterpret_cast<const char*>(expected.data()), static_cast<qsizetype>(expected.size())));
+    }
+
+    // tremalux-kmeans takes its best run, and its order by SSE, from the pixels of the file it
+    // writes, as tremalux-align does: aligning its file again changes no byte.
+    void alignChangesNoByteOfWhatKMeansWrote_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        const QStringList overlapping{"--blobs", "6", "--points", "300", "--sigma", "60", "-k", "6", "--runs", "60", "--seed", "8"};
+        QTest::newRow("overlapping blobs") << overlapping;
+        QTest::newRow("sorted by SSE") << overlapping + QStringList{"--sort", "sse"};
+    }
+
+    void alignChangesNoByteOfWhatKMeansWrote()
+    {
+        QFETCH(QStringList, arguments);
+        QCOMPARE(Run(KMeans, arguments + QStringList{"-o", Path("made.bin")}).Exit, 0);
+        QCOMPARE(Run(Align, {Path("made.bin"), "-o", Path("made-aligned.bin")}).Exit, 0);
+        const QByteArray made = Contents(Path("made.bin"));
+        QCOMPARE(made.size(), 6 + 8 * 300 + 300 * 60);
+        QVERIFY(Contents(Path("made-aligned.bin")) == made);
     }
 
     void alignErrors_data()
@@ -841,7 +887,7 @@ private slots:
         QTest::newRow("k-means") << KMeans
                                  << QStringList{"--blobs", "3", "--points", "60", "-k", "3", "--runs", "40", "-o",
                                                 "@out/k.bin"}
-                                 << QStringList{"runs"};
+                                 << QStringList{"measuring", "runs"};
         QTest::newRow("packing") << Pack << QStringList{"@points", "@runs", "-o", "@out/p.bin"} << QStringList{"measuring"};
     }
 

@@ -81,11 +81,26 @@ std::vector<TGraphPoint> PointsOnALine(std::size_t n)
     return points;
 }
 
+TReference TruthOf(const TRow& labels)
+{
+    TReference reference;
+    reference.Kind = TReference::Truth;
+    reference.Labels = labels;
+    return reference;
+}
+
+TReference RunNumbered(int32_t run)
+{
+    TReference reference;
+    reference.Kind = TReference::NamedRun;
+    reference.Run = run;
+    return reference;
+}
+
 TSummary SummaryAgainstTruth(const std::vector<TRow>& runs, const TRow& truth)
 {
     TSummaryOptions options;
-    options.Reference.Kind = TReference::Truth;
-    options.Reference.Labels = truth;
+    options.Reference = TruthOf(truth);
     return Summarise(MakeState(PointsOnALine(truth.size()), runs), options);
 }
 
@@ -167,11 +182,10 @@ TEST(PointStability, ExactToTheLastDigitAgainstThePlainDefinition)
     std::fill(halves.begin(), halves.begin() + MaxPoints / 2, 9);
     const std::vector<TCase> cases{
         {"against the best run", 301, VariedRuns(301, 7, 150, 1), {}},
-        {"against run 5", 257, VariedRuns(257, 12, 90, 2), {.Kind = TReference::NamedRun, .Run = 5, .Labels = {}}},
-        {"against a truth", 180, VariedRuns(180, 5, 120, 3),
-         {.Kind = TReference::Truth, .Run = 0, .Labels = VariedRuns(180, 6, 1, 4)[0]}},
+        {"against run 5", 257, VariedRuns(257, 12, 90, 2), RunNumbered(5)},
+        {"against a truth", 180, VariedRuns(180, 5, 120, 3), TruthOf(VariedRuns(180, 6, 1, 4)[0])},
         {"4000 points, similarities down to 1/4000", MaxPoints, {TRow(MaxPoints, 3), halves, singletons},
-         {.Kind = TReference::Truth, .Run = 0, .Labels = singletons}},
+         TruthOf(singletons)},
     };
     for (const TCase& c : cases) {
         const TViewerState state = MakeState(PointsOnALine(c.Points), c.Runs);
@@ -180,7 +194,7 @@ TEST(PointStability, ExactToTheLastDigitAgainstThePlainDefinition)
         const TSummary summary = Summarise(state, options);
         const std::span<const uint8_t> reference =
             c.Reference.Kind == TReference::Truth ? std::span<const uint8_t>(c.Reference.Labels)
-                                                  : state.Row(summary.ReferenceRun - 1);
+                                                  : state.Row(*summary.ReferenceRun - 1);
         const std::vector<double> plain = PlainPointStability({reference.begin(), reference.end()}, c.Runs);
         EXPECT_EQ(summary.PointStability, plain) << c.Name;
         EXPECT_EQ(summary.UnstablePoints, std::count_if(plain.begin(), plain.end(), [](double s) { return s < 0.6; }))
