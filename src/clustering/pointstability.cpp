@@ -1,5 +1,6 @@
 #include "pointstability.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -15,7 +16,7 @@ TPointStabilitySums::TPointStabilitySums(std::span<const uint8_t> reference, con
     : Reference_(reference.size()), Parts_(parts)
 {
     for (std::size_t j = 0; j < reference.size(); ++j)
-        Reference_[j] = referenceDense.Map[reference[j]];
+        Reference_[j] = static_cast<uint16_t>(referenceDense.Map[reference[j]] * MaxClusterNumbers);
     for (TPart& part : Parts_)
         part.Sums.assign(reference.size(), 0);
 }
@@ -25,21 +26,22 @@ void TPointStabilitySums::Add(std::size_t part, const TContingency& table, std::
 {
     TPart& sums = Parts_[part];
     const std::size_t columns = static_cast<std::size_t>(table.Columns);
-    sums.Weights.assign(table.Counts.size(), 0);
+    // Cells no point lies in keep whatever they held: no point reads them.
+    sums.Weights.resize(std::max(sums.Weights.size(), static_cast<std::size_t>(table.Rows) * MaxClusterNumbers));
     for (std::size_t i = 0; i < static_cast<std::size_t>(table.Rows); ++i)
         for (std::size_t c = 0; c < columns; ++c) {
             const int32_t both = table.Counts[i * columns + c];
             if (both == 0)
                 continue;
             const double jaccard = static_cast<double>(both) / (table.RowSums[i] + table.ColumnSums[c] - both);
-            sums.Weights[i * columns + c] =
+            sums.Weights[i * MaxClusterNumbers + rowDense.Number[c]] =
                 static_cast<TUnits>(std::ldexp(jaccard, UnitBits)) * static_cast<TUnits>(runs);
         }
     const TUnits* const weights = sums.Weights.data();
-    const uint8_t* const reference = Reference_.data();
+    const uint16_t* const reference = Reference_.data();
     TUnits* const out = sums.Sums.data();
     for (std::size_t j = 0; j < row.size(); ++j)
-        out[j] += weights[reference[j] * columns + rowDense.Map[row[j]]];
+        out[j] += weights[reference[j] | row[j]];
 }
 
 std::vector<double> TPointStabilitySums::Means(int64_t runs) const

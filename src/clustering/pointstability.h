@@ -37,9 +37,11 @@ private:
 
     struct TPart {
         std::vector<TUnits> Sums;     // per point
-        std::vector<TUnits> Weights;  // per cell of the table being added
+        // Per cell of the table being added, by the reference's dense label times 256 plus the
+        // row's cluster number, so that a point's cell is found without renumbering the row.
+        std::vector<TUnits> Weights;
     };
 
-    std::vector<uint8_t> Reference_;  // dense labels
+    std::vector<uint16_t> Reference_;  // per point, its dense label times 256
     std::vector<TPart> Parts_;
 };
