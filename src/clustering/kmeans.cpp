@@ -357,3 +357,21 @@ std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side, double 
     }
     return points;
 }
+
+std::vector<TPointF> StartOfRun(std::span<const TPointF> points, int k, TInit init, uint64_t seed,
+                                std::vector<uint8_t>& labels)
+{
+    if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > points.size())
+        throw std::invalid_argument("k must be between 1 and min(256, number of points)");
+    TRandom random(seed);
+    labels.assign(points.size(), 0);
+    return StartCenters(points, k, init, random, labels);
+}
+
+void LloydIteration(std::span<const TPointF> points, std::vector<TPointF>& centers, std::vector<uint8_t>& labels)
+{
+    TKMeansRun run;
+    run.Labels.swap(labels);
+    PlainLloyd(points, static_cast<int>(centers.size()), centers, run, 1);
+    labels.swap(run.Labels);
+}

@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "canvas.h"
 #include "colorscale.h"
+#include "gifwriter.h"
 #include "recording.h"
 #include "summary.h"
 #include "svg.h"
@@ -104,4 +105,28 @@ std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks
     TCanvas stripCanvas;
     DrawColorStrip(stripCanvas, 0, StabilityLimits);
     return WriteImage(Stacked(canvas, stripCanvas, ColorStripHeight), path, format);
+}
+
+std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
+                           const std::string& path, const std::function<bool(int32_t, int32_t)>& progress)
+{
+    TGifWriter gif(path, GraphWidth, GraphHeight);
+    if (!gif.Error().empty())
+        return gif.Error();
+    TCanvas canvas;
+    const int32_t total = last - first + 1;
+    for (int32_t m = first; m <= last; ++m) {
+        if (progress && !progress(m - first, total))
+            return {};
+        std::string caption;
+        const std::vector<uint8_t> matched = animation.RowFor ? animation.RowFor(m) : std::vector<uint8_t>();
+        ShowClusteringAs(state, canvas, m, matched.empty() ? state.Row(m) : std::span<const uint8_t>(matched),
+                         animation.Marks, caption, animation.PointColors);
+        const int delayMs = m == last ? std::max(animation.DelayMs, LastFrameHoldMs) : animation.DelayMs;
+        const std::span<const uint32_t> pixels(canvas.Bits(), static_cast<std::size_t>(GraphWidth) * GraphHeight);
+        if (!gif.AddFrame(pixels, delayMs / FrameDelayStepMs))
+            return gif.FrameRefused() ? "clustering " + std::to_string(m + 1) + ": " + gif.Error() : gif.Error();
+    }
+    gif.Commit();
+    return gif.Error();
 }

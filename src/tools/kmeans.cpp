@@ -5,6 +5,7 @@
 #include "parallel.h"
 #include "pointsio.h"
 #include "toolsupport.h"
+#include "trace.h"
 #include "viewerstate.h"
 
 #include <algorithm>
@@ -20,9 +21,12 @@ namespace {
 const char* const Usage =
     "tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S]) -k K --runs M\n"
     "                       [--init random|kmeans++|partition] [--seed S] [--threads T] [--sort sse]\n"
-    "                       [--fit | --no-fit] [--align best|none] [--truth-out LABELS] -o OUT.bin";
+    "                       [--fit | --no-fit] [--align best|none] [--truth-out LABELS] -o OUT.bin\n"
+    "       tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S]) -k K --trace RUN\n"
+    "                       [--init ...] [--seed S] [--fit | --no-fit] [--align best|none] -o TRACE.bin";
 const char* const Description =
-    "Runs k-means M times from independent starts and writes every result to a clustering file.";
+    "Runs k-means M times from independent starts and writes every result to a clustering file;\n"
+    "with --trace, writes the iterations of one run instead.";
 const char* const Epilogue = "Exit codes: 0 done, 1 bad usage, 2 bad input, 3 cannot write.\n";
 
 struct TOptions {
@@ -38,6 +42,7 @@ struct TOptions {
     uint64_t Seed = 1;
     int Threads = 0;
     TRunsOutput Made;
+    int Trace = 0;  // the run traced, from 1; 0 for a normal generation
 };
 
 void AddOptions(TToolCommandLine& tool)
@@ -59,6 +64,9 @@ void AddOptions(TToolCommandLine& tool)
     AddRunsOutputOptions(tool, "each run numbers its clusters in order of first appearance.");
     valued("truth-out", "With --blobs: write the generating labels, one per line for the points in order (what "
                         "tremalux-render --truth reads).", "LABELS");
+    valued("trace", "Instead of every run's result: the iterations of run RUN (from 1, the run of row RUN of the "
+                    "normal file with the same options), one clustering each: the assignment to the start "
+                    "centers, then one after each update of the centers, the last the run's result.", "RUN");
     valued("o", "The clustering file to write.", "OUT.bin");
 }
 
@@ -107,8 +115,15 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         tool.UsageError("--blobs needs --points");
     if (o.K == 0)
         tool.UsageError("-k is missing");
-    if (o.Runs == 0)
+    if (tool.IsSet("trace")) {
+        o.Trace = static_cast<int>(tool.Number("trace", "the run traced", 1, MaxClusterings));
+        if (o.Runs && o.Trace > o.Runs)
+            tool.UsageError("--trace " + std::to_string(o.Trace) + " is outside the " + std::to_string(o.Runs) + " runs");
+        if (o.Made.SortBySse)
+            tool.UsageError("--trace and --sort do not go together: a trace's rows are in the order of the iterations");
+    } else if (o.Runs == 0) {
         tool.UsageError("--runs is missing");
+    }
     if (o.Output.empty())
         tool.UsageError("no output given (-o)");
     o.TruthOut = tool.FileName("truth-out");
@@ -172,6 +187,18 @@ std::vector<std::vector<uint8_t>> RunAll(const TOptions& o, const std::vector<TP
     return rows;
 }
 
+// The iterations of one run, aligned to its result unless --align none keeps the centers' numbers.
+void Trace(const TToolCommandLine& tool, const TOptions& o, const std::vector<TPointF>& points)
+{
+    std::vector<std::vector<uint8_t>> rows =
+        TraceKMeans(points, o.K, o.Init, RunSeed(o.Seed, static_cast<uint64_t>(o.Trace - 1)));
+    if (o.Made.Align)
+        AlignToLastRow(rows);
+    const std::string error = WriteBinFile(o.Output, points, rows);
+    if (!error.empty())
+        tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + error);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -180,6 +207,12 @@ int main(int argc, char* argv[])
     TToolCommandLine tool("tremalux-kmeans", Usage, Description, Epilogue);
     const TOptions o = Parse(tool, argc, argv);
     const std::vector<TPointF> points = LoadPoints(tool, o);
+    if (o.Trace) {
+        Trace(tool, o, points);
+        if (!o.TruthOut.empty())
+            WriteTruth(tool, o);
+        return ExitOk;
+    }
 
     std::vector<std::vector<uint8_t>> rows = RunAll(o, points);
     WriteRunsOrExit(tool, o.Output, points, rows, o.Made);

@@ -295,15 +295,21 @@ private slots:
     void savedPictureIsTheDrawing_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("png") << "saved.png";
-        QTest::newRow("svg") << "saved.svg";
+        QTest::addColumn<bool>("stability");
+        QTest::newRow("png") << "saved.png" << false;
+        QTest::newRow("svg") << "saved.svg" << false;
+        QTest::newRow("png by stability") << "stability.png" << true;
+        QTest::newRow("svg by stability") << "stability.svg" << true;
     }
 
     void savedPictureIsTheDrawing()
     {
         QFETCH(QString, name);
+        QFETCH(bool, stability);
         TMainGraph window;
         Open(window);
+        if (stability)
+            window.StabilityAction()->trigger();
         window.ShowRun(2);
         const QString path = QString::fromStdString((Dir.Path() / name.toStdString()).string());
         WhenModal([&](QWidget* modal) {
@@ -316,14 +322,24 @@ private slots:
         window.SaveAction()->trigger();
         TViewerState state = window.State();
         std::string caption;
+        // By stability, the points in their colours and the colour bar beneath.
+        std::vector<TColor> colors;
+        if (stability)
+            for (const double s : window.RunsWindow()->Summary()->PointStability)
+                colors.push_back(ScaleColor(s));
+        const int height = stability ? GraphHeight + ColorStripHeight : GraphHeight;
         if (name.endsWith(".svg")) {
             TRecordingSurface surface;
-            ShowClustering(state, surface, 2, {}, caption);
+            ShowClusteringAs(state, surface, 2, state.Row(2), {}, caption, colors);
+            if (stability)
+                DrawColorStrip(surface, GraphHeight, StabilityLimits);
             QFile saved(path);
             QVERIFY(saved.open(QIODevice::ReadOnly));
-            QCOMPARE(saved.readAll().toStdString(), ToSvg(surface.Ops));
+            QCOMPARE(saved.readAll().toStdString(), ToSvg(surface.Ops, height));
         } else {
-            QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), window.Graph()->Image());
+            const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(saved.height(), height);
+            QCOMPARE(saved.copy(0, 0, GraphWidth, GraphHeight), window.Graph()->Image());
         }
     }
 };
