@@ -2,6 +2,7 @@
 
 #include "exceptiondisplay.h"
 #include "measureprogress.h"
+#include "picture.h"
 #include "pointsio.h"
 #include "runsmodel.h"
 #include "ui_runswindow.h"
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
@@ -51,6 +53,15 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
     connect(Ui_->PerSolution, &QCheckBox::toggled, this,
             [this](bool perSolution) { RunHandler([this, perSolution] { PerSolutionToggled(perSolution); }); });
     connect(Ui_->MatchColors, &QCheckBox::toggled, this, [this] { emit MatchingChanged(); });
+    Ui_->StabilityBar->setPixmap(QPixmap::fromImage(StabilityBarImage()));
+    ShowStability();
+    connect(Ui_->ColorByStability, &QCheckBox::toggled, this, [this](bool on) {
+        ShowStability();
+        emit ColorByStabilityChanged(on);
+        emit MatchingChanged();
+    });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this), &QShortcut::activated, Ui_->ColorByStability,
+            &QCheckBox::toggle);
     connect(Ui_->TruthButton, &QPushButton::clicked, this, [this] { RunHandler([this] { TruthClick(); }); });
     connect(Ui_->CompareBest, &QRadioButton::toggled, this, [this] { RunHandler([this] { Refresh(); }); });
     connect(this, &TRunsWindow::WorkProgressed, this, &TRunsWindow::Progressed, Qt::QueuedConnection);
@@ -99,7 +110,7 @@ void TRunsWindow::ClearFile()
 
 bool TRunsWindow::Wanted() const
 {
-    return isVisible() || Ui_->MatchColors->isChecked();
+    return isVisible() || Ui_->MatchColors->isChecked() || Ui_->ColorByStability->isChecked();
 }
 
 // The figures no longer fit the file or the reference: they are measured now when they are
@@ -186,6 +197,8 @@ void TRunsWindow::DropFigures()
     Summary_.reset();
     Failure_.clear();
     Reference_.clear();
+    StabilityColors_.clear();
+    ShowStability();
     emit MatchingChanged();
 }
 
@@ -217,9 +230,11 @@ void TRunsWindow::Finished(uint64_t generation)
     }
     Summary_ = std::move(job->Summary);
     UpdateReference();
+    StabilityColors_ = ::StabilityColors(Summary_->PointStability);
     Model_->SetSummary(&*Summary_);
     SelectRun(ShownRun_);
     ShowTotals();
+    ShowStability();
     emit Measured();
     emit MatchingChanged();
 }
@@ -265,6 +280,37 @@ void TRunsWindow::ShowTotals()
                              .arg(*s.MeanCi, 0, 'f', 3)
                              .arg(100 * *s.SuccessRate, 0, 'f', 1)
                              .arg(UseTruth() ? QStringLiteral("the truth") : QStringLiteral("run %1").arg(*s.ReferenceRun)));
+}
+
+void TRunsWindow::ShowStability()
+{
+    const bool on = Ui_->ColorByStability->isChecked();
+    Ui_->StabilityBar->setVisible(on);
+    Ui_->UnstablePoints->setVisible(on);
+    if (!Summary_ || Summary_->PointStability.empty()) {
+        Ui_->UnstablePoints->clear();
+        return;
+    }
+    const int32_t unstable = Summary_->UnstablePoints;
+    Ui_->UnstablePoints->setText(QStringLiteral("%1 %2 below %3")
+                                     .arg(unstable)
+                                     .arg(unstable == 1 ? QStringLiteral("point") : QStringLiteral("points"))
+                                     .arg(UnstableBelow));
+}
+
+bool TRunsWindow::ColorByStability() const
+{
+    return Ui_->ColorByStability->isChecked();
+}
+
+void TRunsWindow::SetColorByStability(bool on)
+{
+    Ui_->ColorByStability->setChecked(on);
+}
+
+const std::vector<TColor>* TRunsWindow::StabilityColors() const
+{
+    return Ui_->ColorByStability->isChecked() && !StabilityColors_.empty() ? &StabilityColors_ : nullptr;
 }
 
 bool TRunsWindow::UseTruth() const

@@ -45,12 +45,19 @@ public:
 
     // The reference's cluster numbers, one per point, when colours are to be matched to it.
     const std::vector<uint8_t>* MatchingReference() const;
+    // Every point's colour on the stability scale, when points are to be coloured by stability and
+    // the measures are in.
+    const std::vector<TColor>* StabilityColors() const;
+    bool ColorByStability() const;
+    void SetColorByStability(bool on);
     const TSummary* Summary() const { return Summary_ ? &*Summary_ : nullptr; }
     bool Measuring() const { return Worker_.joinable(); }
 
 signals:
     void RunSelected(int32_t run);
     void MatchingChanged();
+    // Color by stability was switched (the drawing's colours follow MatchingChanged).
+    void ColorByStabilityChanged(bool on);
     // The measures of the current file are in.
     void Measured();
     // Sent by the worker, taken on the window's thread. Only numbers cross: the worker's summary
@@ -84,6 +91,8 @@ private:
     // Shows the run of the table's row in the main window, unless it is shown already.
     void ShowRunOfRow(const QModelIndex& index);
     void PerSolutionToggled(bool perSolution);
+    // The colour bar and the count of unstable points, while points are coloured by stability.
+    void ShowStability();
     void TruthClick();
     void UpdateReference();
     bool UseTruth() const;
@@ -100,6 +109,7 @@ private:
     std::vector<uint8_t> Reference_;
     TMeasureFunction MeasureFunction_;
     std::shared_ptr<TJob> Job_;
+    std::vector<TColor> StabilityColors_;
     std::thread Worker_;
     // Every stop of the work starts a new generation; what a worker sends for an older one
     // (from a file since replaced, or a reference since changed) is dropped.

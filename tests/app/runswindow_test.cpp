@@ -1,9 +1,11 @@
 // The runs window: its table and totals against the summary, sorting, selection both ways, one
-// row per solution, a truth file, matched colours, and the picture saved from the menu.
+// row per solution, a truth file, matched colours, colours by stability, and the picture saved
+// from the menu.
 
 #include "OpenProg.h"
 #include "alignment.h"
 #include "binfixture.h"
+#include "colorscale.h"
 #include "graphimage.h"
 #include "kmeans.h"
 #include "maingraph.h"
@@ -459,18 +461,69 @@ private slots:
         QCOMPARE(window.Graph()->Image(), drawn(4, state.Row(4)));
     }
 
+    // Off by default, and off again, the drawing is the file's. Ctrl+T in the main window shows
+    // the runs window, and once the measures are in every point takes its colour on the scale
+    // while the other marks stay; the check box there switches it back, the menu item following.
+    void colorByStabilityAndBack()
+    {
+        TMainGraph window;
+        window.show();
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
+        window.ShowClustering(0);
+        TViewerState state = window.State();
+        const auto drawn = [&](int32_t index, std::span<const TColor> colors) {
+            TCanvas canvas;
+            std::string caption;
+            ShowClusteringAs(state, canvas, index, state.Row(index), {}, caption, colors);
+            return CanvasImage(canvas).copy();
+        };
+        TRunsWindow& runs = *window.RunsWindow();
+        QVERIFY(!window.StabilityAction()->isChecked());
+        QCOMPARE(window.Graph()->Image(), drawn(0, {}));
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+        QVERIFY(runs.isVisible());
+        QVERIFY(Part<QCheckBox>(runs, "ColorByStability")->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(runs.Summary() != nullptr, 20000);
+        const std::vector<double>& stability = runs.Summary()->PointStability;
+        QCOMPARE(stability.size(), std::size_t{600});
+        std::vector<TColor> colors;
+        for (const double s : stability)
+            colors.push_back(ScaleColor(s));
+        QCOMPARE(window.Graph()->Image(), drawn(0, colors));
+        window.ShowRun(3);
+        QCOMPARE(window.Graph()->Image(), drawn(3, colors));
+        const auto unstable = std::count_if(stability.begin(), stability.end(), [](double s) { return s < 0.6; });
+        QCOMPARE(Part<QLabel>(runs, "UnstablePoints")->text(),
+                 QStringLiteral("%1 point%2 below 0.6").arg(unstable).arg(unstable == 1 ? "" : "s"));
+        QVERIFY(Part<QLabel>(runs, "StabilityBar")->isVisible());
+
+        Part<QCheckBox>(runs, "ColorByStability")->setChecked(false);
+        QVERIFY(!window.StabilityAction()->isChecked());
+        QVERIFY(!Part<QLabel>(runs, "StabilityBar")->isVisible());
+        QCOMPARE(window.Graph()->Image(), drawn(3, {}));
+    }
+
     void savedPictureIsTheDrawing_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("png") << "saved.png";
-        QTest::newRow("svg") << "saved.svg";
+        QTest::addColumn<bool>("stability");
+        QTest::newRow("png") << "saved.png" << false;
+        QTest::newRow("svg") << "saved.svg" << false;
+        QTest::newRow("png by stability") << "stability.png" << true;
+        QTest::newRow("svg by stability") << "stability.svg" << true;
     }
 
     void savedPictureIsTheDrawing()
     {
         QFETCH(QString, name);
+        QFETCH(bool, stability);
         TMainGraph window;
         Open(window);
+        if (stability)
+            window.StabilityAction()->trigger();
         window.ShowRun(2);
         const QString path = QString::fromStdString((Dir.Path() / name.toStdString()).string());
         WhenModal([&](QWidget* modal) {
@@ -483,14 +536,24 @@ private slots:
         window.SaveAction()->trigger();
         TViewerState state = window.State();
         std::string caption;
+        // By stability, the points in their colours and the colour bar beneath.
+        std::vector<TColor> colors;
+        if (stability)
+            for (const double s : window.RunsWindow()->Summary()->PointStability)
+                colors.push_back(ScaleColor(s));
+        const int height = stability ? GraphHeight + ColorStripHeight : GraphHeight;
         if (name.endsWith(".svg")) {
             TRecordingSurface surface;
-            ShowClustering(state, surface, 2, {}, caption);
+            ShowClusteringAs(state, surface, 2, state.Row(2), {}, caption, colors);
+            if (stability)
+                DrawColorStrip(surface, GraphHeight, StabilityLimits);
             QFile saved(path);
             QVERIFY(saved.open(QIODevice::ReadOnly));
-            QCOMPARE(saved.readAll().toStdString(), ToSvg(surface.Ops));
+            QCOMPARE(saved.readAll().toStdString(), ToSvg(surface.Ops, height));
         } else {
-            QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), window.Graph()->Image());
+            const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(saved.height(), height);
+            QCOMPARE(saved.copy(0, 0, GraphWidth, GraphHeight), window.Graph()->Image());
         }
     }
 };

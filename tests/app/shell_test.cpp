@@ -966,9 +966,11 @@ private slots:
         poll.start(5);
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(300, 300), window.mapToGlobal(QPoint(300, 300)));
         QApplication::sendEvent(&window, &event);
-        QCOMPARE(texts, QStringList({"Runs...", "Save Picture As...", "Save Animation As...", "Copy Picture", "-",
-                                     "Play", "Speed"}));
+        QCOMPARE(texts, QStringList({"Runs...", "Save Picture As...", "Save Animation As...", "Copy Picture",
+                                     "Color by Stability", "-", "Play", "Speed"}));
         QCOMPARE(window.PlayAction()->shortcut(), QKeySequence(Qt::Key_Space));
+        QCOMPARE(window.StabilityAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+        QVERIFY(window.StabilityAction()->isCheckable() && !window.StabilityAction()->isChecked());
     }
 
     // Every clustering, drawn with the marks shown, as the GIF the file dialog names (the
@@ -1011,6 +1013,18 @@ private slots:
                      qPrintable(QString::number(m)));
         }
         QVERIFY(matched.Frames[1] != read.Frames[1]);  // the rows number their clusters apart
+
+        // and the points coloured by stability
+        window.StabilityAction()->trigger();
+        SaveAnimationThroughDialog(window, (out.Path() / "stability.gif").string(), [](QFileDialog*) {});
+        const TGifRead byStability = ReadGif((out.Path() / "stability.gif").string());
+        QCOMPARE(byStability.Frames.size(), std::size_t{4});
+        for (int32_t m = 0; m < 4; ++m) {
+            window.ShowRun(m);
+            QVERIFY2(byStability.Frames[static_cast<std::size_t>(m)] == Rgb(window.Graph()->Image()),
+                     qPrintable(QString::number(m)));
+        }
+        QVERIFY(byStability.Frames[1] != matched.Frames[1]);
     }
 
     void cancelledAnimationWritesNothing()
