@@ -1,6 +1,7 @@
 #include "alignment.h"
 
 #include "atomicfile.h"
+#include "binlayout.h"
 #include "measures.h"
 #include "parallel.h"
 
@@ -153,10 +154,9 @@ std::string WriteAlignedFile(const std::string& path, std::span<const uint8_t> h
     constexpr std::size_t BlockBytes = std::size_t{1} << 20;
     constexpr int64_t AlignChunk = 16;  // rows a worker takes at a time
     TAtomicFile out(path);
-    const uint32_t m = static_cast<uint32_t>(state.NClusterings);
-    const uint8_t count[4] = {static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8), static_cast<uint8_t>(m >> 16),
-                              static_cast<uint8_t>(m >> 24)};
-    bool written = out.Write(head.data(), head.size()) && out.Write(count, sizeof count);
+    std::vector<uint8_t> count;
+    BinLayout::PutLittleEndian(count, static_cast<uint32_t>(state.NClusterings), BinLayout::ClusteringCountBytes);
+    bool written = out.Write(head.data(), head.size()) && out.Write(count.data(), count.size());
     // Rows are aligned into blocks of about a megabyte, on every core, and written a block at a time.
     const std::size_t rowLength = static_cast<std::size_t>(state.NPoints);
     const int32_t rowsPerBlock =

@@ -1,5 +1,7 @@
 #include "binfile.h"
 
+#include "binlayout.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -101,16 +103,6 @@ private:
     bool Open_ = true;
 };
 
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
 TLoadResult EndsEarly(const TFileHandle& file, const std::string& inside)
 {
     return {TLoadOutcome::Unreadable, "ends at byte " + std::to_string(file.Offset()) + ", inside " + inside};
@@ -151,31 +143,33 @@ TLoadResult ReadFile(TViewerState& state, TLoadHost& host, const std::string& fi
     if (!file.IsOpen())
         return {TLoadOutcome::Unreadable, error};
 
-    uint8_t header[4];
-    if (!file.ReadExact(header, 2))
+    using namespace BinLayout;
+    uint8_t header[ClusteringCountBytes];
+    if (!file.ReadExact(header, PointCountBytes))
         return EndsEarly(file, "the point count N");
-    state.NPoints = static_cast<int16_t>(Le16(header));
+    state.NPoints = static_cast<int16_t>(GetLittleEndian(header, PointCountBytes));
     if (state.NPoints > MaxPoints || state.NPoints < 0)
         return {TLoadOutcome::Unreadable, "N = " + std::to_string(state.NPoints) +
                                               (state.NPoints < 0 ? " is negative" : " is above " + std::to_string(MaxPoints))};
 
     const std::size_t nPoints = static_cast<std::size_t>(state.NPoints);
-    std::vector<uint8_t> coordinates(8 * nPoints);
+    std::vector<uint8_t> coordinates(PointBytes * nPoints);
     if (!file.ReadExact(coordinates.data(), coordinates.size()))
-        return EndsEarly(file, "point " + std::to_string((file.Offset() - 2) / 8 + 1));
+        return EndsEarly(file, "point " + std::to_string((file.Offset() - PointsOffset) / PointBytes + 1));
     for (std::size_t j = 0; j < nPoints; ++j) {
-        const uint8_t* record = coordinates.data() + 8 * j;
+        const uint8_t* record = coordinates.data() + PointBytes * j;
         TGraphPoint& point = state.Points[j];
-        for (const auto& [value, pixel] : {std::pair{std::bit_cast<float>(Le32(record)), &point.x},
-                                           std::pair{std::bit_cast<float>(Le32(record + 4)), &point.y}})
+        const auto coordinate = [](const uint8_t* p) { return std::bit_cast<float>(GetLittleEndian(p, CoordinateBytes)); };
+        for (const auto& [value, pixel] : {std::pair{coordinate(record), &point.x},
+                                           std::pair{coordinate(record + CoordinateBytes), &point.y}})
             if (!CoordinateToPixel(value, *pixel))
                 return {TLoadOutcome::Unreadable,
                         "point " + std::to_string(j + 1) + " has a coordinate " + CoordinateFault(value)};
     }
 
-    if (!file.ReadExact(header, 4))
+    if (!file.ReadExact(header, ClusteringCountBytes))
         return EndsEarly(file, "the clustering count M");
-    const uint32_t nClusterings = Le32(header);
+    const uint32_t nClusterings = GetLittleEndian(header, ClusteringCountBytes);
     state.NClusterings = static_cast<int32_t>(nClusterings);
     if (nClusterings > MaxClusterings)
         return {TLoadOutcome::TooManyClusterings,

@@ -40,9 +40,7 @@ struct TLoadResult {
 // Reads the clustering file fileName into state, replacing what was loaded.
 // Returns false when the data set was loaded, true when the load failed; a failure has
 // been reported through host and leaves state without clusterings.
-//
-// The file: int16 N, N pairs of float32 (x, y), uint32 M, M rows of N cluster bytes,
-// all little-endian; 0 <= N <= 4000, M <= 40000; bytes after the last row are ignored.
+// The file's layout: see binlayout.h.
 bool LoadBinFile(TViewerState& state, TLoadHost& host, const std::string& fileName);
 // The same load, telling how it ended.
 TLoadResult LoadBinFileFor(TViewerState& state, TLoadHost& host, const std::string& fileName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "binlayout.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +20,6 @@ using TColor = uint32_t;
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 
-inline constexpr int MaxPoints = 4000;
-inline constexpr uint32_t MaxClusterings = 40000;
 inline constexpr int PaletteSize = 20;
 // A cluster number is one byte: clusterings have at most this many clusters.
 inline constexpr int MaxClusterNumbers = 256;

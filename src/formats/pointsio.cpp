@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "binfile.h"
+#include "binlayout.h"
 #include "textlines.h"
 #include "viewerstate.h"
 
@@ -15,12 +16,6 @@
 #include <sstream>
 
 namespace {
-
-void Put(std::vector<uint8_t>& out, uint32_t v, int bytes)
-{
-    for (int b = 0; b < bytes; ++b)
-        out.push_back(static_cast<uint8_t>(v >> (8 * b)));
-}
 
 // "line N: why" in error; false, for returning.
 bool LineFault(std::string& error, int number, const std::string& why)
@@ -236,13 +231,15 @@ std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margi
 std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
                          const std::vector<std::vector<uint8_t>>& rows)
 {
+    using namespace BinLayout;
     std::vector<uint8_t> head;
-    Put(head, static_cast<uint32_t>(points.size()), 2);
+    head.reserve(RowsOffset(points.size()));
+    PutLittleEndian(head, static_cast<uint32_t>(points.size()), PointCountBytes);
     for (const TPointF& p : points) {
-        Put(head, std::bit_cast<uint32_t>(static_cast<float>(p.x)), 4);
-        Put(head, std::bit_cast<uint32_t>(static_cast<float>(p.y)), 4);
+        PutLittleEndian(head, std::bit_cast<uint32_t>(static_cast<float>(p.x)), CoordinateBytes);
+        PutLittleEndian(head, std::bit_cast<uint32_t>(static_cast<float>(p.y)), CoordinateBytes);
     }
-    Put(head, static_cast<uint32_t>(rows.size()), 4);
+    PutLittleEndian(head, static_cast<uint32_t>(rows.size()), ClusteringCountBytes);
     TAtomicFile out(path);
     bool written = out.Write(head.data(), head.size());
     for (std::size_t m = 0; written && m < rows.size(); ++m)

@@ -51,8 +51,8 @@ std::size_t ClusterNumbersOfLabels(std::span<const int64_t> labels, std::vector<
 // free on every side and centring the data; y is flipped so that it grows upwards, as in a plot.
 std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margin = 20);
 
-// Writes the clustering file: N, the points as 32-bit floats, M, the rows. Needs
-// N <= 4000, M <= 40000 and every row of N bytes. The file is written whole or not at all
+// Writes the clustering file (binlayout.h): N, the points as 32-bit floats, M, the rows. Needs
+// N <= MaxPoints, M <= MaxClusterings and every row of N bytes. The file is written whole or not at all
 // (see TAtomicFile); returns the system's reason when it cannot be written, else "".
 std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
                          const std::vector<std::vector<uint8_t>>& rows);

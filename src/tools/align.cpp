@@ -2,6 +2,7 @@
 // that a cluster found the same way keeps its color from run to run.
 
 #include "alignment.h"
+#include "binlayout.h"
 #include "summary.h"
 #include "toolsupport.h"
 
@@ -56,7 +57,7 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
 // N and the points exactly as the file stores them: the 32-bit floats are copied, not redrawn.
 std::vector<uint8_t> PointBytes(const TToolCommandLine& tool, const std::string& path, int nPoints)
 {
-    std::vector<uint8_t> head(2 + 8 * static_cast<std::size_t>(nPoints));
+    std::vector<uint8_t> head(BinLayout::ClusteringCountOffset(static_cast<std::size_t>(nPoints)));
     std::ifstream in(path, std::ios::binary);
     if (!in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size())))
         tool.Fail(ExitInput, "cannot read " + path + " again: " + std::strerror(errno));
