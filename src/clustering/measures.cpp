@@ -1,5 +1,7 @@
 #include "measures.h"
 
+#include "firstappearance.h"
+
 #include <algorithm>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,15 +12,8 @@ TDenseLabels::TDenseLabels(std::span<const uint8_t> row, uint64_t* canonicalHash
 {
     // One forward pass: a number gets the next label where it first appears. With a hash asked
     // for, the labels are hashed in the same pass, eight points to a word.
-    std::array<int16_t, MaxClusterNumbers> label;
-    label.fill(-1);
-    const auto labelOf = [&](uint8_t number) {
-        if (label[number] < 0) {
-            label[number] = static_cast<int16_t>(Clusters);
-            Number[static_cast<std::size_t>(Clusters++)] = number;
-        }
-        return static_cast<uint64_t>(label[number]);
-    };
+    TFirstAppearance appearance;
+    const auto labelOf = [&](uint8_t number) { return static_cast<uint64_t>(appearance.LabelOf(number)); };
     std::size_t j = 0;
     if (canonicalHash) {
         uint64_t hash = 0x9E3779B97F4A7C15ull ^ row.size();
@@ -35,6 +30,8 @@ TDenseLabels::TDenseLabels(std::span<const uint8_t> row, uint64_t* canonicalHash
     }
     for (; j < row.size(); ++j)
         labelOf(row[j]);
+    Clusters = appearance.Count();
+    Number = appearance.Numbers();
     for (int c = 0; c < Clusters; ++c)
         Map[Number[static_cast<std::size_t>(c)]] = static_cast<uint8_t>(c);
 }
