@@ -250,7 +250,8 @@ void SmallCells(const uint8_t* a, const uint8_t* b, std::size_t n, uint16_t* cel
         cells[j] = static_cast<uint16_t>(a[j] << SmallShift | b[j]);
 }
 
-// 16-bit counts are wide enough: a row has at most 4000 points.
+// 16-bit counts are wide enough: a row has at most MaxPoints points.
+static_assert(MaxPoints <= UINT16_MAX, "a cell's count must fit 16 bits");
 using TSmallCounts = std::array<std::array<uint16_t, SmallNumbers * SmallNumbers>, CountWays>;
 
 bool SmallNumbered(const TDenseLabels& dense)
@@ -342,14 +343,16 @@ TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& dense
 
 namespace {
 
-int64_t Pairs(int64_t n)
+constexpr int64_t Pairs(int64_t n)
 {
     return n * (n - 1) / 2;
 }
 
 // (index - expected) / (max - expected) multiplied through by 2 * all:
-// (2 all index - 2 rows columns) / (all (rows + columns) - 2 rows columns). With at most 4000
-// points every term stays below 2^53, so both are exact and the quotient is rounded once.
+// (2 all index - 2 rows columns) / (all (rows + columns) - 2 rows columns). With at most
+// MaxPoints points every term stays below 2^53, so both are exact and the quotient is rounded once.
+constexpr int64_t MostPairs = Pairs(MaxPoints);
+static_assert(2 * MostPairs * MostPairs < (int64_t{1} << 53), "the ARI's terms must be exact as doubles");
 double AdjustedRandOfPairs(int64_t index, int64_t rowPairs, int64_t columnPairs, int64_t all)
 {
     const int64_t numerator = 2 * all * index - 2 * rowPairs * columnPairs;

@@ -43,6 +43,14 @@ struct TPackedPoints {
     explicit TPackedPoints(std::span<const TGraphPoint> points);
 };
 
+// A narrow word: its count, y and x fields fill no more than 64 bits, and the sums over fewer
+// than 2^NarrowCountBits points of coordinates below NarrowLimit fit their fields.
+static_assert(TPackedPoints::NarrowCountBits + 2 * TPackedPoints::NarrowCoordinateBits <= 64);
+static_assert(((int64_t{1} << TPackedPoints::NarrowCountBits) - 1) * (TPackedPoints::NarrowLimit - 1) <
+              (int64_t{1} << TPackedPoints::NarrowCoordinateBits));
+// A wide word: MaxPoints shifted 16-bit coordinates sum within one 32-bit half.
+static_assert(int64_t{MaxPoints} * (2 * TPackedPoints::WideShift - 1) < (int64_t{1} << 32));
+
 // Exact sums over the drawn points of every cluster number (count, x, y) and of x^2 + y^2 over
 // all points.
 struct TClusterSums {

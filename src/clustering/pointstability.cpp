@@ -8,6 +8,8 @@ namespace {
 // A similarity is at least 1 / points; at 2^-12 or more a double is a whole number of 2^-64.
 constexpr int UnitBits = 64;
 static_assert(MaxPoints <= 4096, "a similarity must be a whole number of units");
+// A point's cell, its reference label times 256 plus the row's number, fits 16 bits.
+static_assert(MaxClusterNumbers * MaxClusterNumbers - 1 <= UINT16_MAX, "a point's cell must fit 16 bits");
 
 } // namespace
 
