@@ -94,16 +94,16 @@ TClusterSums::TClusterSums(const TPackedPoints& points, std::span<const uint8_t>
         const TWordSums sums = SumWords<false>(points.Words.data(), row, nullptr);
         for (std::size_t c = 0; c < MaxClusterNumbers; ++c) {
             Count[c] = static_cast<int32_t>(sums[c] & CountMask);
-            Y[c] = static_cast<int64_t>((sums[c] >> TPackedPoints::NarrowCountBits) & CoordinateMask);
-            X[c] = static_cast<int64_t>(sums[c] >> (TPackedPoints::NarrowCountBits + TPackedPoints::NarrowCoordinateBits));
+            SumY[c] = static_cast<int64_t>((sums[c] >> TPackedPoints::NarrowCountBits) & CoordinateMask);
+            SumX[c] = static_cast<int64_t>(sums[c] >> (TPackedPoints::NarrowCountBits + TPackedPoints::NarrowCoordinateBits));
         }
         return;
     }
     constexpr int64_t Shift = TPackedPoints::WideShift;
     const TWordSums sums = SumWords<true>(points.Words.data(), row, &Count);
     for (std::size_t c = 0; c < MaxClusterNumbers; ++c) {
-        X[c] = static_cast<int64_t>(sums[c] >> 32) - Shift * Count[c];
-        Y[c] = static_cast<int64_t>(sums[c] & 0xFFFFFFFFu) - Shift * Count[c];
+        SumX[c] = static_cast<int64_t>(sums[c] >> 32) - Shift * Count[c];
+        SumY[c] = static_cast<int64_t>(sums[c] & 0xFFFFFFFFu) - Shift * Count[c];
     }
 }
 
@@ -116,8 +116,8 @@ double ClusteringSse(const TClusterSums& sums, std::span<const uint8_t> appearan
 {
     double means = 0;
     for (const uint8_t number : appearance) {
-        means += (static_cast<double>(sums.X[number] * sums.X[number]) +
-                  static_cast<double>(sums.Y[number] * sums.Y[number])) /
+        means += (static_cast<double>(sums.SumX[number] * sums.SumX[number]) +
+                  static_cast<double>(sums.SumY[number] * sums.SumY[number])) /
                  static_cast<double>(sums.Count[number]);
     }
     return static_cast<double>(sums.Squares) - means;
@@ -151,13 +151,13 @@ TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_
     const std::size_t k = static_cast<std::size_t>(dense.Clusters);
     TClusterStats stats;
     stats.Sizes.resize(k);
-    stats.X.resize(k);
-    stats.Y.resize(k);
+    stats.MeanX.resize(k);
+    stats.MeanY.resize(k);
     for (std::size_t c = 0; c < k; ++c) {
         const uint8_t number = dense.Number[c];
         stats.Sizes[c] = sums.Count[number];
-        stats.X[c] = static_cast<double>(sums.X[number]) / static_cast<double>(sums.Count[number]);
-        stats.Y[c] = static_cast<double>(sums.Y[number]) / static_cast<double>(sums.Count[number]);
+        stats.MeanX[c] = static_cast<double>(sums.SumX[number]) / static_cast<double>(sums.Count[number]);
+        stats.MeanY[c] = static_cast<double>(sums.SumY[number]) / static_cast<double>(sums.Count[number]);
     }
     stats.Sse = ClusteringSse(sums, std::span(dense.Number).first(k));
     return stats;
@@ -170,8 +170,8 @@ int Orphans(const TClusterStats& from, const TClusterStats& to)
         int nearest = -1;
         double nearestDistance = std::numeric_limits<double>::infinity();
         for (int b = 0; b < to.Clusters(); ++b) {
-            const double dx = from.X[static_cast<std::size_t>(a)] - to.X[static_cast<std::size_t>(b)];
-            const double dy = from.Y[static_cast<std::size_t>(a)] - to.Y[static_cast<std::size_t>(b)];
+            const double dx = from.MeanX[static_cast<std::size_t>(a)] - to.MeanX[static_cast<std::size_t>(b)];
+            const double dy = from.MeanY[static_cast<std::size_t>(a)] - to.MeanY[static_cast<std::size_t>(b)];
             const double d = dx * dx + dy * dy;
             if (d < nearestDistance) {
                 nearestDistance = d;

@@ -55,7 +55,7 @@ static_assert(int64_t{MaxPoints} * (2 * TPackedPoints::WideShift - 1) < (int64_t
 // all points.
 struct TClusterSums {
     std::array<int32_t, MaxClusterNumbers> Count{};
-    std::array<int64_t, MaxClusterNumbers> X{}, Y{};
+    std::array<int64_t, MaxClusterNumbers> SumX{}, SumY{};
     int64_t Squares = 0;
 
     // row holds one cluster number for each of the packed points.
@@ -76,8 +76,8 @@ double ClusteringSse(const TPackedPoints& points, std::span<const uint8_t> row);
 // label, and the SSE.
 struct TClusterStats {
     std::vector<int32_t> Sizes;
-    std::vector<double> X;
-    std::vector<double> Y;
+    std::vector<double> MeanX;
+    std::vector<double> MeanY;
     double Sse = 0;
 
     int Clusters() const { return static_cast<int>(Sizes.size()); }

@@ -18,7 +18,7 @@
 namespace {
 
 // Fixes the sample of pairs, so that the same file always gives the same figure.
-constexpr uint64_t PairSampleSeed = 2014;
+constexpr uint64_t RunPairSampleSeed = 2014;
 
 // One solution: the runs that partition the points the same way. Every measure depends on the
 // partition alone, so it is taken once per group, on the group's first run.
@@ -199,15 +199,15 @@ bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TDense
 std::vector<std::pair<int32_t, int32_t>> PairsOfRuns(int32_t runs, bool& sampled)
 {
     std::vector<std::pair<int32_t, int32_t>> pairs;
-    sampled = runs > AllPairsUpTo;
+    sampled = runs > AllRunPairsUpTo;
     if (!sampled) {
         for (int32_t a = 0; a < runs; ++a)
             for (int32_t b = a + 1; b < runs; ++b)
                 pairs.emplace_back(a, b);
         return pairs;
     }
-    TRandom random(PairSampleSeed);
-    for (int64_t p = 0; p < PairSample; ++p) {
+    TRandom random(RunPairSampleSeed);
+    for (int64_t p = 0; p < RunPairSample; ++p) {
         const int32_t a = static_cast<int32_t>(random.Below(static_cast<uint64_t>(runs)));
         int32_t b = static_cast<int32_t>(random.Below(static_cast<uint64_t>(runs - 1)));
         pairs.emplace_back(a, b >= a ? b + 1 : b);
@@ -219,9 +219,9 @@ std::vector<std::pair<int32_t, int32_t>> PairsOfRuns(int32_t runs, bool& sampled
 // measured once, on every core, in the order of the groups (so that a group's row is reused
 // while it is at hand). The sum is taken in pair order, so the figure does not depend on how
 // many cores shared the work.
-bool MeasurePairs(const TWork& work, TSummary& summary)
+bool MeasureRunPairs(const TWork& work, TSummary& summary)
 {
-    const std::vector<std::pair<int32_t, int32_t>> pairs = PairsOfRuns(work.State.NClusterings, summary.PairsSampled);
+    const std::vector<std::pair<int32_t, int32_t>> pairs = PairsOfRuns(work.State.NClusterings, summary.RunPairsSampled);
     const auto groupPair = [&](std::pair<int32_t, int32_t> runs) {
         const uint32_t a = static_cast<uint32_t>(work.GroupOf[static_cast<std::size_t>(runs.first)]);
         const uint32_t b = static_cast<uint32_t>(work.GroupOf[static_cast<std::size_t>(runs.second)]);
@@ -253,7 +253,7 @@ bool MeasurePairs(const TWork& work, TSummary& summary)
         const uint64_t key = groupPair(runs);
         sum += sameGroup(key) ? 1.0 : ari[static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin())];
     }
-    summary.Pairs = static_cast<int64_t>(pairs.size());
+    summary.RunPairs = static_cast<int64_t>(pairs.size());
     if (!pairs.empty())
         summary.PairwiseAri = sum / static_cast<double>(pairs.size());
     return true;
@@ -384,7 +384,7 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
     Totals(work, summary, options.Reference.Kind == TReference::Truth ? std::span<const int64_t>(options.Reference.Names)
                                                                       : std::span<const int64_t>(),
            referenceDense, referenceStats);
-    if (!MeasurePairs(work, summary))
+    if (!MeasureRunPairs(work, summary))
         summary.Cancelled = true;
     return summary;
 }

@@ -70,14 +70,14 @@ struct TSummary {
     // are no runs.
     std::vector<double> PointStability;
     int32_t UnstablePoints = 0;          // points whose stability is below UnstableBelow
-    int64_t Pairs = 0;
-    bool PairsSampled = false;           // a fixed, seeded sample instead of all pairs
+    int64_t RunPairs = 0;                // pairs of runs the pairwise ARI is taken over
+    bool RunPairsSampled = false;        // a fixed, seeded sample instead of all pairs
     bool Cancelled = false;
 };
 
 // Pairs of runs beyond which the pairwise ARI is taken over a sample, and its size.
-inline constexpr int32_t AllPairsUpTo = 1000;
-inline constexpr int64_t PairSample = 100000;
+inline constexpr int32_t AllRunPairsUpTo = 1000;
+inline constexpr int64_t RunPairSample = 100000;
 
 struct TSummaryOptions {
     TReference Reference;

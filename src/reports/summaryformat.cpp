@@ -58,10 +58,10 @@ std::string ReferenceText(const TSummary& summary)
     return "";
 }
 
-std::string PairsText(const TSummary& summary)
+std::string RunPairsText(const TSummary& summary)
 {
-    return summary.PairsSampled ? "a seeded sample of " + std::to_string(summary.Pairs) + " pairs"
-                                : "all " + std::to_string(summary.Pairs) + " pairs";
+    return summary.RunPairsSampled ? "a seeded sample of " + std::to_string(summary.RunPairs) + " pairs"
+                                : "all " + std::to_string(summary.RunPairs) + " pairs";
 }
 
 std::string Histogram(const TSummary& summary, const char* between, const char* separator)
@@ -119,7 +119,7 @@ std::string Text(const TSummary& summary)
            Figure("%.1f %%", successPercent) + "\n";
     out += "CI histogram (CI: runs): " + Histogram(summary, ": ", ", ") + "\n";
     out += "mean ARI against the reference: " + Figure("%.6f", summary.MeanAri) + "\n";
-    out += "mean ARI between runs: " + Figure("%.6f", summary.PairwiseAri) + " (" + PairsText(summary) + ")\n";
+    out += "mean ARI between runs: " + Figure("%.6f", summary.PairwiseAri) + " (" + RunPairsText(summary) + ")\n";
     const std::optional<double> unstableShare = UnstableShare(summary);
     out += UnstableLabel() + ": " +
            (unstableShare ? Printf("%d of %zu (%.1f %%)", summary.UnstablePoints, summary.PointStability.size(),
@@ -145,7 +145,7 @@ std::string Csv(const TSummary& summary)
     out += "# mean ci," + ExactFigure(summary.MeanCi) + "\n# success rate," + ExactFigure(summary.SuccessRate) + "\n";
     out += "# ci histogram," + Histogram(summary, ":", ",") + "\n";
     out += "# mean ari," + ExactFigure(summary.MeanAri) + "\n";
-    out += "# mean ari between runs," + ExactFigure(summary.PairwiseAri) + "," + PairsText(summary) + "\n";
+    out += "# mean ari between runs," + ExactFigure(summary.PairwiseAri) + "," + RunPairsText(summary) + "\n";
     out += "# " + UnstableLabel() + "," + Figure("%d", UnstableCount(summary)) + "," + ExactFigure(UnstableShare(summary)) +
            "\n";
     return out;
@@ -183,8 +183,8 @@ std::string Json(const TSummary& summary)
            ", \"success_rate\": " + ExactFigure(summary.SuccessRate, JsonNull) + ", \"ci_histogram\": [" + histogram +
            "], \"mean_ari\": " + ExactFigure(summary.MeanAri, JsonNull) +
            ", \"pairwise_ari\": " + ExactFigure(summary.PairwiseAri, JsonNull) +
-           ", \"pairs\": " + std::to_string(summary.Pairs) +
-           ", \"pairs_sampled\": " + (summary.PairsSampled ? "true" : "false") +
+           ", \"pairs\": " + std::to_string(summary.RunPairs) +
+           ", \"pairs_sampled\": " + (summary.RunPairsSampled ? "true" : "false") +
            ", \"unstable_points\": " + JsonWhole(UnstableCount(summary)) +
            ", \"unstable_share\": " + ExactFigure(UnstableShare(summary), JsonNull) + "}\n}\n";
     return out;

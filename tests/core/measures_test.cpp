@@ -173,8 +173,8 @@ TEST(ClusterSums, EqualThePlainSumsInBothLayouts)
         }
         for (std::size_t k = 0; k < MaxClusterNumbers; ++k) {
             EXPECT_EQ(sums.Count[k], count[k]) << c.Name << " cluster " << k;
-            EXPECT_EQ(sums.X[k], x[k]) << c.Name << " cluster " << k;
-            EXPECT_EQ(sums.Y[k], y[k]) << c.Name << " cluster " << k;
+            EXPECT_EQ(sums.SumX[k], x[k]) << c.Name << " cluster " << k;
+            EXPECT_EQ(sums.SumY[k], y[k]) << c.Name << " cluster " << k;
         }
         EXPECT_EQ(sums.Squares, squares) << c.Name;
     }
@@ -332,8 +332,8 @@ TEST(Summary, MeasuresAgainstTheBestRunAndTheirTotals)
     for (int32_t a = 0; a < 4; ++a)
         for (int32_t b = a + 1; b < 4; ++b)
             pairs += AdjustedRand(state.Row(a), state.Row(b));
-    EXPECT_EQ(summary.Pairs, 6);
-    EXPECT_FALSE(summary.PairsSampled);
+    EXPECT_EQ(summary.RunPairs, 6);
+    EXPECT_FALSE(summary.RunPairsSampled);
     EXPECT_DOUBLE_EQ(*summary.PairwiseAri, pairs / 6);
 }
 
@@ -365,12 +365,12 @@ TEST(Summary, ReferenceRunAndTruth)
 TEST(Summary, ManyRunsTakeASeededSampleOfPairs)
 {
     std::vector<std::vector<uint8_t>> rows;
-    for (int m = 0; m < AllPairsUpTo + 1; ++m)
+    for (int m = 0; m < AllRunPairsUpTo + 1; ++m)
         rows.push_back({0, 0, 0, 0, 1, 1, 1, 1, static_cast<uint8_t>(m % 3 ? 2 : 1), 2, 2, 2});
     const TViewerState state = MakeState(Line, rows);
     const TSummary summary = Summarise(state);
-    EXPECT_TRUE(summary.PairsSampled);
-    EXPECT_EQ(summary.Pairs, PairSample);
+    EXPECT_TRUE(summary.RunPairsSampled);
+    EXPECT_EQ(summary.RunPairs, RunPairSample);
     EXPECT_EQ(Summarise(state).PairwiseAri, summary.PairwiseAri);
     EXPECT_GT(summary.PairwiseAri, 0.5);
     EXPECT_LT(summary.PairwiseAri, 1.0);
