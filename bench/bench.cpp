@@ -189,9 +189,10 @@ void BlockRead(benchmark::State& state)
 void Generator(benchmark::State& state, TLloyd lloyd)
 {
     const std::vector<TPointF> points = GeneratorPoints();
+    const TKMeansPoints prepared(points);
     for (auto _ : state)
         for (uint64_t r = 0; r < GeneratorRuns; ++r)
-            benchmark::DoNotOptimize(RunKMeans(points, 20, TInit::Random, RunSeed(1, r), 300, lloyd).Sse);
+            benchmark::DoNotOptimize(RunKMeans(prepared, 20, TInit::Random, RunSeed(1, r), 300, lloyd).Sse);
 }
 
 // The generator on the largest file: 40000 runs on 4000 points, both cores, as the tool runs them.
@@ -200,11 +201,12 @@ void GeneratorLargest(benchmark::State& state)
     std::vector<TPointF> points = MakeBlobs(20, MaxPoints, 3, 600, 12);
     for (TPointF& p : points)
         p = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    const TKMeansPoints prepared(points);
     for (auto _ : state) {
         std::vector<double> sse(MaxClusterings);
         ParallelFor(MaxClusterings, [&](int64_t begin, int64_t end) {
             for (int64_t r = begin; r < end; ++r)
-                sse[static_cast<std::size_t>(r)] = RunKMeans(points, 20, TInit::Random, RunSeed(1, static_cast<uint64_t>(r))).Sse;
+                sse[static_cast<std::size_t>(r)] = RunKMeans(prepared, 20, TInit::Random, RunSeed(1, static_cast<uint64_t>(r))).Sse;
         });
         benchmark::DoNotOptimize(sse.data());
     }
@@ -484,7 +486,7 @@ int main(int argc, char* argv[])
     row("  of which the repaint of Graph alone", m["shell_repaint"], "ms", "");
     row("generator: 3000 points, k 20, 1000 runs, one thread", m["generator_bounded"], "ms", "");
     row("  plain Lloyd, the same runs", m["generator_plain"], "ms", "");
-    row("  bounded / plain", m["generator_bounded"] / m["generator_plain"], "x", "<= 0.35 x");
+    row("  bounded / plain", m["generator_bounded"] / m["generator_plain"], "x", "<= 0.25 x");
     row("generator: 4000 points, k 20, 40000 runs, 2 cores", m["generator_largest"], "ms", "");
     row("summary, every measure: 40000 distinct runs", m["summary_largest"], "ms", "<= 2000 ms");
     row("runs window filled after a load of it", m["runs_window_fill"], "ms", "<= 2000 ms");

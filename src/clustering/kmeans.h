@@ -2,6 +2,7 @@
 
 // k-means runs and synthetic data for making clustering files. Plain C++: no Qt.
 
+#include "lloyd.h"
 #include "points.h"
 
 #include <cstdint>
@@ -42,14 +43,17 @@ uint64_t RunSeed(uint64_t seed, uint64_t run);
 // How the iterations find each point's nearest center; both give the same assignments in every
 // iteration, and so the same run to the bit.
 enum class TLloyd {
-    Bounded,  // Hamerly's bounds skip the points whose center cannot have changed
+    Bounded,  // Hamerly's bounds skip the points whose center cannot have changed, the rest are
+              // scanned several at a time
     Plain,    // every point against every center: the definition, kept as the reference
 };
 
 // Lloyd's iterations from the given start until no assignment changes or maxIterations is reached.
 // Each point goes to its nearest center (squared distance, the lowest number among equally near
 // ones). A cluster that ends an iteration empty takes the point farthest from its own center.
-// Needs 1 <= k <= 256 and k <= points.size().
+// Needs 1 <= k <= 256 and k <= points.size(). Many runs on the same points share one TKMeansPoints.
+TKMeansRun RunKMeans(const TKMeansPoints& points, int k, TInit init, uint64_t seed, int maxIterations = 300,
+                     TLloyd lloyd = TLloyd::Bounded);
 TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations = 300,
                      TLloyd lloyd = TLloyd::Bounded);
 

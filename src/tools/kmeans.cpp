@@ -208,6 +208,7 @@ int main(int argc, char* argv[])
     TToolCommandLine tool("tremalux-kmeans", Usage, Description, Epilogue);
     const TOptions o = Parse(tool, argc, argv);
     const std::vector<TPointF> points = LoadPoints(tool, o);
+    const TKMeansPoints prepared(points);
 
     std::vector<TKMeansRun> runs(static_cast<std::size_t>(o.Runs));
     std::atomic<int> next{0}, done{0};
@@ -216,7 +217,7 @@ int main(int argc, char* argv[])
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&] {
             for (int r; (r = next++) < o.Runs;) {
-                runs[static_cast<std::size_t>(r)] = RunKMeans(points, o.K, o.Init, RunSeed(o.Seed, static_cast<uint64_t>(r)));
+                runs[static_cast<std::size_t>(r)] = RunKMeans(prepared, o.K, o.Init, RunSeed(o.Seed, static_cast<uint64_t>(r)));
                 ++done;
             }
         });

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <sstream>
 
 namespace {
@@ -64,7 +66,7 @@ TEST(KMeans, SameSeedSameRunAndLabelsRenumberedFromZero)
         std::vector<uint8_t> canonical;
         CanonicalRow(a.Labels, canonical);
         EXPECT_EQ(canonical, a.Labels);
-        EXPECT_DOUBLE_EQ(a.Sse, Sse(points, a.Labels));
+        EXPECT_EQ(a.Sse, Sse(points, a.Labels));
     }
 }
 
@@ -187,43 +189,121 @@ TEST(KMeans, FitTakesTheWidestFiniteSpans)
 
 } // namespace
 
+// The points as the clustering file stores them: 32-bit floats.
+std::vector<TPointF> AsStored(std::vector<TPointF> points)
+{
+    for (TPointF& p : points)
+        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    return points;
+}
+
+// The sums of x and of y, the points taken in the given order.
+TPointF SumsInOrder(const std::vector<TPointF>& points, const std::vector<std::size_t>& order)
+{
+    TPointF sum;
+    for (const std::size_t j : order) {
+        sum.x += points[j].x;
+        sum.y += points[j].y;
+    }
+    return sum;
+}
+
+// Where the sums are said to be exact, any order of the additions gives the sum in the points'
+// order to the bit; where they are not, some order gives another (every order of a small set
+// is tried, random ones of a large set).
+TEST(KMeans, SumsAreExactOnlyWhereEveryOrderGivesTheSameSum)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<TPointF> Points;
+        bool Exact;
+    };
+    const std::vector<TCase> cases{
+        {"stored blobs", AsStored(MakeBlobs(20, 4000, 1, 600, 12)), true},
+        {"stored, far from 0", AsStored(MakeBlobs(6, 500, 4, 1e6, 1e3)), true},
+        {"integers", {{1, 2}, {-7, 30000}, {65535, -65535}, {0, 0}}, true},
+        {"all at 0", {{0, 0}, {0, 0}}, true},
+        {"doubles of full precision", MakeBlobs(20, 300, 1, 600, 12), false},
+        {"a tiny coordinate beside large ones", {{0, 1}, {0, 0x1p-60}, {0, -1}}, false},
+        {"a total beyond 2^53 steps", {{0x1p53, 0}, {1, 0}, {1, 0}}, false},
+    };
+    TRandom random(3);
+    for (const TCase& c : cases) {
+        EXPECT_EQ(TKMeansPoints(c.Points).ExactSums, c.Exact) << c.Name;
+        std::vector<std::size_t> order(c.Points.size());
+        std::iota(order.begin(), order.end(), 0);
+        const TPointF inOrder = SumsInOrder(c.Points, order);
+        bool anotherSum = false;
+        const auto tryOrder = [&] {
+            const TPointF sum = SumsInOrder(c.Points, order);
+            anotherSum = anotherSum || sum.x != inOrder.x || sum.y != inOrder.y;
+        };
+        if (order.size() <= 8) {
+            while (std::next_permutation(order.begin(), order.end()))
+                tryOrder();
+        } else {
+            for (int shuffle = 0; shuffle < 30; ++shuffle) {
+                for (std::size_t j = order.size() - 1; j > 0; --j)
+                    std::swap(order[j], order[random.Below(j + 1)]);
+                tryOrder();
+            }
+        }
+        EXPECT_EQ(anotherSum, !c.Exact) << c.Name;
+    }
+}
+
 // The bounded iterations must give exactly what the plain ones give: the same labels (so the
-// same file bytes), the same iteration count and the same SSE to the bit.
+// same file bytes), the same iteration count and the same SSE to the bit. The cases cover both
+// ways of keeping the means (followed point by point where every sum is exact, summed anew
+// where not) and coordinates too large for the vector scans.
 TEST(KMeans, BoundedLloydAssignsExactlyAsPlainLloyd)
 {
     struct TCase {
         const char* Name;
         std::vector<TPointF> Points;
+        bool ExactSums;
     };
     std::vector<TCase> cases;
-    cases.push_back({"blobs", MakeBlobs(20, 1000, 11, 600, 8)});
-    cases.push_back({"overlapping blobs", MakeBlobs(6, 600, 5, 600, 55)});
+    cases.push_back({"blobs", MakeBlobs(20, 1000, 11, 600, 8), false});
+    cases.push_back({"blobs as stored", AsStored(MakeBlobs(20, 1000, 11, 600, 8)), true});
+    cases.push_back({"overlapping blobs", MakeBlobs(6, 600, 5, 600, 55), false});
+    cases.push_back({"overlapping blobs as stored", AsStored(MakeBlobs(6, 600, 5, 600, 55)), true});
     TRandom random(99);
-    std::vector<TPointF> square, duplicates, line, lattice, far;
+    std::vector<TPointF> square, duplicates, line, lattice, far, huge;
     for (int j = 0; j < 600; ++j) {
         square.push_back({random.Unit() * 600, random.Unit() * 600});
         duplicates.push_back({static_cast<double>(random.Below(4) * 100), static_cast<double>(random.Below(3) * 50)});
         line.push_back({random.Unit() * 600, 300});
         lattice.push_back({static_cast<double>(j % 40) * 15, static_cast<double>(j / 40) * 15});
         far.push_back({1e7 + random.Unit(), -1e7 + random.Unit()});
+        huge.push_back({(random.Unit() - 0.5) * 0x1p510, (random.Unit() - 0.5) * 0x1p510});
     }
-    cases.push_back({"uniform square", square});
-    cases.push_back({"many duplicates", duplicates});
-    cases.push_back({"collinear", line});
-    cases.push_back({"lattice, ties everywhere", lattice});
-    cases.push_back({"tiny spread far from 0", far});
+    cases.push_back({"uniform square", square, false});
+    cases.push_back({"uniform square as stored", AsStored(square), true});
+    cases.push_back({"many duplicates", duplicates, true});
+    cases.push_back({"collinear", line, false});
+    cases.push_back({"lattice, ties everywhere", lattice, true});
+    cases.push_back({"tiny spread far from 0", far, false});
+    cases.push_back({"tiny spread far from 0 as stored", AsStored(far), true});
+    cases.push_back({"beyond the vector scans' limit", huge, false});
     for (const TCase& c : cases) {
+        const TKMeansPoints points(c.Points);
+        ASSERT_EQ(points.ExactSums, c.ExactSums) << c.Name;
         for (const int k : {1, 2, 7, 20, 64, 256}) {
             if (static_cast<std::size_t>(k) > c.Points.size())
                 continue;
             for (const TInit init : {TInit::Random, TInit::KMeansPlusPlus, TInit::Partition}) {
                 for (uint64_t seed = 0; seed < (k >= 64 ? 1u : 3u); ++seed) {
-                    const TKMeansRun plain = RunKMeans(c.Points, k, init, RunSeed(seed, 3), 300, TLloyd::Plain);
-                    const TKMeansRun bounded = RunKMeans(c.Points, k, init, RunSeed(seed, 3), 300, TLloyd::Bounded);
-                    ASSERT_EQ(bounded.Labels, plain.Labels)
-                        << c.Name << ", k " << k << ", init " << static_cast<int>(init) << ", seed " << seed;
-                    ASSERT_EQ(bounded.Iterations, plain.Iterations) << c.Name << ", k " << k;
-                    ASSERT_EQ(bounded.Sse, plain.Sse) << c.Name << ", k " << k;
+                    for (const int maxIterations : {300, seed == 0 ? 2 : 300}) {
+                        const TKMeansRun plain = RunKMeans(points, k, init, RunSeed(seed, 3), maxIterations, TLloyd::Plain);
+                        const TKMeansRun bounded =
+                            RunKMeans(points, k, init, RunSeed(seed, 3), maxIterations, TLloyd::Bounded);
+                        ASSERT_EQ(bounded.Labels, plain.Labels)
+                            << c.Name << ", k " << k << ", init " << static_cast<int>(init) << ", seed " << seed;
+                        ASSERT_EQ(bounded.Iterations, plain.Iterations) << c.Name << ", k " << k;
+                        ASSERT_EQ(bounded.Sse, plain.Sse) << c.Name << ", k " << k;
+                        ASSERT_EQ(plain.Sse, Sse(c.Points, plain.Labels)) << c.Name << ", k " << k;
+                    }
                 }
             }
         }
