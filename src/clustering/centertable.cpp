@@ -15,7 +15,7 @@
 namespace {
 
 // The most points a scan takes at once: a vector scan writes whole vectors of rows.
-constexpr std::size_t ScanWidth = 4;
+constexpr std::size_t ScanWidth = 8;
 
 #ifdef TREMALUX_X86_SCANS
 
@@ -49,34 +49,60 @@ void FindNearestSse2(const std::vector<double>& xs, const std::vector<double>& y
     }
 }
 
+// Points which[i] to which[i + 3] (the last one again where the list ends) as x and y vectors.
+__attribute__((target("avx2"))) inline void GatherAvx2(std::span<const TPointF> points, std::span<const uint32_t> which,
+                                                       std::size_t i, __m256d& px, __m256d& py)
+{
+    const std::size_t last = which.size() - 1;
+    const __m128d a = _mm_loadu_pd(&points[which[std::min(i, last)]].x);
+    const __m128d b = _mm_loadu_pd(&points[which[std::min(i + 1, last)]].x);
+    const __m128d c = _mm_loadu_pd(&points[which[std::min(i + 2, last)]].x);
+    const __m128d d = _mm_loadu_pd(&points[which[std::min(i + 3, last)]].x);
+    const __m256d even = _mm256_set_m128d(c, a), odd = _mm256_set_m128d(d, b);
+    px = _mm256_unpacklo_pd(even, odd);
+    py = _mm256_unpackhi_pd(even, odd);
+}
+
+// One more center for the four points of a vector.
+__attribute__((target("avx2"))) inline void StepAvx2(__m256d px, __m256d py, __m256d cx, __m256d cy, __m256d number,
+                                                     __m256d& first, __m256d& second, __m256d& center)
+{
+    const __m256d dx = _mm256_sub_pd(px, cx), dy = _mm256_sub_pd(py, cy);
+    const __m256d d = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+    const __m256d nearer = _mm256_cmp_pd(d, first, _CMP_LT_OQ);
+    second = _mm256_min_pd(second, _mm256_max_pd(first, d));
+    first = _mm256_min_pd(first, d);
+    center = _mm256_blendv_pd(center, number, nearer);
+}
+
+__attribute__((target("avx2"))) inline void StoreAvx2(std::size_t i, __m256d first, __m256d second, __m256d center,
+                                                      TNearestColumns& nearest)
+{
+    _mm256_storeu_pd(&nearest.Distance[i], _mm256_sqrt_pd(first));
+    _mm256_storeu_pd(&nearest.Second[i], _mm256_sqrt_pd(second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&nearest.Center[i]), _mm256_cvttpd_epi32(center));
+}
+
+// Eight points at a time, as two vectors of four that share each center's loads.
 __attribute__((target("avx2"))) void FindNearestAvx2(const std::vector<double>& xs, const std::vector<double>& ys,
                                                      std::span<const TPointF> points, std::span<const uint32_t> which,
                                                      TNearestColumns& nearest)
 {
-    const std::size_t last = which.size() - 1;
-    for (std::size_t i = 0; i < which.size(); i += 4) {
-        const __m128d a = _mm_loadu_pd(&points[which[i]].x);
-        const __m128d b = _mm_loadu_pd(&points[which[std::min(i + 1, last)]].x);
-        const __m128d c2 = _mm_loadu_pd(&points[which[std::min(i + 2, last)]].x);
-        const __m128d c3 = _mm_loadu_pd(&points[which[std::min(i + 3, last)]].x);
-        const __m256d even = _mm256_set_m128d(c2, a), odd = _mm256_set_m128d(c3, b);
-        const __m256d px = _mm256_unpacklo_pd(even, odd), py = _mm256_unpackhi_pd(even, odd);
-        const __m256d one = _mm256_set1_pd(1);
-        __m256d first = _mm256_set1_pd(std::numeric_limits<double>::infinity()), second = first;
-        __m256d center = _mm256_setzero_pd(), number = center;
+    const __m256d one = _mm256_set1_pd(1), far = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < which.size(); i += 8) {
+        __m256d px0, py0, px1, py1;
+        GatherAvx2(points, which, i, px0, py0);
+        GatherAvx2(points, which, i + 4, px1, py1);
+        __m256d first0 = far, second0 = far, center0 = _mm256_setzero_pd();
+        __m256d first1 = far, second1 = far, center1 = center0, number = center0;
         for (std::size_t c = 0; c < xs.size(); ++c) {
-            const __m256d dx = _mm256_sub_pd(px, _mm256_broadcast_sd(&xs[c]));
-            const __m256d dy = _mm256_sub_pd(py, _mm256_broadcast_sd(&ys[c]));
-            const __m256d d = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-            const __m256d nearer = _mm256_cmp_pd(d, first, _CMP_LT_OQ);
-            second = _mm256_min_pd(second, _mm256_max_pd(first, d));
-            first = _mm256_min_pd(first, d);
-            center = _mm256_blendv_pd(center, number, nearer);
+            const __m256d cx = _mm256_broadcast_sd(&xs[c]), cy = _mm256_broadcast_sd(&ys[c]);
+            StepAvx2(px0, py0, cx, cy, number, first0, second0, center0);
+            StepAvx2(px1, py1, cx, cy, number, first1, second1, center1);
             number = _mm256_add_pd(number, one);
         }
-        _mm256_storeu_pd(&nearest.Distance[i], _mm256_sqrt_pd(first));
-        _mm256_storeu_pd(&nearest.Second[i], _mm256_sqrt_pd(second));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&nearest.Center[i]), _mm256_cvttpd_epi32(center));
+        StoreAvx2(i, first0, second0, center0, nearest);
+        StoreAvx2(i + 4, first1, second1, center1, nearest);
     }
 }
 
@@ -85,7 +111,9 @@ __attribute__((target("avx2"))) void FindNearestAvx2(const std::vector<double>& 
 } // namespace
 
 TNearestColumns::TNearestColumns(std::size_t rows)
-    : Center(rows + ScanWidth - 1), Distance(rows + ScanWidth - 1), Second(rows + ScanWidth - 1)
+    : Center(std::make_unique_for_overwrite<int32_t[]>(rows + ScanWidth - 1)),
+      Distance(std::make_unique_for_overwrite<double[]>(rows + ScanWidth - 1)),
+      Second(std::make_unique_for_overwrite<double[]>(rows + ScanWidth - 1))
 {
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -55,7 +56,7 @@ inline TNearest Nearest(const TPointF& point, std::span<const TPointF> centers)
 enum class TScanKind {
     Scalar,  // one point at a time
     Sse2,    // two points at a time (every x86-64 processor)
-    Avx2,    // four points at a time, where the processor has AVX2
+    Avx2,    // eight points at a time, where the processor has AVX2
 };
 
 // Whether this processor and build can scan with that kind; the fastest that can.
@@ -64,11 +65,12 @@ TScanKind FastestScanKind();
 
 // The nearest centers of a list of points, a column for each field: Center[i], Distance[i] and
 // Second[i] for the i-th point of the list, the distances being the square roots of those
-// NearestOf compares. The columns hold a few rows more than asked for, which a scan may fill.
+// NearestOf compares. The columns hold a few rows more than asked for, which a scan may fill,
+// and nothing until a scan fills them.
 struct TNearestColumns {
     explicit TNearestColumns(std::size_t rows);
-    std::vector<int32_t> Center;
-    std::vector<double> Distance, Second;
+    std::unique_ptr<int32_t[]> Center;
+    std::unique_ptr<double[]> Distance, Second;
 };
 
 // The k centers as separate x and y columns.

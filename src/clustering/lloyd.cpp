@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 namespace {
@@ -106,7 +107,7 @@ public:
 private:
     bool Assign();
     bool Scan(std::span<const uint32_t> which);
-    void SetBounds(std::size_t j, double upper, double lower);
+    void SetBounds(std::size_t j, uint8_t cluster, double upper, double lower);
     void MoveSums(std::size_t j, uint8_t to);
     void Recenter(bool sumAnew);
     bool FillEmptyClusters();
@@ -122,9 +123,10 @@ private:
     std::vector<TPointF> Previous_;  // the centers before the last Recenter
     std::vector<TPointF> Sums_;
     std::vector<int> Counts_;
-    std::vector<double> Upper_, Lower_;  // as SetBounds stores them
-    std::vector<uint32_t> Every_;        // 0, 1, 2, ... n - 1
-    std::vector<uint32_t> Open_;         // the points a pass leaves to the scan
+    // Per point, each written before it is read.
+    std::unique_ptr<double[]> Upper_, Lower_;  // as SetBounds stores them
+    std::unique_ptr<uint32_t[]> Every_;        // 0, 1, 2, ... n - 1
+    std::unique_ptr<uint32_t[]> Open_;         // the points a pass leaves to the scan
     TNearestColumns Nearest_;
     std::vector<double> Grown_, Shrunk_;
     // What a pass compares a point's stored bounds with: it keeps its center when
@@ -135,11 +137,14 @@ private:
 TBoundedLloyd::TBoundedLloyd(const TKMeansPoints& points, const std::vector<TPointF>& centers,
                              std::vector<uint8_t>& labels)
     : Points_(points.Points), Labels_(labels), K_(centers.size()), Margin_(points.Margin),
-      ExactSums_(points.ExactSums), Centers_(K_), Previous_(K_), Sums_(K_), Counts_(K_), Upper_(Points_.size()),
-      Lower_(Points_.size()), Every_(Points_.size()), Open_(Points_.size()), Nearest_(Points_.size()), Grown_(K_),
+      ExactSums_(points.ExactSums), Centers_(K_), Previous_(K_), Sums_(K_), Counts_(K_), 
+      Upper_(std::make_unique_for_overwrite<double[]>(Points_.size())),
+      Lower_(std::make_unique_for_overwrite<double[]>(Points_.size())),
+      Every_(std::make_unique_for_overwrite<uint32_t[]>(Points_.size())),
+      Open_(std::make_unique_for_overwrite<uint32_t[]>(Points_.size())), Nearest_(Points_.size()), Grown_(K_),
       Shrunk_(K_), SpacingTest_(K_), LowerTest_(K_)
 {
-    std::iota(Every_.begin(), Every_.end(), 0);
+    std::iota(Every_.get(), Every_.get() + Points_.size(), 0);
     for (std::size_t c = 0; c < K_; ++c)
         Centers_.Set(c, centers[c]);
 }
@@ -158,7 +163,7 @@ int TBoundedLloyd::Run(int maxIterations)
     for (; iteration < maxIterations; ++iteration) {
         bool changed = true;
         if (iteration == 0)
-            Scan(Every_);
+            Scan({Every_.get(), Points_.size()});
         else
             changed = Assign();
         for (std::size_t c = 0; c < K_; ++c)
@@ -173,11 +178,11 @@ int TBoundedLloyd::Run(int maxIterations)
     return iteration;
 }
 
-// Point j's bounds as they stand now, for its present cluster.
-void TBoundedLloyd::SetBounds(std::size_t j, double upper, double lower)
+// Point j's bounds as they stand now, for its cluster.
+void TBoundedLloyd::SetBounds(std::size_t j, uint8_t cluster, double upper, double lower)
 {
-    Upper_[j] = upper - Grown_[Labels_[j]];
-    Lower_[j] = lower + Shrunk_[Labels_[j]];
+    Upper_[j] = upper - Grown_[cluster];
+    Lower_[j] = lower + Shrunk_[cluster];
 }
 
 // The points listed take their nearest centers and exact bounds. Returns whether any changed
@@ -188,11 +193,12 @@ bool TBoundedLloyd::Scan(std::span<const uint32_t> which)
     bool changed = false;
     for (std::size_t i = 0; i < which.size(); ++i) {
         const uint32_t j = which[i];
-        if (Nearest_.Center[i] != Labels_[j]) {
-            MoveSums(j, static_cast<uint8_t>(Nearest_.Center[i]));
+        const auto center = static_cast<uint8_t>(Nearest_.Center[i]);
+        if (center != Labels_[j]) {
+            MoveSums(j, center);
             changed = true;
         }
-        SetBounds(j, Nearest_.Distance[i], Nearest_.Second[i]);
+        SetBounds(j, center, Nearest_.Distance[i], Nearest_.Second[i]);
     }
     return changed;
 }
@@ -204,11 +210,11 @@ bool TBoundedLloyd::Assign()
     MeasureSpacing();
     const std::size_t n = Points_.size();
     const uint8_t* labels = Labels_.data();
-    const double* upper = Upper_.data();
-    const double* lower = Lower_.data();
+    const double* upper = Upper_.get();
+    const double* lower = Lower_.get();
     const double* spacingTest = SpacingTest_.data();
     const double* lowerTest = LowerTest_.data();
-    uint32_t* open = Open_.data();
+    uint32_t* open = Open_.get();
     std::size_t opened = 0;
     for (std::size_t block = 0; block < n; block += BlockPoints) {
         const std::size_t end = std::min(n, block + BlockPoints);
@@ -224,7 +230,7 @@ bool TBoundedLloyd::Assign()
     return Scan({open, opened});
 }
 
-void TBoundedLloyd::MoveSums(std::size_t j, uint8_t to)
+inline void TBoundedLloyd::MoveSums(std::size_t j, uint8_t to)
 {
     if (ExactSums_) {
         const TPointF& p = Points_[j];
@@ -271,7 +277,7 @@ bool TBoundedLloyd::FillEmptyClusters()
         MoveSums(far, static_cast<uint8_t>(c));
         Recenter(!ExactSums_);
         // Its bounds were about its old center: only half the center spacing still holds.
-        SetBounds(far, Infinity, -Infinity);
+        SetBounds(far, static_cast<uint8_t>(c), Infinity, -Infinity);
         filled = true;
     }
     return filled;
@@ -283,7 +289,7 @@ bool TBoundedLloyd::FillEmptyClusters()
 void TBoundedLloyd::MeasureSpacing()
 {
     const std::vector<TPointF> centers = Centers();
-    Centers_.FindNearest(centers, std::span(Every_).first(K_), Nearest_);
+    Centers_.FindNearest(centers, {Every_.get(), K_}, Nearest_);
     for (std::size_t c = 0; c < K_; ++c) {
         SpacingTest_[c] = Nearest_.Second[c] / 2 - Margin_ - Grown_[c];
         LowerTest_[c] = Shrunk_[c] + Margin_ + Grown_[c];

@@ -71,7 +71,8 @@ TEST(CenterTable, EveryScanKindFindsWhatTheRuleFinds)
             TCenterTable table(c.Centers.size(), kind);
             for (std::size_t i = 0; i < c.Centers.size(); ++i)
                 table.Set(i, c.Centers[i]);
-            for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, c.Points.size()}) {
+            for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{8},
+                                             std::size_t{13}, c.Points.size()}) {
                 // every other point, backwards: the rows need not follow the points' order
                 std::vector<uint32_t> which;
                 for (std::size_t i = 0; i < length && i < c.Points.size(); ++i)
