@@ -38,8 +38,8 @@ std::size_t FarthestPoint(std::span<const TPointF> points, std::span<const uint8
     return far;
 }
 
-// A cluster that ends an iteration empty takes the point farthest from its own center. Returns
-// whether any did.
+} // namespace
+
 bool FillEmptyClusters(std::span<const TPointF> points, std::vector<uint8_t>& labels, std::vector<TPointF>& centers,
                        std::vector<int>& counts)
 {
@@ -56,6 +56,8 @@ bool FillEmptyClusters(std::span<const TPointF> points, std::vector<uint8_t>& la
     }
     return filled;
 }
+
+namespace {
 
 // The lowest power of two of which v is a multiple (v != 0, finite), as its exponent.
 int LowestBit(double v)

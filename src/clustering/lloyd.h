@@ -14,6 +14,12 @@
 std::vector<TPointF> Means(std::span<const TPointF> points, std::span<const uint8_t> labels, int k,
                            std::vector<int>& counts);
 
+// A cluster that ends an iteration empty takes the point farthest from its own center (the
+// first of equally far ones, in a cluster of more than one point); the centers are then the
+// means again (counts kept with them). Returns whether any did.
+bool FillEmptyClusters(std::span<const TPointF> points, std::vector<uint8_t>& labels, std::vector<TPointF>& centers,
+                       std::vector<int>& counts);
+
 // The points k-means runs on, with what the accelerated iterations need to know about them,
 // found once for any number of runs. Holds a view of the points, not a copy.
 struct TKMeansPoints {
