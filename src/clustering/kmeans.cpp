@@ -2,6 +2,7 @@
 
 #include "centertable.h"
 #include "partition.h"
+#include "randomswap.h"
 
 #include <algorithm>
 #include <array>
@@ -105,10 +106,26 @@ std::vector<TPointF> StartCenters(std::span<const TPointF> points, int k, TInit 
         return PartitionStart(points, k, random, labels);
     case TInit::Random:
         return RandomStart(points, k, random);
+    case TInit::Maxmin:
+        return MaxminStart(points, k, random.Below(points.size()));
     case TInit::KMeansPlusPlus:
         break;
     }
     return PlusPlusStart(points, k, random);
+}
+
+void CheckClusterCount(std::size_t n, int k)
+{
+    if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > n)
+        throw std::invalid_argument("k must be between 1 and min(256, number of points)");
+}
+
+// The run's SSE and its labels renumbered, its centers being where its iterations left them.
+void FinishRun(std::span<const TPointF> points, std::span<const TPointF> centers, TKMeansRun& run)
+{
+    // After an iteration the centers are the means of the labels, summed as Sse sums them.
+    run.Sse = run.Iterations > 0 ? SseAround(points, run.Labels, centers) : Sse(points, run.Labels);
+    Renumber(run.Labels);
 }
 
 } // namespace
@@ -160,18 +177,14 @@ TKMeansRun RunKMeans(const TKMeansPoints& prepared, int k, TInit init, uint64_t 
                      TLloyd lloyd)
 {
     const std::span<const TPointF> points = prepared.Points;
-    const std::size_t n = points.size();
-    if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > n)
-        throw std::invalid_argument("k must be between 1 and min(256, number of points)");
+    CheckClusterCount(points.size(), k);
     TRandom random(seed);
     TKMeansRun run;
-    run.Labels.assign(n, 0);
+    run.Labels.assign(points.size(), 0);
     std::vector<TPointF> centers = StartCenters(points, k, init, random, run.Labels);
     run.Iterations = lloyd == TLloyd::Plain ? PlainLloyd(points, centers, run.Labels, maxIterations)
                                             : BoundedLloyd(prepared, centers, run.Labels, maxIterations);
-    // After an iteration the centers are the means of the labels, summed as Sse sums them.
-    run.Sse = run.Iterations > 0 ? SseAround(points, run.Labels, centers) : Sse(points, run.Labels);
-    Renumber(run.Labels);
+    FinishRun(points, centers, run);
     return run;
 }
 
@@ -179,6 +192,41 @@ TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_
                      TLloyd lloyd)
 {
     return RunKMeans(TKMeansPoints(points), k, init, seed, maxIterations, lloyd);
+}
+
+TKMeansRun RunRandomSwap(const TKMeansPoints& prepared, int k, TInit init, uint64_t seed, int swaps, int maxIterations)
+{
+    const std::span<const TPointF> points = prepared.Points;
+    CheckClusterCount(points.size(), k);
+    TRandom random(seed);
+    TKMeansRun run;
+    run.Labels.assign(points.size(), 0);
+    TSwapSearch search(prepared, StartCenters(points, k, init, random, run.Labels));
+    for (int trial = 0; trial < swaps; ++trial) {
+        const std::size_t center = random.Below(static_cast<uint64_t>(k));
+        search.Try(center, random.Below(points.size()));
+    }
+    std::vector<TPointF> centers = search.Centers();
+    run.Labels = search.Labels();
+    run.Iterations = BoundedLloyd(prepared, centers, run.Labels, maxIterations);
+    FinishRun(points, centers, run);
+    return run;
+}
+
+std::vector<TPointF> MaxminStart(std::span<const TPointF> points, int k, std::size_t first)
+{
+    std::vector<TPointF> centers{points[first]};
+    std::vector<double> nearest(points.size());
+    for (std::size_t j = 0; j < points.size(); ++j)
+        nearest[j] = Distance2(points[j], centers[0]);
+    while (static_cast<int>(centers.size()) < k) {
+        const std::size_t far =
+            static_cast<std::size_t>(std::max_element(nearest.begin(), nearest.end()) - nearest.begin());
+        centers.push_back(points[far]);
+        for (std::size_t j = 0; j < points.size(); ++j)
+            nearest[j] = std::min(nearest[j], Distance2(points[j], points[far]));
+    }
+    return centers;
 }
 
 std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side, double sigma)

@@ -13,6 +13,7 @@ enum class TInit {
     Random,         // k distinct points chosen at random as the first centers
     KMeansPlusPlus, // greedy k-means++ seeding: the best of 2 + ln k candidates per center
     Partition,      // every point given a random cluster, the centers their means
+    Maxmin,         // a random point, then each next center the point farthest from those chosen
 };
 
 struct TKMeansRun {
@@ -56,6 +57,17 @@ TKMeansRun RunKMeans(const TKMeansPoints& points, int k, TInit init, uint64_t se
                      TLloyd lloyd = TLloyd::Bounded);
 TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations = 300,
                      TLloyd lloyd = TLloyd::Bounded);
+
+// Random swap from the start init gives: two Lloyd iterations, then `swaps` trials, each moving a
+// random center to a random point (center drawn first) and making two Lloyd iterations, kept
+// when it lowers the SSE; then Lloyd's iterations to the end from the centers kept, as RunKMeans
+// makes them (Iterations counts these last ones). With no swaps the partition is RunKMeans's.
+TKMeansRun RunRandomSwap(const TKMeansPoints& points, int k, TInit init, uint64_t seed, int swaps,
+                         int maxIterations = 300);
+
+// The maxmin start from point first: each next center the point farthest from the centers
+// chosen (squared distance to the nearest of them; the lowest point number among equally far).
+std::vector<TPointF> MaxminStart(std::span<const TPointF> points, int k, std::size_t first);
 
 // k Gaussian blobs of n points in all (as even as can be), centers spread over a square of side
 // `side`, each blob with standard deviation sigma; point j belongs to blob j mod k.

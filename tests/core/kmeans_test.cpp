@@ -56,10 +56,41 @@ TEST(KMeans, KMeansPlusPlusFindsSeparatedBlobsWhereRandomStartsOftenFail)
     EXPECT_GT(plusPlus, random);
 }
 
+TEST(KMeans, MaxminFindsSeparatedBlobs)
+{
+    const double maxmin = ShareFindingTheBlobs(TInit::Maxmin, 100);
+    std::printf("generating partition found: maxmin %.0f%%\n", maxmin * 100);
+    EXPECT_GT(maxmin, 0.9);
+}
+
+// Each next center is the point farthest from those chosen; equally far points go to the lowest
+// number, and once every point is a center the farthest are all at 0.
+TEST(KMeans, MaxminTakesTheFarthestPointNext)
+{
+    const std::vector<TPointF> points{{0, 0}, {10, 0}, {0, 10}, {10, 10}, {5, 5}, {20, 0}};
+    struct TCase {
+        std::size_t First;
+        std::vector<std::size_t> Order;  // the points that become centers, in order
+    };
+    const std::vector<TCase> cases{
+        {0, {0, 5, 3, 1, 2, 4}},     // (10, 0) and (0, 10) tie for the fourth: the lower number
+        {5, {5, 2, 0, 1, 3, 4, 0}},  // three tie for the third; the seventh: all at 0, the lowest
+        {4, {4, 5, 0, 1, 2, 3}},     // four tie for the third, then three, then two
+    };
+    for (const TCase& c : cases) {
+        const std::vector<TPointF> centers = MaxminStart(points, static_cast<int>(c.Order.size()), c.First);
+        ASSERT_EQ(centers.size(), c.Order.size());
+        for (std::size_t i = 0; i < centers.size(); ++i) {
+            EXPECT_EQ(centers[i].x, points[c.Order[i]].x) << "first " << c.First << ", center " << i;
+            EXPECT_EQ(centers[i].y, points[c.Order[i]].y) << "first " << c.First << ", center " << i;
+        }
+    }
+}
+
 TEST(KMeans, SameSeedSameRunAndLabelsRenumberedFromZero)
 {
     const std::vector<TPointF> points = MakeBlobs(4, 200, 3);
-    for (const TInit init : {TInit::Random, TInit::KMeansPlusPlus, TInit::Partition}) {
+    for (const TInit init : {TInit::Random, TInit::KMeansPlusPlus, TInit::Partition, TInit::Maxmin}) {
         const TKMeansRun a = RunKMeans(points, 4, init, 99);
         EXPECT_EQ(a.Labels, RunKMeans(points, 4, init, 99).Labels);
         EXPECT_EQ(a.Labels[0], 0);
@@ -292,7 +323,7 @@ TEST(KMeans, BoundedLloydAssignsExactlyAsPlainLloyd)
         for (const int k : {1, 2, 7, 20, 64, 256}) {
             if (static_cast<std::size_t>(k) > c.Points.size())
                 continue;
-            for (const TInit init : {TInit::Random, TInit::KMeansPlusPlus, TInit::Partition}) {
+            for (const TInit init : {TInit::Random, TInit::KMeansPlusPlus, TInit::Partition, TInit::Maxmin}) {
                 for (uint64_t seed = 0; seed < (k >= 64 ? 1u : 3u); ++seed) {
                     for (const int maxIterations : {300, seed == 0 ? 2 : 300}) {
                         const TKMeansRun plain = RunKMeans(points, k, init, RunSeed(seed, 3), maxIterations, TLloyd::Plain);

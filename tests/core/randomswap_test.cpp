@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -91,6 +92,114 @@ TEST(RandomSwap, EveryTrialIsTwoPlainLloydIterations)
             }
         }
         EXPECT_GT(kept, 0) << c.Name;  // the path that keeps a trial was walked too
+    }
+}
+
+// Three tight groups: A on the left, B and C above each other on the right.
+struct TThreeGroups {
+    std::vector<TPointF> Points;
+    std::vector<uint8_t> Truth;  // A 0, B 1, C 2, numbered in order of first appearance
+    std::size_t FirstOf(uint8_t group) const
+    {
+        return static_cast<std::size_t>(std::find(Truth.begin(), Truth.end(), group) - Truth.begin());
+    }
+};
+
+TThreeGroups ThreeGroups()
+{
+    const TPointF centers[] = {{100, 300}, {450, 150}, {450, 450}};
+    TThreeGroups groups;
+    for (int j = 0; j < 90; ++j) {
+        const TPointF& center = centers[j % 3];
+        groups.Points.push_back({center.x + (j / 3) % 5 * 4 - 8, center.y + (j / 15) * 4 - 10});
+        groups.Truth.push_back(static_cast<uint8_t>(j % 3));
+    }
+    return groups;
+}
+
+std::vector<uint8_t> Canonical(const std::vector<uint8_t>& labels)
+{
+    std::vector<uint8_t> canonical;
+    CanonicalRow(labels, canonical);
+    return canonical;
+}
+
+// Two centers in A and one between B and C: Lloyd's iterations stop with A split and B and C
+// merged. Moving one of A's centers into B fixes it; after that, a move that breaks a group up
+// again is refused and leaves the solution as it was.
+TEST(RandomSwap, OneSwapFixesAWrongStart)
+{
+    const TThreeGroups groups = ThreeGroups();
+    const TKMeansPoints points(groups.Points);
+    const std::vector<TPointF> start{groups.Points[groups.FirstOf(0)], groups.Points[groups.FirstOf(0) + 3],
+                                     {450, 300}};
+    std::vector<TPointF> lloydCenters = start;
+    std::vector<uint8_t> lloydLabels(groups.Points.size());
+    PlainLloyd(groups.Points, lloydCenters, lloydLabels, 300);
+    ASSERT_NE(Canonical(lloydLabels), groups.Truth);
+    EXPECT_EQ(std::count(lloydLabels.begin(), lloydLabels.end(), lloydLabels[groups.FirstOf(1)]), 60);
+
+    TSwapSearch search(points, start);
+    ASSERT_NE(Canonical(search.Labels()), groups.Truth);
+    EXPECT_TRUE(search.Try(1, groups.FirstOf(1)));
+    EXPECT_EQ(Canonical(search.Labels()), groups.Truth);
+    const std::vector<TPointF> fixed = search.Centers();
+    const double fixedSse = search.Sse();
+    EXPECT_FALSE(search.Try(2, groups.FirstOf(0)));
+    EXPECT_GT(search.TrialSse(), fixedSse);
+    EXPECT_TRUE(SameBits(search.Centers(), fixed));
+    EXPECT_EQ(Canonical(search.Labels()), groups.Truth);
+    EXPECT_EQ(search.Sse(), fixedSse);
+}
+
+// The same start for both (the same seed): wherever Lloyd's iterations leave the groups wrong,
+// a few random swaps put them right.
+TEST(RandomSwap, RunsFixWhatLloydFromTheSameStartGetsWrong)
+{
+    const TThreeGroups groups = ThreeGroups();
+    const TKMeansPoints points(groups.Points);
+    int wrong = 0;
+    for (uint64_t seed = 0; seed < 40; ++seed) {
+        const TKMeansRun lloyd = RunKMeans(points, 3, TInit::Random, seed);
+        wrong += lloyd.Labels != groups.Truth ? 1 : 0;
+        EXPECT_EQ(RunRandomSwap(points, 3, TInit::Random, seed, 30).Labels, groups.Truth) << "seed " << seed;
+    }
+    EXPECT_GT(wrong, 5);  // the fixture does show the fault
+}
+
+// Without trials, the iterations are Lloyd's from the same start: the same partition and SSE.
+TEST(RandomSwap, NoSwapsIsLloydFromTheSameStart)
+{
+    const std::vector<TPointF> stored = AsStored(MakeBlobs(6, 600, 5, 600, 40));
+    const TKMeansPoints points(stored);
+    for (const TInit init : {TInit::Random, TInit::KMeansPlusPlus, TInit::Partition, TInit::Maxmin})
+        for (uint64_t seed = 0; seed < 5; ++seed) {
+            const TKMeansRun lloyd = RunKMeans(points, 6, init, seed);
+            const TKMeansRun swap = RunRandomSwap(points, 6, init, seed, 0);
+            EXPECT_EQ(swap.Labels, lloyd.Labels) << "init " << static_cast<int>(init) << ", seed " << seed;
+            EXPECT_EQ(swap.Sse, lloyd.Sse) << "init " << static_cast<int>(init) << ", seed " << seed;
+        }
+}
+
+// On twenty separated blobs, where random starts usually leave some blobs merged and others
+// split, random swap finds every blob; what it writes is a k-means fixed point.
+TEST(RandomSwap, FindsTwentyBlobsAndEndsAtAFixedPoint)
+{
+    const int k = 20;
+    const std::vector<TPointF> stored = AsStored(MakeBlobs(k, 3000, 7, 600, 8));
+    const TKMeansPoints points(stored);
+    std::vector<uint8_t> truth(stored.size());
+    for (std::size_t j = 0; j < truth.size(); ++j)
+        truth[j] = static_cast<uint8_t>(j % k);
+    for (uint64_t run = 0; run < 4; ++run) {
+        const TKMeansRun swap = RunRandomSwap(points, k, TInit::Random, RunSeed(7, run), 5000);
+        EXPECT_EQ(Canonical(swap.Labels), truth) << "run " << run;
+        EXPECT_EQ(swap.Sse, Sse(stored, swap.Labels));
+        std::vector<int> counts;
+        std::vector<TPointF> centers = Means(stored, swap.Labels, k, counts);
+        std::vector<uint8_t> again = swap.Labels;
+        EXPECT_EQ(PlainLloyd(stored, centers, again, 300), 1) << "run " << run;
+        EXPECT_EQ(again, swap.Labels) << "run " << run;
     }
 }
 
