@@ -1,27 +1,20 @@
 #include "randomswap.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <numeric>
 #include <utility>
-
-namespace {
-
-// The points whose tests are gathered together, one bit each.
-constexpr std::size_t BlockPoints = 64;
-
-} // namespace
 
 TSwapSearch::TSwapSearch(const TKMeansPoints& points, std::vector<TPointF> start)
     : Points_(points.Points), Fits_(points.Fits), ExactSums_(points.ExactSums), Margin_(points.Margin),
       K_(start.size()), Table_(K_), Found_(Points_.size()), Every_(Points_.size()), Nearest_(Points_.size()),
       NearestDistance_(Points_.size()), NearestRoot_(Points_.size()), NearestSecond_(Points_.size()),
-      TrialCenters_(std::move(start)), TrialLabels_(Points_.size()), ToMoved_(Points_.size()), Moved_(K_), Slack_(K_)
+      Members_(Points_.size()), TrialCenters_(std::move(start)), TrialLabels_(Points_.size()), ToMoved_(Points_.size()),
+      Moved_(K_), Slack_(K_), Still_(K_)
 {
     std::iota(Every_.begin(), Every_.end(), 0);
     Open_.reserve(Points_.size());
-    Near_.reserve(Points_.size());
+    Forced_.reserve(Points_.size());
     Scan(Every_, TrialCenters_);
     for (std::size_t j = 0; j < Points_.size(); ++j)
         TrialLabels_[j] = static_cast<uint8_t>(Found_.Center[j]);
@@ -63,44 +56,55 @@ void TSwapSearch::Scan(std::span<const uint32_t> which, const std::vector<TPoint
 
 // The other centers are where they were, so a point's nearest is its old nearest or the moved
 // center (the lower number of the two when equally near), unless its old nearest was the center
-// moved: those points are scanned. Each point's squared distance to the moved center is kept
-// for the second assignment's bounds, 0 for the points found here that are not where they were
-// (which makes the second assignment scan them).
+// moved: those points are scanned. A cluster whose center is more than twice its radius from the
+// moved center keeps all its points without a look at them. Each point gets the squared distance
+// to the moved center, or a lower bound on it, for the second assignment's bounds: 0 for the
+// points that this assignment moves or scans (which makes the second assignment scan them).
 void TSwapSearch::FirstAssignment(std::size_t center)
 {
     const TPointF moved = TrialCenters_[center];
     const auto movedNumber = static_cast<uint8_t>(center);
-    const std::size_t n = Points_.size();
-    const TPointF* points = Points_.data();
-    const uint8_t* nearest = Nearest_.data();
-    const double* nearestDistance = NearestDistance_.data();
-    double* toMoved = ToMoved_.data();
-    Open_.clear();
-    Near_.clear();
-    for (std::size_t block = 0; block < n; block += BlockPoints) {
-        const std::size_t end = std::min(n, block + BlockPoints);
-        uint64_t near = 0;
-        for (std::size_t j = block; j < end; ++j) {
-            const double d = Distance2(points[j], moved);
-            toMoved[j] = d;
-            near |= static_cast<uint64_t>((nearest[j] == movedNumber) | (d <= nearestDistance[j])) << (j - block);
-        }
-        for (; near != 0; near &= near - 1)
-            Near_.push_back(static_cast<uint32_t>(block + static_cast<std::size_t>(std::countr_zero(near))));
-    }
     TrialLabels_ = Nearest_;
-    for (const uint32_t j : Near_) {
-        const uint8_t was = Nearest_[j];
-        const double d = ToMoved_[j], old = NearestDistance_[j];
-        if (was == movedNumber)
-            Open_.push_back(j);
-        else if (d < old || (d == old && movedNumber < was))
-            Relabel(j, movedNumber);
-        ToMoved_[j] = 0;
+    Open_.clear();
+    Forced_.clear();
+    for (std::size_t c = 0; c < K_; ++c) {
+        const std::span<const uint32_t> members = Members(c);
+        if (c == center) {
+            for (const uint32_t j : members) {
+                Open_.push_back(j);
+                Forced_.push_back(j);
+                ToMoved_[j] = 0;
+            }
+            continue;
+        }
+        const double gap = std::sqrt(Distance2(Centers_[c], moved));
+        if (Fits_ && gap > 2 * Radius_[c] + Margin_) {
+            const double floor = gap - Radius_[c] - Margin_;
+            for (const uint32_t j : members)
+                ToMoved_[j] = floor * floor;
+            continue;
+        }
+        for (const uint32_t j : members) {
+            const double d = Distance2(Points_[j], moved);
+            const double old = NearestDistance_[j];
+            ToMoved_[j] = d;
+            if (d <= old) {
+                if (d < old || movedNumber < c)
+                    Relabel(j, movedNumber);
+                Forced_.push_back(j);
+                ToMoved_[j] = 0;
+            }
+        }
     }
     Scan(Open_, TrialCenters_);
     for (std::size_t i = 0; i < Open_.size(); ++i)
         Relabel(Open_[i], static_cast<uint8_t>(Found_.Center[i]));
+}
+
+// The points whose nearest of the solution's centers is c, in the points' order.
+std::span<const uint32_t> TSwapSearch::Members(std::size_t c) const
+{
+    return std::span(Members_).subspan(MembersStart_[c], MembersStart_[c + 1] - MembersStart_[c]);
 }
 
 // The first assignment made: the rest of the two Lloyd iterations, and the SSE. Without bounds
@@ -142,30 +146,49 @@ void TSwapSearch::SecondAssignment(const std::vector<TPointF>& assigned, bool sc
         Open_ = Every_;
     } else {
         MeasureSlack(assigned);
-        // A point keeps its center when its distance to it, grown by the center's move, stays
-        // below its distance to any other, shrunk by the largest move of another.
-        const std::size_t n = Points_.size();
-        const uint8_t* labels = TrialLabels_.data();
-        const double* root = NearestRoot_.data();
-        const double* second = NearestSecond_.data();
-        const double* toMoved = ToMoved_.data();
-        const double* slack = Slack_.data();
+        Shifted_.clear();
+        for (std::size_t c = 0; c < K_; ++c)
+            if (TrialCenters_[c].x != assigned[c].x || TrialCenters_[c].y != assigned[c].y)
+                Shifted_.push_back(c);
         Open_.clear();
-        for (std::size_t block = 0; block < n; block += BlockPoints) {
-            const std::size_t end = std::min(n, block + BlockPoints);
-            uint64_t left = 0;
-            for (std::size_t j = block; j < end; ++j) {
-                const double reach = root[j] + slack[labels[j]];
-                const bool kept = reach * reach < std::min(second[j], toMoved[j]);
-                left |= static_cast<uint64_t>(!kept) << (j - block);
-            }
-            for (; left != 0; left &= left - 1)
-                Open_.push_back(static_cast<uint32_t>(block + static_cast<std::size_t>(std::countr_zero(left))));
+        for (std::size_t c = 0; c < K_; ++c) {
+            Still_[c] = Untouched(c);
+            if (!Still_[c])
+                OpenMembers(c);
         }
+        // the points the first assignment scanned or moved are scanned again wherever they are
+        for (const uint32_t j : Forced_)
+            if (Still_[Nearest_[j]])
+                Open_.push_back(j);
     }
     Scan(Open_, TrialCenters_);
     for (std::size_t i = 0; i < Open_.size(); ++i)
         Relabel(Open_[i], static_cast<uint8_t>(Found_.Center[i]));
+}
+
+// Whether every point of cluster c (of the solution's nearest centers) that the first assignment
+// did not force open must stay: every center the first update shifted, c's own among them (at
+// distance 0), is more than twice the cluster's radius from c's center. The distances to the
+// centers that did not shift are the same numbers as before, which put the point in c.
+bool TSwapSearch::Untouched(std::size_t c) const
+{
+    const double reach = 2 * Radius_[c] + Margin_;
+    for (const std::size_t o : Shifted_)
+        if (!(std::sqrt(Distance2(TrialCenters_[c], TrialCenters_[o])) > reach))
+            return false;
+    return true;
+}
+
+// The points of cluster c (of the solution's nearest centers) that Hamerly's test cannot keep
+// are opened: a point keeps its center when its distance to it, grown by the center's move,
+// stays below its distance to any other, shrunk by the largest move of another.
+void TSwapSearch::OpenMembers(std::size_t c)
+{
+    for (const uint32_t j : Members(c)) {
+        const double reach = NearestRoot_[j] + Slack_[TrialLabels_[j]];
+        if (!(reach * reach < std::min(NearestSecond_[j], ToMoved_[j])))
+            Open_.push_back(j);
+    }
 }
 
 // How far each center moved from assigned, grown by the largest move of any other and the margin.
@@ -231,4 +254,20 @@ void TSwapSearch::Keep()
         NearestSecond_[j] = Found_.Second[j] * Found_.Second[j];
     }
     SumAnew(Nearest_, NearestSums_, NearestCounts_);
+    GroupMembers();
+}
+
+// Members_ and MembersStart_ from Nearest_, each cluster's radius from NearestRoot_.
+void TSwapSearch::GroupMembers()
+{
+    MembersStart_.assign(K_ + 1, 0);
+    Radius_.assign(K_, 0);
+    for (std::size_t j = 0; j < Points_.size(); ++j) {
+        ++MembersStart_[Nearest_[j] + 1];
+        Radius_[Nearest_[j]] = std::max(Radius_[Nearest_[j]], NearestRoot_[j]);
+    }
+    std::partial_sum(MembersStart_.begin(), MembersStart_.end(), MembersStart_.begin());
+    std::vector<uint32_t> next(MembersStart_.begin(), MembersStart_.end() - 1);
+    for (std::size_t j = 0; j < Points_.size(); ++j)
+        Members_[next[Nearest_[j]]++] = static_cast<uint32_t>(j);
 }

@@ -45,6 +45,16 @@ std::vector<TTrialCase> TrialCases()
     cases.push_back({"many duplicates", duplicates});
     cases.push_back({"lattice, ties everywhere", lattice});
     cases.push_back({"beyond the vector scans' limit", huge});
+    // Small sets of a few places, each taken by several points: means that land on a point,
+    // centers that do not move, clusters that move all at once.
+    for (int set = 0; set < 40; ++set) {
+        std::vector<TPointF> places, points;
+        for (uint64_t p = 2 + random.Below(8); p > 0; --p)
+            places.push_back({static_cast<double>(random.Below(40)), static_cast<double>(random.Below(40))});
+        for (uint64_t j = 10 + random.Below(50); j > 0; --j)
+            points.push_back(places[random.Below(places.size())]);
+        cases.push_back({"small set " + std::to_string(set), points});
+    }
     return cases;
 }
 
@@ -53,10 +63,12 @@ std::vector<TTrialCase> TrialCases()
 // solution as it was. The start is two plain iterations too.
 TEST(RandomSwap, EveryTrialIsTwoPlainLloydIterations)
 {
+    int kept = 0, refused = 0;
     for (const TTrialCase& c : TrialCases()) {
         const TKMeansPoints points(c.Points);
-        int kept = 0;
-        for (const int k : {1, 2, 7, 16, 40}) {
+        for (const int k : {1, 2, 3, 7, 16, 40}) {
+            if (static_cast<std::size_t>(k) > c.Points.size())
+                continue;
             TRandom random(static_cast<uint64_t>(k));
             std::vector<TPointF> start;
             for (int s = 0; s < k; ++s)
@@ -89,10 +101,13 @@ TEST(RandomSwap, EveryTrialIsTwoPlainLloydIterations)
                 ASSERT_EQ(search.Labels(), wasKept ? expectedLabels : beforeLabels) << where;
                 ASSERT_EQ(search.Sse(), wasKept ? expectedSse : beforeSse) << where;
                 kept += wasKept ? 1 : 0;
+                refused += wasKept ? 0 : 1;
             }
         }
-        EXPECT_GT(kept, 0) << c.Name;  // the path that keeps a trial was walked too
     }
+    // both paths walked, many times
+    EXPECT_GT(kept, 100);
+    EXPECT_GT(refused, 100);
 }
 
 // Three tight groups: A on the left, B and C above each other on the right.
