@@ -50,6 +50,9 @@ struct TData {
 TData* Data = nullptr;
 
 constexpr uint64_t GeneratorRuns = 1000;
+// Random swap: runs of 5000 trials each, on the generator's points.
+constexpr uint64_t SwapRuns = 5;
+constexpr int SwapTrials = 5000;
 
 // 3000 points in 20 blobs as the file stores them (32-bit floats), as tremalux-kmeans clusters them.
 std::vector<TPointF> GeneratorPoints()
@@ -193,6 +196,16 @@ void Generator(benchmark::State& state, TLloyd lloyd)
     for (auto _ : state)
         for (uint64_t r = 0; r < GeneratorRuns; ++r)
             benchmark::DoNotOptimize(RunKMeans(prepared, 20, TInit::Random, RunSeed(1, r), 300, lloyd).Sse);
+}
+
+// Random swap on one thread: SwapRuns runs on 3000 points in 20 blobs, k 20.
+void RandomSwap(benchmark::State& state)
+{
+    const std::vector<TPointF> points = GeneratorPoints();
+    const TKMeansPoints prepared(points);
+    for (auto _ : state)
+        for (uint64_t r = 0; r < SwapRuns; ++r)
+            benchmark::DoNotOptimize(RunRandomSwap(prepared, 20, TInit::Random, RunSeed(1, r), SwapTrials).Sse);
 }
 
 // The generator on the largest file: 40000 runs on 4000 points, both cores, as the tool runs them.
@@ -450,6 +463,7 @@ int main(int argc, char* argv[])
     benchmark::RegisterBenchmark("generator_bounded", Generator, TLloyd::Bounded)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("generator_plain", Generator, TLloyd::Plain)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("generator_largest", GeneratorLargest)->Iterations(1)->Repetitions(1);
+    benchmark::RegisterBenchmark("random_swap", RandomSwap)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("summary_largest", SummaryLargest)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("align_largest", AlignLargest)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("runs_window_fill", RunsWindowFill)->Iterations(1)->Repetitions(5);
@@ -488,6 +502,7 @@ int main(int argc, char* argv[])
     row("  plain Lloyd, the same runs", m["generator_plain"], "ms", "");
     row("  bounded / plain", m["generator_bounded"] / m["generator_plain"], "x", "<= 0.25 x");
     row("generator: 4000 points, k 20, 40000 runs, 2 cores", m["generator_largest"], "ms", "");
+    row("random swap: 3000 points, k 20, 5000 trials, per run", m["random_swap"] / SwapRuns, "ms", "well under 1000 ms");
     row("summary, every measure: 40000 distinct runs", m["summary_largest"], "ms", "<= 2000 ms");
     row("runs window filled after a load of it", m["runs_window_fill"], "ms", "<= 2000 ms");
     row("align 40000 runs of 4000 points, k 20", m["align_largest"], "ms", "<= 2000 ms");
