@@ -208,6 +208,38 @@ void RandomSwap(benchmark::State& state)
             benchmark::DoNotOptimize(RunRandomSwap(prepared, 20, TInit::Random, RunSeed(1, r), SwapTrials).Sse);
 }
 
+// The same trials made the plain way, as the reference: each a copy of the centers with one
+// moved and two bounded Lloyd iterations over every point, from a start of two iterations.
+void RandomSwapByIterations(benchmark::State& state)
+{
+    const std::vector<TPointF> points = GeneratorPoints();
+    const TKMeansPoints prepared(points);
+    for (auto _ : state)
+        for (uint64_t r = 0; r < SwapRuns; ++r) {
+            TRandom random(RunSeed(1, r));
+            std::vector<TPointF> centers;
+            for (int c = 0; c < 20; ++c)  // a random start; the trials cost the same from any
+                centers.push_back(points[random.Below(points.size())]);
+            std::vector<uint8_t> labels(points.size());
+            BoundedLloyd(prepared, centers, labels, 2);
+            double sse = SseAround(points, labels, centers);
+            for (int t = 0; t < SwapTrials; ++t) {
+                std::vector<TPointF> trial = centers;
+                const std::size_t center = random.Below(trial.size());
+                trial[center] = points[random.Below(points.size())];
+                std::vector<uint8_t> trialLabels = labels;
+                BoundedLloyd(prepared, trial, trialLabels, 2);
+                const double trialSse = SseAround(points, trialLabels, trial);
+                if (trialSse < sse) {
+                    sse = trialSse;
+                    centers.swap(trial);
+                    labels.swap(trialLabels);
+                }
+            }
+            benchmark::DoNotOptimize(sse);
+        }
+}
+
 // The generator on the largest file: 40000 runs on 4000 points, both cores, as the tool runs them.
 void GeneratorLargest(benchmark::State& state)
 {
@@ -464,6 +496,7 @@ int main(int argc, char* argv[])
     benchmark::RegisterBenchmark("generator_plain", Generator, TLloyd::Plain)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("generator_largest", GeneratorLargest)->Iterations(1)->Repetitions(1);
     benchmark::RegisterBenchmark("random_swap", RandomSwap)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("random_swap_by_iterations", RandomSwapByIterations)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("summary_largest", SummaryLargest)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("align_largest", AlignLargest)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("runs_window_fill", RunsWindowFill)->Iterations(1)->Repetitions(5);
@@ -503,6 +536,8 @@ int main(int argc, char* argv[])
     row("  bounded / plain", m["generator_bounded"] / m["generator_plain"], "x", "<= 0.25 x");
     row("generator: 4000 points, k 20, 40000 runs, 2 cores", m["generator_largest"], "ms", "");
     row("random swap: 3000 points, k 20, 5000 trials, per run", m["random_swap"] / SwapRuns, "ms", "well under 1000 ms");
+    row("  trials as two bounded iterations each", m["random_swap_by_iterations"] / SwapRuns, "ms", "");
+    row("  search / iterations", m["random_swap"] / m["random_swap_by_iterations"], "x", "");
     row("summary, every measure: 40000 distinct runs", m["summary_largest"], "ms", "<= 2000 ms");
     row("runs window filled after a load of it", m["runs_window_fill"], "ms", "<= 2000 ms");
     row("align 40000 runs of 4000 points, k 20", m["align_largest"], "ms", "<= 2000 ms");
