@@ -11,6 +11,7 @@
 #include "hullreference.h"
 #include "alignment.h"
 #include "atomicfile.h"
+#include "generatorwork.h"
 #include "kmeans.h"
 #include "parallel.h"
 #include "summary.h"
@@ -48,17 +49,6 @@ struct TData {
 };
 
 TData* Data = nullptr;
-
-constexpr uint64_t GeneratorRuns = 1000;
-
-// 3000 points in 20 blobs as the file stores them (32-bit floats), as tremalux-kmeans clusters them.
-std::vector<TPointF> GeneratorPoints()
-{
-    std::vector<TPointF> points = MakeBlobs(20, 3000, 1, 600, 12);
-    for (TPointF& p : points)
-        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
-    return points;
-}
 
 class TNullHost : public TLoadHost {
 public:
@@ -192,7 +182,7 @@ void Generator(benchmark::State& state, TLloyd lloyd)
     const TKMeansPoints prepared(points);
     for (auto _ : state)
         for (uint64_t r = 0; r < GeneratorRuns; ++r)
-            benchmark::DoNotOptimize(RunKMeans(prepared, 20, TInit::Random, RunSeed(1, r), 300, lloyd).Sse);
+            benchmark::DoNotOptimize(GeneratorRun(prepared, r, lloyd).Sse);
 }
 
 // The generator on the largest file: 40000 runs on 4000 points, both cores, as the tool runs them.
