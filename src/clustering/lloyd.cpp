@@ -374,10 +374,14 @@ int PlainLloyd(std::span<const TPointF> points, std::vector<TPointF>& centers, s
     int iteration = 0;
     for (; iteration < maxIterations; ++iteration) {
         bool changed = iteration == 0;
+        // A view of its own: a label written could otherwise be the centers' bookkeeping to the
+        // compiler, which would read that anew for every point.
+        const std::span<const TPointF> current = centers;
+        uint8_t* const assigned = labels.data();
         for (std::size_t j = 0; j < points.size(); ++j) {
-            const int best = Nearest(points[j], centers).Center;
-            if (labels[j] != best) {
-                labels[j] = static_cast<uint8_t>(best);
+            const int best = Nearest(points[j], current).Center;
+            if (assigned[j] != best) {
+                assigned[j] = static_cast<uint8_t>(best);
                 changed = true;
             }
         }
