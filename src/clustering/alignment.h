@@ -3,6 +3,7 @@
 // Renumbering a clustering's clusters to match a reference's, so that a cluster found the same
 // way keeps its number (and so its color and shape) from run to run. The partition never changes.
 
+#include "kmeans.h"
 #include "viewerstate.h"
 
 #include <cstdint>
@@ -39,13 +40,17 @@ private:
 // point counts can reach, and the column each row is assigned to (the Hungarian method, O(n^3)).
 int64_t MaximumAssignment(const std::vector<int32_t>& overlap, int n, std::vector<int>& columnOfRow);
 
+// Every run renumbered to match the best one (lowest Sse, ties to the lowest index), whose numbers
+// stay as they are.
+void AlignToBestRun(std::vector<TKMeansRun>& runs);
+
 // The run with the lowest SSE of the drawn points, ties to the lowest number (0-based), or -1
 // when there are no runs. Spread over the cores.
 int32_t BestRunBySse(const TViewerState& state);
 
 // Writes a clustering file of the given head (N and the points, as the source file stores them)
 // and every run of state aligned to reference, whole or not at all (TAtomicFile); progress(done,
-// total) between blocks of rows. Returns the system's reason when it cannot be written, else "".
+// total) between blocks of rows, and with done = total when every row is written. Returns the system's reason when it cannot be written, else "".
 std::string WriteAlignedFile(const std::string& path, std::span<const uint8_t> head, const TViewerState& state,
                              std::span<const uint8_t> reference,
                              const std::function<void(int64_t, int64_t)>& progress = {});

@@ -3,12 +3,15 @@
 #include "binfile.h"
 #include "binfixture.h"
 #include "kmeans.h"
+#include "npyfixture.h"
 #include "partition.h"
 #include "summary.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include "graphimage.h"
 #include "maingraph.h"
 
@@ -21,6 +24,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,14 +47,111 @@ TRun Run(const QString& program, const QStringList& arguments)
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
+// A program run with its standard output and error on a terminal of its own: all it wrote there.
+struct TTerminalRun {
+    int Exit = -1;
+    QByteArray Transcript;
+};
+
+TTerminalRun RunOnTerminal(const QString& program, const QStringList& arguments)
+{
+    std::vector<std::string> words{program.toStdString()};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int terminal = -1, side = -1;
+    if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(terminal);
+        ::setsid();
+        ::dup2(side, STDOUT_FILENO);
+        ::dup2(side, STDERR_FILENO);
+        ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(side);
+    TTerminalRun run;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);)
+        if (got > 0)
+            run.Transcript.append(buffer, got);
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The lines a terminal shows after the transcript: a carriage return goes back to the start of
+// the line, a newline to the next; trailing spaces and empty lines at the end dropped.
+QStringList Screen(const QByteArray& transcript)
+{
+    QStringList lines{QString()};
+    int column = 0;
+    for (const char c : transcript) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            lines << QString();
+            column = 0;
+        } else {
+            QString& line = lines.last();
+            if (line.size() <= column)
+                line.resize(column + 1, u' ');
+            line[column++] = QChar::fromLatin1(c);
+        }
+    }
+    for (QString& line : lines)
+        while (line.endsWith(u' '))
+            line.chop(1);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 const QString Render = QStringLiteral(TREMALUX_RENDER);
 const QString KMeans = QStringLiteral(TREMALUX_KMEANS);
 const QString Align = QStringLiteral(TREMALUX_ALIGN);
+const QString Pack = QStringLiteral(TREMALUX_PACK);
 
 QByteArray Contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Bytes(const std::vector<uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray Npy(const std::string& descr, const std::vector<std::vector<double>>& rows, bool fortran = false)
+{
+    return Bytes(NpyMatrix(descr, rows, fortran).Bytes());
+}
+
+// The clustering file that points (whole numbers, stored as they are) and rows should give.
+QByteArray PackedFile(const std::vector<std::pair<float, float>>& points, const QList<QByteArray>& rows)
+{
+    TBinFixture fixture;
+    fixture.Points = points;
+    for (const QByteArray& row : rows)
+        fixture.Rows.emplace_back(row.begin(), row.end());
+    return Bytes(fixture.Bytes());
+}
+
+QByteArray Row(std::initializer_list<int> labels)
+{
+    QByteArray row;
+    for (const int label : labels)
+        row.append(static_cast<char>(label));
+    return row;
 }
 
 } // namespace
@@ -139,6 +244,12 @@ private slots:
         QTest::newRow("two modes") << QStringList{good, "--all", "--summary"} << 1 << "do not go together";
         QTest::newRow("no writer for .txt") << QStringList{good, "-o", "x.txt"} << 1 << "no picture format for 'x.txt'";
         QTest::newRow("no suffix") << QStringList{good, "-o", "picture"} << 1 << "no picture format for 'picture'";
+        QTest::newRow("sheet beyond an image") << QStringList{good, "--sheet", "100000x100000", "-o", "@out"} << 1
+                                               << "a sheet of 100000x100000 is 20000000 x 22000000 pixels, larger than an image can be";
+        QTest::newRow("sheet beyond memory") << QStringList{good, "--sheet", "3000x3000", "-o", "@out"} << 1
+                                             << "a sheet of 3000x3000 is 600000 x 660000 pixels, larger than an image can be here";
+        QTest::newRow("sheet too wide for a row") << QStringList{good, "--sheet", "335545x1", "-o", "@out"} << 1
+                                                  << "is 67109000 x 220 pixels, larger than an image can be\n";
         QTest::newRow("svg sheet") << QStringList{good, "--sheet", "2x2", "-o", "s.svg"} << 1 << "not SVG";
         QTest::newRow("bad format") << QStringList{good, "--all", "--format", "txt", "-o", "d"} << 1
                                     << "unknown format 'txt'";
@@ -275,6 +386,9 @@ private slots:
                                     << "--truth and --reference-run do not go together";
         QTest::newRow("run too high") << QByteArray() << QStringList{"--reference-run", "4"} << 1
                                       << "reference run 4 is outside 1 to 3";
+        QTest::newRow("empty truth") << QByteArray() << QStringList{"--truth="} << 1 << "--truth needs a file name";
+        QTest::newRow("empty run") << QByteArray() << QStringList{"--reference-run="} << 1
+                                   << "the reference run must be a whole number, not ''";
     }
 
     void truthErrors()
@@ -347,6 +461,66 @@ private slots:
         QCOMPARE(std::vector<uint8_t>(state.Row(0).begin(), state.Row(0).end()), expected);
     }
 
+    // A fractional sigma is taken as it is: one blob of points whose mean squared distance to their
+    // mean is near 2 sigma^2 (0.5 for sigma 0.5, where 1 would give 2).
+    void kmeansTakesAFractionalSigma()
+    {
+        QCOMPARE(Run(KMeans, {"--blobs", "1", "--points", "400", "--sigma", "0.5", "--no-fit", "-k", "1", "--runs", "1",
+                              "-o", Path("narrow.bin")})
+                     .Exit,
+                 0);
+        const QByteArray bytes = Contents(Path("narrow.bin"));
+        QCOMPARE(bytes.size(), 6 + 8 * 400 + 400);
+        std::vector<std::pair<double, double>> points(400);
+        double meanX = 0, meanY = 0;
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            float xy[2];
+            std::memcpy(xy, bytes.constData() + 2 + 8 * j, sizeof xy);
+            points[j] = {xy[0], xy[1]};
+            meanX += xy[0] / 400.0;
+            meanY += xy[1] / 400.0;
+        }
+        double spread = 0;
+        for (const auto& [x, y] : points)
+            spread += ((x - meanX) * (x - meanX) + (y - meanY) * (y - meanY)) / 400.0;
+        QVERIFY2(spread > 0.35 && spread < 0.65, qPrintable(QString::number(spread)));
+    }
+
+    // Taken as pixels, the points are refused where the viewer would refuse the file, and the file
+    // written holds only what the viewer reads.
+    void kmeansNoFitKeepsToWhatTheViewerReads_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("beyond the floats") << QByteArray("0 0\n1e39 5\n") << 2
+                                           << "far.txt: line 2: x = 1e39 is too large for a clustering file";
+        QTest::newRow("a float, not a pixel") << QByteArray("x,y\n0,1e19\n3,4\n") << 2
+                                              << "far.txt: line 2: y = 1e19 is too large for a clustering file";
+        QTest::newRow("the edges") << QByteArray("-9223372036854775808,0\n9223371761976867840,5\n") << 0 << "";
+    }
+
+    void kmeansNoFitKeepsToWhatTheViewerReads()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        QFile points(Path("far.txt"));
+        QVERIFY(points.open(QIODevice::WriteOnly));
+        points.write(text);
+        points.close();
+        QFile::remove(Path("far.bin"));
+        const TRun run = Run(KMeans, {Path("far.txt"), "--no-fit", "-k", "1", "--runs", "1", "-o", Path("far.bin")});
+        QCOMPARE(run.Exit, exit);
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+        QCOMPARE(QFile::exists(Path("far.bin")), exit == 0);
+        if (exit == 0) {
+            TViewerState state;
+            TRecordingHost host;
+            QVERIFY(!LoadBinFile(state, host, Path("far.bin").toStdString()));
+        }
+    }
+
     void kmeansErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -359,6 +533,14 @@ private slots:
                                      << "k must be from 1 to 256, not 257";
         QTest::newRow("too many runs") << blobs + QStringList{"-k", "2", "--runs", "40001", "-o", "@out"} << 1
                                        << "the number of runs must be from 1 to 40000, not 40001";
+        QTest::newRow("runs not a number") << blobs + QStringList{"-k", "2", "--runs", "abc", "-o", "@out"} << 1
+                                           << "tremalux-kmeans: the number of runs must be a whole number, not 'abc'\n";
+        QTest::newRow("sigma not a number") << blobs + QStringList{"--sigma", "wide", "-k", "2", "--runs", "2", "-o", "@out"}
+                                            << 1 << "sigma must be a number, not 'wide'";
+        QTest::newRow("sigma too wide") << blobs + QStringList{"--sigma", "300.5", "-k", "2", "--runs", "2", "-o", "@out"}
+                                        << 1 << "sigma must be from 0 to 300, not 300.5";
+        QTest::newRow("empty truth-out") << blobs + QStringList{"-k", "2", "--runs", "2", "--truth-out=", "-o", "@out"} << 1
+                                         << "--truth-out needs a file name";
         QTest::newRow("too many points") << QStringList{"--blobs", "3", "--points", "4001", "-k", "2", "--runs", "1", "-o", "@out"}
                                          << 1 << "the number of points must be from 1 to 4000, not 4001";
         QTest::newRow("bad init") << blobs + QStringList{"-k", "2", "--runs", "2", "--init", "best", "-o", "@out"} << 1
@@ -445,6 +627,7 @@ private slots:
                                          << "--truth and --reference-run do not go together";
         QTest::newRow("run too high") << QStringList{"@good", "--reference-run", "4", "-o", "@out"} << 1
                                       << "reference run 4 is outside 1 to 3";
+        QTest::newRow("empty truth") << QStringList{"@good", "--truth=", "-o", "@out"} << 1 << "--truth needs a file name";
         QTest::newRow("rejected file") << QStringList{"@rows", "-o", "@out"} << 2
                                        << "Cannot read bin file.\ntremalux-align: @rows: M = 40001 is above 40000";
         QTest::newRow("bad truth") << QStringList{"@good", "--truth", "@labels", "-o", "@out"} << 2
@@ -482,6 +665,382 @@ private slots:
         QCOMPARE(QDir(QString::fromStdString(dir.Path().string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     }
 
+    // An output that is an input or another output is refused before anything is written: the same
+    // path, a link, a hard link, a path that goes round; files not there yet by where they would be.
+    void sameFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("summary over its input") << Render << QStringList{"@in.bin", "--summary", "-o", "@in.bin"}
+                                                << "the clustering file and -o name the same file '@in.bin'";
+        QTest::newRow("through a link") << Render << QStringList{"@in.bin", "--summary", "--csv", "-o", "@link.bin"}
+                                        << "the clustering file and -o name the same file '@link.bin'";
+        QTest::newRow("a hard link") << Render << QStringList{"@hard.bin", "--summary", "-o", "@in.bin"}
+                                     << "the clustering file and -o name the same file";
+        QTest::newRow("over the truth") << Render
+                                        << QStringList{"@in.bin", "--summary", "--truth", "@labels.txt", "-o", "@sub/../labels.txt"}
+                                        << "--truth and -o name the same file";
+        QTest::newRow("a picture over its input") << Render << QStringList{"@pictures/00002.png", "--all", "-o", "@pictures"}
+                                                  << "the clustering file and -o name the same file '@pictures/00002.png'";
+        QTest::newRow("points over their file") << KMeans
+                                                << QStringList{"@points.txt", "-k", "2", "--runs", "2", "-o", "@points.txt"}
+                                                << "the points file and -o name the same file";
+        QTest::newRow("truth over the file") << KMeans
+                                             << QStringList{"--blobs", "2", "--points", "10", "-k", "2", "--runs", "2",
+                                                            "--truth-out", "@new.bin", "-o", "@new.bin"}
+                                             << "--truth-out and -o name the same file '@new.bin'";
+        QTest::newRow("truth through a link to no file yet")
+            << KMeans
+            << QStringList{"--blobs", "2", "--points", "10", "-k", "2", "--runs", "2", "--truth-out", "@dangling", "-o",
+                           "@sub/../made.txt"}
+            << "--truth-out and -o name the same file";
+        QTest::newRow("aligned over the truth") << Align << QStringList{"@in.bin", "--truth", "@labels.txt", "-o", "@labels.txt"}
+                                                << "--truth and -o name the same file";
+        QTest::newRow("packed over its labels") << Pack << QStringList{"@points.txt", "@in.bin", "@labels.txt", "-o",
+                                                                       "@sub/../labels.txt"}
+                                                << "a labels file and -o name the same file";
+    }
+
+    void sameFileIsRefused()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        TTempDir dir;
+        const QString at = QString::fromStdString(dir.Path().string()) + "/";
+        const std::vector<uint8_t> bin = GridFixture(5, 3, 2).Bytes();
+        dir.Write("in.bin", bin);
+        std::filesystem::create_directories(dir.Path() / "pictures");
+        std::filesystem::create_directories(dir.Path() / "sub");
+        dir.Write("pictures/00002.png", bin);
+        dir.Write("labels.txt", {'0', '\n', '0', '\n', '1', '\n', '1', '\n', '2', '\n'});
+        dir.Write("points.txt", {'0', ' ', '0', '\n', '9', ' ', '9', '\n', '1', ' ', '1', '\n'});
+        std::filesystem::create_symlink("in.bin", dir.Path() / "link.bin");
+        std::filesystem::create_hard_link(dir.Path() / "in.bin", dir.Path() / "hard.bin");
+        std::filesystem::create_symlink("made.txt", dir.Path() / "dangling");
+        arguments.replaceInStrings(QRegularExpression("^@"), at);
+        message.replace("@", at);
+        const auto snapshot = [&dir] {
+            QStringList files;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+                files << QString::fromStdString(entry.path().string()) + " " +
+                             QString::fromLatin1(Contents(QString::fromStdString(entry.path().string())).toHex());
+            files.sort();
+            return files;
+        };
+        const QStringList before = snapshot();
+        const TRun run = Run(program, arguments);
+        QCOMPARE(run.Exit, 1);
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+        QVERIFY(run.Err.endsWith(" --help'.\n"));
+        QCOMPARE(snapshot(), before);
+    }
+
+    // On a terminal, every stage's progress counts to its total and is cleared before anything
+    // else is written: the terminal shows exactly what standard output holds.
+    void progressOnATerminal_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("stages");
+        QTest::newRow("summary as JSON") << Render << QStringList{"@many", "--summary", "--json"}
+                                         << QStringList{"grouping", "loading", "measuring", "pairs"};
+        QTest::newRow("summary as text") << Render << QStringList{"@few", "--summary"}
+                                         << QStringList{"grouping", "measuring", "pairs"};
+        QTest::newRow("sheet") << Render << QStringList{"@few", "--sheet", "2x2", "-o", "@out/sheet.png"}
+                               << QStringList{"drawing"};
+        QTest::newRow("every picture") << Render << QStringList{"@few", "--all", "-o", "@out/all"}
+                                       << QStringList{"drawing"};
+        QTest::newRow("aligning") << Align << QStringList{"@many", "-o", "@out/aligned.bin"}
+                                  << QStringList{"aligning", "loading"};
+        QTest::newRow("k-means") << KMeans
+                                 << QStringList{"--blobs", "3", "--points", "60", "-k", "3", "--runs", "40", "-o",
+                                                "@out/k.bin"}
+                                 << QStringList{"runs"};
+        QTest::newRow("packing") << Pack << QStringList{"@points", "@runs", "-o", "@out/p.bin"} << QStringList{"measuring"};
+    }
+
+    void progressOnATerminal()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, stages);
+        TTempDir dir;
+        const QString out = QString::fromStdString(dir.Path().string());
+        arguments.replaceInStrings("@many", QString::fromStdString(dir.Write("many.bin", GridFixture(12, 1200, 3).Bytes())));
+        arguments.replaceInStrings("@few", QString::fromStdString(dir.Write("few.bin", GridFixture(12, 5, 3).Bytes())));
+        arguments.replaceInStrings("@points", QString::fromStdString(dir.Write("p.txt", {'0', ' ', '0', '\n', '1', ' ', '1', '\n'})));
+        std::vector<uint8_t> runs;
+        for (int r = 0; r < 3000; ++r)
+            runs.insert(runs.end(), {'0', ' ', static_cast<uint8_t>('0' + r % 2), '\n'});
+        arguments.replaceInStrings("@runs", QString::fromStdString(dir.Write("runs.txt", runs)));
+        arguments.replaceInStrings("@out", out);
+        const TRun plain = Run(program, arguments);
+        QCOMPARE(plain.Exit, 0);
+        QCOMPARE(plain.Err, QString());
+        const TTerminalRun terminal = RunOnTerminal(program, arguments);
+        QCOMPARE(terminal.Exit, 0);
+        QStringList expected = plain.Out.split('\n');
+        while (!expected.isEmpty() && expected.last().isEmpty())
+            expected.removeLast();
+        QCOMPARE(Screen(terminal.Transcript), expected);
+        // every run of counts of one stage (and one total) ends at its total
+        struct TCount {
+            QString Stage;
+            qint64 Done, Total;
+        };
+        std::vector<TCount> counts;
+        const QRegularExpression line(QStringLiteral("^(\\w+) \\[[# ]*\\] (\\d+) / (\\d+) *$"));
+        for (const QByteArray& part : terminal.Transcript.split('\r')) {
+            const QRegularExpressionMatch match = line.match(QString::fromLatin1(part));
+            if (match.hasMatch())
+                counts.push_back({match.captured(1), match.captured(2).toLongLong(), match.captured(3).toLongLong()});
+        }
+        QStringList shown;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            shown << counts[i].Stage;
+            const bool last = i + 1 == counts.size() || counts[i + 1].Stage != counts[i].Stage ||
+                              counts[i + 1].Total != counts[i].Total;
+            if (last)
+                QVERIFY2(counts[i].Done == counts[i].Total, qPrintable(counts[i].Stage));
+        }
+        shown.sort();
+        shown.removeDuplicates();
+        QCOMPARE(shown, stages);
+    }
+
+    // Every form of input, alone and together, gives the file its runs should give. The points are
+    // whole pixels taken as they are (--no-fit) and the runs keep their numbers (--align none).
+    void packEveryForm_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<QByteArray>>("contents");  // the first is the points file
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QList<QByteArray>>("rows");
+        const QByteArray points("x,y\n0,0\n3,0\n30,30\n33,30\n60,0\n");
+        const std::vector<std::vector<double>> runs{{0, 0, 1, 1, 2}, {2, 2, 0, 0, 1}, {7, 7, 7, 250, 250}};
+        const std::vector<std::vector<double>> columns{{0, 2, 7}, {0, 2, 7}, {1, 0, 7}, {1, 0, 250}, {2, 1, 250}};
+        const QList<QByteArray> rows{Row({0, 0, 1, 1, 2}), Row({2, 2, 0, 0, 1}), Row({7, 7, 7, 250, 250})};
+        const QStringList none{};
+        QTest::newRow("text, runs in rows") << QStringList{"p.txt", "runs.csv"}
+                                            << QList<QByteArray>{points, "0,0,1,1,2\n2,2,0,0,1\n7,7,7,250,250\n"} << none << rows;
+        QTest::newRow("text, runs in columns, header") << QStringList{"p.txt", "runs.txt"}
+            << QList<QByteArray>{points, "\"V1\" \"V2\" \"V3\"\n0 2 7\n0 2 7\n1 0 7\n1 0 250\n2 1 250\n"} << none << rows;
+        QTest::newRow("npy (M, N), C, <i8") << QStringList{"p.txt", "runs.npy"}
+                                            << QList<QByteArray>{points, Npy("<i8", runs)} << none << rows;
+        QTest::newRow("npy (N, M), Fortran, >i4") << QStringList{"p.txt", "runs.npy"}
+                                                  << QList<QByteArray>{points, Npy(">i4", columns, true)} << none << rows;
+        QTest::newRow("npy (M, N), Fortran, |u1") << QStringList{"p.txt", "runs"}
+                                                  << QList<QByteArray>{points, Npy("|u1", runs, true)} << none << rows;
+        QTest::newRow("npy (N, M), C, >u2") << QStringList{"p.txt", "runs.npy"}
+                                            << QList<QByteArray>{points, Npy(">u2", columns)} << none << rows;
+        TNpyFixture one;
+        one.Descr = "<i4";
+        one.Shape = {5};
+        one.Values = {1000, 1000, -0.0, 0, 77};
+        QTest::newRow("npy (N,), wide labels renumbered") << QStringList{"p.txt", "one.npy"}
+            << QList<QByteArray>{points, Bytes(one.Bytes())} << none << QList<QByteArray>{Row({0, 0, 1, 1, 2})};
+        QTest::newRow(".pa with its header") << QStringList{"p.txt", "s.pa"}
+            << QList<QByteArray>{points, "VQ PARTITIONING 1.0\ns-cb.txt\n5\n-----\n1\n1\n2\n2\n3\n"} << none
+            << QList<QByteArray>{Row({0, 0, 1, 1, 2})};
+        QTest::newRow(".pa without a header") << QStringList{"p.txt", "s.PA"} << QList<QByteArray>{points, "3\n3\n1\n1\n2\n"}
+                                              << none << QList<QByteArray>{Row({2, 2, 0, 0, 1})};
+        QTest::newRow("points as npy, Fortran, <f4") << QStringList{"p.npy", "runs.csv"}
+            << QList<QByteArray>{Npy("<f4", {{0, 0}, {3, 0}, {30, 30}, {33, 30}, {60, 0}}, true), "0,0,1,1,2\n"} << none
+            << QList<QByteArray>{Row({0, 0, 1, 1, 2})};
+        QTest::newRow("points as npy, >i2") << QStringList{"p.npy", "runs.csv"}
+            << QList<QByteArray>{Npy(">i2", {{0, 0}, {3, 0}, {30, 30}, {33, 30}, {60, 0}}), "0,0,1,1,2\n"} << none
+            << QList<QByteArray>{Row({0, 0, 1, 1, 2})};
+        QTest::newRow("square table, --runs-in columns") << QStringList{"p.txt", "sq.txt"}
+            << QList<QByteArray>{points, "0;1;2;3;4\n0;1;2;3;4\n1;1;1;1;1\n1;0;1;0;1\n2;2;2;2;2\n"}
+            << QStringList{"--runs-in", "columns"}
+            << QList<QByteArray>{Row({0, 0, 1, 1, 2}), Row({1, 1, 1, 0, 2}), Row({2, 2, 1, 1, 2}), Row({3, 3, 1, 0, 2}),
+                                 Row({4, 4, 1, 1, 2})};
+        QTest::newRow("several files in order") << QStringList{"p.txt", "a.npy", "b.txt", "c.pa"}
+            << QList<QByteArray>{points, Npy("<i2", {runs[1]}), "7 7 7 250 250\n", "--\n1\n1\n2\n2\n3\n"} << none
+            << QList<QByteArray>{Row({2, 2, 0, 0, 1}), Row({7, 7, 7, 250, 250}), Row({0, 0, 1, 1, 2})};
+    }
+
+    void packEveryForm()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QList<QByteArray>, contents);
+        QFETCH(QStringList, extra);
+        QFETCH(QList<QByteArray>, rows);
+        TTempDir dir;
+        QStringList arguments;
+        for (qsizetype f = 0; f < names.size(); ++f)
+            arguments << QString::fromStdString(dir.Write(names[f].toStdString(), {contents[f].begin(), contents[f].end()}));
+        const QString out = QString::fromStdString((dir.Path() / "out.bin").string());
+        const TRun run = Run(Pack, arguments + extra + QStringList{"--no-fit", "--align", "none", "-o", out});
+        QCOMPARE(run.Err, QString());
+        QCOMPARE(run.Exit, 0);
+        QCOMPARE(Contents(out), PackedFile({{0, 0}, {3, 0}, {30, 30}, {33, 30}, {60, 0}}, rows));
+    }
+
+    // Runs of SSE 1146, 9, 9 and 1146 (exact in floating point): aligned to the second, the best
+    // of the two lowest; sorted with ties in their order; tremalux-align makes the same of them.
+    void packAlignsAndSorts_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<QByteArray>>("rows");
+        const QByteArray best = Row({1, 1, 0, 0});
+        QTest::newRow("aligned") << QStringList{} << QList<QByteArray>{Row({1, 0, 0, 0}), best, best, Row({1, 1, 1, 0})};
+        QTest::newRow("aligned, sorted") << QStringList{"--sort", "sse"}
+                                         << QList<QByteArray>{best, best, Row({1, 0, 0, 0}), Row({1, 1, 1, 0})};
+        QTest::newRow("as given, sorted") << QStringList{"--align", "none", "--sort", "sse"}
+                                          << QList<QByteArray>{best, Row({5, 5, 9, 9}), Row({0, 1, 1, 1}), Row({0, 0, 0, 1})};
+    }
+
+    void packAlignsAndSorts()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QList<QByteArray>, rows);
+        TTempDir dir;
+        const QString points = QString::fromStdString(dir.Write("p.txt", {'0', ' ', '0', '\n', '3', ' ', '0', '\n',
+                                                                          '3', '0', ' ', '3', '0', '\n', '3', '3', ' ', '3', '0', '\n'}));
+        const std::string runs = "0,1,1,1\n1,1,0,0\n5,5,9,9\n0,0,0,1\n";
+        const QString labels = QString::fromStdString(dir.Write("runs.txt", {runs.begin(), runs.end()}));
+        const QString out = QString::fromStdString((dir.Path() / "out.bin").string());
+        const QStringList common{points, labels, "--no-fit", "--runs-in", "rows"};
+        QCOMPARE(Run(Pack, common + options + QStringList{"-o", out}).Exit, 0);
+        const QByteArray expected = PackedFile({{0, 0}, {3, 0}, {30, 30}, {33, 30}}, rows);
+        QCOMPARE(Contents(out), expected);
+        if (options.isEmpty()) {
+            const QString plain = QString::fromStdString((dir.Path() / "plain.bin").string());
+            QCOMPARE(Run(Pack, common + QStringList{"--align", "none", "-o", plain}).Exit, 0);
+            QCOMPARE(Run(Align, {plain, "-o", plain}).Exit, 0);
+            QCOMPARE(Contents(plain), expected);
+        }
+    }
+
+    // --fit (the default) maps the points into the field as tremalux-kmeans does: a 20-pixel
+    // margin, one scale, y upwards.
+    void packFitsThePoints()
+    {
+        TTempDir dir;
+        const std::string text = "0,0\n10,0\n0,10\n10,10\n";
+        const QString points = QString::fromStdString(dir.Write("p.txt", {text.begin(), text.end()}));
+        const QString labels = QString::fromStdString(dir.Write("l.txt", {'0', ' ', '0', ' ', '1', ' ', '1', '\n'}));
+        const QString out = QString::fromStdString((dir.Path() / "out.bin").string());
+        QCOMPARE(Run(Pack, {points, labels, "-o", out}).Exit, 0);
+        QCOMPARE(Contents(out), PackedFile({{20, 580}, {580, 580}, {20, 20}, {580, 20}}, {Row({0, 0, 1, 1})}));
+    }
+
+    void packErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message");
+        const QStringList out{"-o", "@out"};
+        QTest::newRow("no arguments") << QStringList{} << 1 << "tremalux-pack: no points file given\nTry 'tremalux-pack --help'.\n";
+        QTest::newRow("no labels") << QStringList{"@p"} + out << 1 << "no labels file given";
+        QTest::newRow("no output") << QStringList{"@p", "@rows"} << 1 << "no output given (-o)";
+        QTest::newRow("bad runs-in") << QStringList{"@p", "@rows", "--runs-in", "diagonal"} + out << 1
+                                     << "--runs-in takes 'rows' or 'columns', not 'diagonal'";
+        QTest::newRow("fit and no-fit") << QStringList{"@p", "@rows", "--fit", "--no-fit"} + out << 1
+                                        << "--fit and --no-fit do not go together";
+        QTest::newRow("bad align") << QStringList{"@p", "@rows", "--align", "first"} + out << 1
+                                   << "--align takes 'best' or 'none', not 'first'";
+        QTest::newRow("bad sort") << QStringList{"@p", "@rows", "--sort", "ari"} + out << 1 << "--sort takes 'sse'";
+        QTest::newRow("square, unsaid") << QStringList{"@p", "@square"} + out << 1
+            << "tremalux-pack: @square: 3 rows of 3 labels for 3 points: say --runs-in rows or --runs-in columns\n"
+               "Try 'tremalux-pack --help'.\n";
+        QTest::newRow("output is the points") << QStringList{"@p", "@rows", "-o", "@p"} << 1
+                                              << "the points file and -o name the same file '@p'";
+        QTest::newRow("output is a labels file") << QStringList{"@p", "@rows", "@square", "-o", "@square"} << 1
+                                                 << "a labels file and -o name the same file '@square'";
+        QTest::newRow("missing labels") << QStringList{"@p", "@missing"} + out << 2
+                                        << "cannot read @missing: No such file or directory";
+        QTest::newRow("folder as labels") << QStringList{"@p", "@folder"} + out << 2 << "cannot read @folder: Is a directory";
+        QTest::newRow("negative") << QStringList{"@p", "@rows", "@noise"} + out << 2
+            << "@noise: line 2, column 3: label -1 is negative (a noise mark?): every point needs a cluster";
+        QTest::newRow("row too short") << QStringList{"@p", "@short"} + out << 2 << "@short: line 2: 2 labels where line 1 has 3";
+        QTest::newRow("missing entry") << QStringList{"@p", "@gap"} + out << 2 << "@gap: line 1, column 2: missing label";
+        QTest::newRow("float labels") << QStringList{"@p", "@floats"} + out << 2 << "@floats: type '<f8': labels must be integers";
+        QTest::newRow("npy objects") << QStringList{"@p", "@objects"} + out << 2
+            << "@objects: header: type '|O' holds Python objects: only integers and floats are read";
+        QTest::newRow("npy short") << QStringList{"@p", "@cut"} + out << 2
+                                   << "@cut: byte 137: the file ends after 2 of the 3 elements of shape (3,)";
+        QTest::newRow("257 labels") << QStringList{"@p300", "@many"} + out << 2
+            << "@many: line 1, column 257: a 257th distinct label in one run: a run has at most 256 clusters";
+        QTest::newRow("pa from 0") << QStringList{"@p", "@pa0"} + out << 2
+                                   << "@pa0: line 3: label 0: a partition file counts its clusters from 1";
+        QTest::newRow("runs past 40000") << QStringList{"@p1", "@runs30000", "@runs30000b"} + out << 2
+            << "@runs30000b: line 1, column 10001: run 40001: a clustering file holds at most 40000 runs";
+        QTest::newRow("4001 text points") << QStringList{"@p4001", "@rows"} + out << 2
+            << "@p4001: line 4002: point 4001: a clustering file holds at most 4000 points";
+        QTest::newRow("4001 npy points") << QStringList{"@n4001", "@rows"} + out << 2
+            << "@n4001: [4000, :]: point 4001: a clustering file holds at most 4000 points";
+        QTest::newRow("bad points line") << QStringList{"@pbad", "@rows"} + out << 2 << "@pbad: line 2: expected two numbers, x and y";
+        QTest::newRow("no points") << QStringList{"@pnone", "@rows"} + out << 2 << "@pnone: no points";
+        QTest::newRow("beyond the field's floats") << QStringList{"@phuge", "@rows", "--no-fit"} + out << 2
+            << "@phuge: line 2: x = 1e39 is too large for a clustering file (its coordinates must be below 2^63 in size)";
+        QTest::newRow("npy beyond the field's floats") << QStringList{"@nhuge", "@rows", "--no-fit"} + out << 2
+            << "@nhuge: [2, 1]: 1e+20 is too large for a clustering file (its coordinates must be below 2^63 in size)";
+        QTest::newRow("wrong count") << QStringList{"@p1", "@rows"} + out << 2
+                                     << "@rows: 2 rows of 3 labels: neither axis has one label for each of the 1 points";
+        QTest::newRow("cannot write") << QStringList{"@p", "@rows", "-o", "/nonexistent/p.bin"} << 3
+                                      << "cannot write /nonexistent/p.bin: No such file or directory";
+    }
+
+    void packErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        TTempDir dir;
+        std::string p4001 = "x,y\n", runs30000, many;
+        for (int j = 0; j < 4001; ++j)
+            p4001 += std::to_string(j) + "," + std::to_string(j % 7) + "\n";
+        for (int r = 0; r < 30000; ++r)
+            runs30000 += r ? " 0" : "0";
+        runs30000 += "\n";
+        std::string p300;
+        for (int j = 0; j < 300; ++j) {
+            many.append(j ? "," : "").append(std::to_string(1000 + j));
+            p300 += std::to_string(j) + ",0\n";
+        }
+        std::vector<std::vector<double>> n4001(4001, std::vector<double>{1, 2});
+        TNpyFixture cut = NpyMatrix("<i4", {{0, 1, 1}});
+        cut.Shape = {3};
+        cut.Cut = 3;
+        TNpyFixture objects;
+        objects.Descr = "|O";
+        objects.Shape = {3};
+        const std::map<std::string, std::string> texts{
+            {"p", "0,0\n1,1\n5,5\n"}, {"p1", "4,4\n"}, {"rows", "0,0,1\n1,1,0\n"}, {"square", "0,0,1\n1,1,0\n0,1,0\n"},
+            {"noise", "0,0,1\n1,1,-1\n"}, {"short", "0,0,1\n1,1\n"}, {"gap", "0,,1\n"}, {"pa0", "h\n--\n0\n1\n1\n"},
+            {"p4001", p4001}, {"pbad", "1,2\n3\n"}, {"pnone", "# none\n"}, {"phuge", "1,2\n1e39,5\n3,4\n"},
+            {"runs30000", runs30000}, {"runs30000b", runs30000}, {"many", many}, {"p300", p300}};
+        QMap<QString, QString> files;
+        for (const auto& [name, text] : texts)
+            files["@" + QString::fromStdString(name)] = QString::fromStdString(dir.Write(name + ".txt", {text.begin(), text.end()}));
+        files["@floats"] = QString::fromStdString(dir.Write("floats.npy", NpyMatrix("<f8", {{0, 1, 1}}).Bytes()));
+        files["@objects"] = QString::fromStdString(dir.Write("objects.npy", objects.Bytes()));
+        files["@cut"] = QString::fromStdString(dir.Write("cut.npy", cut.Bytes()));
+        files["@n4001"] = QString::fromStdString(dir.Write("n4001.npy", NpyMatrix("<f8", n4001).Bytes()));
+        files["@nhuge"] = QString::fromStdString(dir.Write("nhuge.npy", NpyMatrix(">f4", {{0, 0}, {1, 1}, {2, 1e20}}).Bytes()));
+        files["@pa0"] = QString::fromStdString(dir.Write("zero.pa", {texts.at("pa0").begin(), texts.at("pa0").end()}));
+        files["@missing"] = QString::fromStdString((dir.Path() / "missing.txt").string());
+        files["@folder"] = QString::fromStdString((dir.Path() / "folder").string());
+        files["@out"] = QString::fromStdString((dir.Path() / "out.bin").string());
+        QVERIFY(QDir().mkpath(files["@folder"]));
+        for (QString& argument : arguments)
+            argument = files.value(argument, argument);
+        for (auto at = files.cend(); at != files.cbegin();) {  // "@pa0" before "@p"
+            --at;
+            message.replace(at.key(), at.value());
+        }
+        const QStringList before = QDir(QString::fromStdString(dir.Path().string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const TRun run = Run(Pack, arguments);
+        QCOMPARE(run.Exit, exit);
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+        QCOMPARE(run.Err.count('\n'), exit == 1 ? 2 : 1);
+        QCOMPARE(QDir(QString::fromStdString(dir.Path().string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+
     void samplesRemakeToTheByte()
     {
         const QString source = QStringLiteral(TREMALUX_SOURCE_DIR);
@@ -511,6 +1070,8 @@ private slots:
         QVERIFY(Run(KMeans, {"--version"}).Out.startsWith("tremalux-kmeans "));
         QVERIFY(Run(Align, {"--help"}).Out.startsWith("usage: tremalux-align IN.bin -o OUT.bin"));
         QVERIFY(Run(Align, {"--version"}).Out.startsWith("tremalux-align "));
+        QVERIFY(Run(Pack, {"--help"}).Out.startsWith("usage: tremalux-pack POINTS LABELS... -o OUT.bin"));
+        QVERIFY(Run(Pack, {"--version"}).Out.startsWith("tremalux-pack "));
     }
 };
 
