@@ -11,6 +11,7 @@
 #include "hullreference.h"
 #include "alignment.h"
 #include "atomicfile.h"
+#include "generatorwork.h"
 #include "kmeans.h"
 #include "parallel.h"
 #include "summary.h"
@@ -49,19 +50,9 @@ struct TData {
 
 TData* Data = nullptr;
 
-constexpr uint64_t GeneratorRuns = 1000;
 // Random swap: runs of 5000 trials each, on the generator's points.
 constexpr uint64_t SwapRuns = 5;
 constexpr int SwapTrials = 5000;
-
-// 3000 points in 20 blobs as the file stores them (32-bit floats), as tremalux-kmeans clusters them.
-std::vector<TPointF> GeneratorPoints()
-{
-    std::vector<TPointF> points = MakeBlobs(20, 3000, 1, 600, 12);
-    for (TPointF& p : points)
-        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
-    return points;
-}
 
 class TNullHost : public TLoadHost {
 public:
@@ -195,17 +186,17 @@ void Generator(benchmark::State& state, TLloyd lloyd)
     const TKMeansPoints prepared(points);
     for (auto _ : state)
         for (uint64_t r = 0; r < GeneratorRuns; ++r)
-            benchmark::DoNotOptimize(RunKMeans(prepared, 20, TInit::Random, RunSeed(1, r), 300, lloyd).Sse);
+            benchmark::DoNotOptimize(GeneratorRun(prepared, r, lloyd).Sse);
 }
 
-// Random swap on one thread: SwapRuns runs on 3000 points in 20 blobs, k 20.
+// Random swap on one thread: SwapRuns runs on the generator's points.
 void RandomSwap(benchmark::State& state)
 {
     const std::vector<TPointF> points = GeneratorPoints();
     const TKMeansPoints prepared(points);
     for (auto _ : state)
         for (uint64_t r = 0; r < SwapRuns; ++r)
-            benchmark::DoNotOptimize(RunRandomSwap(prepared, 20, TInit::Random, RunSeed(1, r), SwapTrials).Sse);
+            benchmark::DoNotOptimize(RunRandomSwap(prepared, GeneratorK, TInit::Random, RunSeed(1, r), SwapTrials).Sse);
 }
 
 // The same trials made the plain way, as the reference: each a copy of the centers with one
@@ -218,7 +209,7 @@ void RandomSwapByIterations(benchmark::State& state)
         for (uint64_t r = 0; r < SwapRuns; ++r) {
             TRandom random(RunSeed(1, r));
             std::vector<TPointF> centers;
-            for (int c = 0; c < 20; ++c)  // a random start; the trials cost the same from any
+            for (int c = 0; c < GeneratorK; ++c)  // a random start; the trials cost the same from any
                 centers.push_back(points[random.Below(points.size())]);
             std::vector<uint8_t> labels(points.size());
             BoundedLloyd(prepared, centers, labels, 2);

@@ -25,27 +25,55 @@ constexpr std::size_t ScanWidth = 8;
 // (the table's coordinates fit), and never -0, so min and max pick exactly what the comparisons
 // would.
 
+// Points which[i] and which[i + 1] (the last one again where the list ends) as x and y vectors.
+inline void GatherSse2(std::span<const TPointF> points, std::span<const uint32_t> which, std::size_t i, __m128d& px,
+                       __m128d& py)
+{
+    const std::size_t last = which.size() - 1;
+    const __m128d a = _mm_loadu_pd(&points[which[std::min(i, last)]].x);
+    const __m128d b = _mm_loadu_pd(&points[which[std::min(i + 1, last)]].x);
+    px = _mm_unpacklo_pd(a, b);
+    py = _mm_unpackhi_pd(a, b);
+}
+
+// One more center for the two points of a vector.
+inline void StepSse2(__m128d px, __m128d py, __m128d cx, __m128d cy, __m128d number, __m128d& first, __m128d& second,
+                     __m128d& center)
+{
+    const __m128d dx = _mm_sub_pd(px, cx), dy = _mm_sub_pd(py, cy);
+    const __m128d d = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+    const __m128d nearer = _mm_cmplt_pd(d, first);
+    second = _mm_min_pd(second, _mm_max_pd(first, d));
+    first = _mm_min_pd(first, d);
+    center = _mm_or_pd(_mm_and_pd(nearer, number), _mm_andnot_pd(nearer, center));
+}
+
+inline void StoreSse2(std::size_t i, __m128d first, __m128d second, __m128d center, TNearestColumns& nearest)
+{
+    _mm_storeu_pd(&nearest.Distance[i], _mm_sqrt_pd(first));
+    _mm_storeu_pd(&nearest.Second[i], _mm_sqrt_pd(second));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&nearest.Center[i]), _mm_cvttpd_epi32(center));
+}
+
+// Four points at a time, as two vectors of two that share each center's loads.
 void FindNearestSse2(const std::vector<double>& xs, const std::vector<double>& ys, std::span<const TPointF> points,
                      std::span<const uint32_t> which, TNearestColumns& nearest)
 {
-    const std::size_t last = which.size() - 1;
-    for (std::size_t i = 0; i < which.size(); i += 2) {
-        const __m128d a = _mm_loadu_pd(&points[which[i]].x), b = _mm_loadu_pd(&points[which[std::min(i + 1, last)]].x);
-        const __m128d px = _mm_unpacklo_pd(a, b), py = _mm_unpackhi_pd(a, b), one = _mm_set1_pd(1);
-        __m128d first = _mm_set1_pd(std::numeric_limits<double>::infinity()), second = first;
-        __m128d center = _mm_setzero_pd(), number = center;
+    const __m128d one = _mm_set1_pd(1), far = _mm_set1_pd(std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < which.size(); i += 4) {
+        __m128d px0, py0, px1, py1;
+        GatherSse2(points, which, i, px0, py0);
+        GatherSse2(points, which, i + 2, px1, py1);
+        __m128d first0 = far, second0 = far, center0 = _mm_setzero_pd();
+        __m128d first1 = far, second1 = far, center1 = center0, number = center0;
         for (std::size_t c = 0; c < xs.size(); ++c) {
-            const __m128d dx = _mm_sub_pd(px, _mm_set1_pd(xs[c])), dy = _mm_sub_pd(py, _mm_set1_pd(ys[c]));
-            const __m128d d = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
-            const __m128d nearer = _mm_cmplt_pd(d, first);
-            second = _mm_min_pd(second, _mm_max_pd(first, d));
-            first = _mm_min_pd(first, d);
-            center = _mm_or_pd(_mm_and_pd(nearer, number), _mm_andnot_pd(nearer, center));
+            const __m128d cx = _mm_set1_pd(xs[c]), cy = _mm_set1_pd(ys[c]);
+            StepSse2(px0, py0, cx, cy, number, first0, second0, center0);
+            StepSse2(px1, py1, cx, cy, number, first1, second1, center1);
             number = _mm_add_pd(number, one);
         }
-        _mm_storeu_pd(&nearest.Distance[i], _mm_sqrt_pd(first));
-        _mm_storeu_pd(&nearest.Second[i], _mm_sqrt_pd(second));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&nearest.Center[i]), _mm_cvttpd_epi32(center));
+        StoreSse2(i, first0, second0, center0, nearest);
+        StoreSse2(i + 2, first1, second1, center1, nearest);
     }
 }
 

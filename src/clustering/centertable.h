@@ -55,7 +55,7 @@ inline TNearest Nearest(const TPointF& point, std::span<const TPointF> centers)
 // distance overflows (TCenterTable::Fits).
 enum class TScanKind {
     Scalar,  // one point at a time
-    Sse2,    // two points at a time (every x86-64 processor)
+    Sse2,    // four points at a time (every x86-64 processor)
     Avx2,    // eight points at a time, where the processor has AVX2
 };
 

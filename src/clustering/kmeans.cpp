@@ -33,18 +33,26 @@ std::vector<TPointF> PartitionStart(std::span<const TPointF> points, int k, TRan
     return centers;
 }
 
-// k distinct points: a partial Fisher-Yates shuffle.
+// k distinct points: a partial Fisher-Yates shuffle of the point numbers, of which only the
+// places the shuffle has written are kept (any other place still holds its own number).
 std::vector<TPointF> RandomStart(std::span<const TPointF> points, int k, TRandom& random)
 {
     const std::size_t n = points.size();
-    std::vector<std::size_t> order(n);
-    for (std::size_t j = 0; j < n; ++j)
-        order[j] = j;
+    std::vector<std::pair<std::size_t, std::size_t>> written;  // place, number
+    written.reserve(2 * static_cast<std::size_t>(k));
+    const auto at = [&](std::size_t place) -> std::size_t& {
+        for (auto& [p, number] : written)
+            if (p == place)
+                return number;
+        return written.emplace_back(place, place).second;
+    };
     std::vector<TPointF> centers;
-    for (int c = 0; c < k; ++c) {
-        const std::size_t pick = static_cast<std::size_t>(c) + random.Below(n - static_cast<std::size_t>(c));
-        std::swap(order[static_cast<std::size_t>(c)], order[pick]);
-        centers.push_back(points[order[static_cast<std::size_t>(c)]]);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) {
+        const std::size_t pick = c + random.Below(n - c);
+        const std::size_t chosen = at(pick), displaced = at(c);
+        at(pick) = displaced;
+        at(c) = chosen;
+        centers.push_back(points[chosen]);
     }
     return centers;
 }

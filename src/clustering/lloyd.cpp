@@ -1,6 +1,7 @@
 #include "lloyd.h"
 
 #include "centertable.h"
+#include "viewerstate.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,6 +20,11 @@ constexpr double BoundMargin = 1e-9;
 
 // The points whose bounds are tested together, one bit each.
 constexpr std::size_t BlockPoints = 64;
+
+// The points scanned together: the nearest centers of every center fit, and the memory a run
+// takes stays small enough to be reused from run to run rather than given back and taken anew.
+constexpr std::size_t ScanRows = 256;
+static_assert(ScanRows >= MaxClusterNumbers);
 
 // The point farthest from its own center among clusters of more than one point (the first of
 // equally far ones); centerOf(c) gives center c.
@@ -127,9 +133,9 @@ private:
     std::vector<int> Counts_;
     // Per point, each written before it is read.
     std::unique_ptr<double[]> Upper_, Lower_;  // as SetBounds stores them
-    std::unique_ptr<uint32_t[]> Every_;        // 0, 1, 2, ... n - 1
     std::unique_ptr<uint32_t[]> Open_;         // the points a pass leaves to the scan
-    TNearestColumns Nearest_;
+    TNearestColumns Nearest_;                  // ScanRows rows
+    std::vector<uint32_t> CenterNumbers_;      // 0, 1, 2, ... k - 1
     std::vector<double> Grown_, Shrunk_;
     // What a pass compares a point's stored bounds with: it keeps its center when
     // Upper_ < max(SpacingTest_, Lower_ - LowerTest_) for its cluster.
@@ -142,11 +148,11 @@ TBoundedLloyd::TBoundedLloyd(const TKMeansPoints& points, const std::vector<TPoi
       ExactSums_(points.ExactSums), Centers_(K_), Previous_(K_), Sums_(K_), Counts_(K_), 
       Upper_(std::make_unique_for_overwrite<double[]>(Points_.size())),
       Lower_(std::make_unique_for_overwrite<double[]>(Points_.size())),
-      Every_(std::make_unique_for_overwrite<uint32_t[]>(Points_.size())),
-      Open_(std::make_unique_for_overwrite<uint32_t[]>(Points_.size())), Nearest_(Points_.size()), Grown_(K_),
+      Open_(std::make_unique_for_overwrite<uint32_t[]>(Points_.size())), Nearest_(ScanRows), CenterNumbers_(K_),
+      Grown_(K_),
       Shrunk_(K_), SpacingTest_(K_), LowerTest_(K_)
 {
-    std::iota(Every_.get(), Every_.get() + Points_.size(), 0);
+    std::iota(CenterNumbers_.begin(), CenterNumbers_.end(), 0);
     for (std::size_t c = 0; c < K_; ++c)
         Centers_.Set(c, centers[c]);
 }
@@ -164,10 +170,12 @@ int TBoundedLloyd::Run(int maxIterations)
     int iteration = 0;
     for (; iteration < maxIterations; ++iteration) {
         bool changed = true;
-        if (iteration == 0)
-            Scan({Every_.get(), Points_.size()});
-        else
+        if (iteration == 0) {
+            std::iota(Open_.get(), Open_.get() + Points_.size(), 0);
+            Scan({Open_.get(), Points_.size()});
+        } else {
             changed = Assign();
+        }
         for (std::size_t c = 0; c < K_; ++c)
             Previous_[c] = Centers_.Center(c);
         Recenter(iteration == 0 || !ExactSums_);
@@ -191,16 +199,19 @@ void TBoundedLloyd::SetBounds(std::size_t j, uint8_t cluster, double upper, doub
 // cluster.
 bool TBoundedLloyd::Scan(std::span<const uint32_t> which)
 {
-    Centers_.FindNearest(Points_, which, Nearest_);
     bool changed = false;
-    for (std::size_t i = 0; i < which.size(); ++i) {
-        const uint32_t j = which[i];
-        const auto center = static_cast<uint8_t>(Nearest_.Center[i]);
-        if (center != Labels_[j]) {
-            MoveSums(j, center);
-            changed = true;
+    for (std::size_t start = 0; start < which.size(); start += ScanRows) {
+        const std::span<const uint32_t> rows = which.subspan(start, std::min(ScanRows, which.size() - start));
+        Centers_.FindNearest(Points_, rows, Nearest_);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const uint32_t j = rows[i];
+            const auto center = static_cast<uint8_t>(Nearest_.Center[i]);
+            if (center != Labels_[j]) {
+                MoveSums(j, center);
+                changed = true;
+            }
+            SetBounds(j, center, Nearest_.Distance[i], Nearest_.Second[i]);
         }
-        SetBounds(j, center, Nearest_.Distance[i], Nearest_.Second[i]);
     }
     return changed;
 }
@@ -291,7 +302,7 @@ bool TBoundedLloyd::FillEmptyClusters()
 void TBoundedLloyd::MeasureSpacing()
 {
     const std::vector<TPointF> centers = Centers();
-    Centers_.FindNearest(centers, {Every_.get(), K_}, Nearest_);
+    Centers_.FindNearest(centers, CenterNumbers_, Nearest_);
     for (std::size_t c = 0; c < K_; ++c) {
         SpacingTest_[c] = Nearest_.Second[c] / 2 - Margin_ - Grown_[c];
         LowerTest_[c] = Shrunk_[c] + Margin_ + Grown_[c];
@@ -365,10 +376,14 @@ int PlainLloyd(std::span<const TPointF> points, std::vector<TPointF>& centers, s
     int iteration = 0;
     for (; iteration < maxIterations; ++iteration) {
         bool changed = iteration == 0;
+        // A view of its own: a label written could otherwise be the centers' bookkeeping to the
+        // compiler, which would read that anew for every point.
+        const std::span<const TPointF> current = centers;
+        uint8_t* const assigned = labels.data();
         for (std::size_t j = 0; j < points.size(); ++j) {
-            const int best = Nearest(points[j], centers).Center;
-            if (labels[j] != best) {
-                labels[j] = static_cast<uint8_t>(best);
+            const int best = Nearest(points[j], current).Center;
+            if (assigned[j] != best) {
+                assigned[j] = static_cast<uint8_t>(best);
                 changed = true;
             }
         }

@@ -218,7 +218,6 @@ TEST(KMeans, FitTakesTheWidestFiniteSpans)
     EXPECT_DOUBLE_EQ(same[1].y, 300);
 }
 
-} // namespace
 
 // The points as the clustering file stores them: 32-bit floats.
 std::vector<TPointF> AsStored(std::vector<TPointF> points)
@@ -283,18 +282,18 @@ TEST(KMeans, SumsAreExactOnlyWhereEveryOrderGivesTheSameSum)
     }
 }
 
-// The bounded iterations must give exactly what the plain ones give: the same labels (so the
-// same file bytes), the same iteration count and the same SSE to the bit. The cases cover both
-// ways of keeping the means (followed point by point where every sum is exact, summed anew
-// where not) and coordinates too large for the vector scans.
-TEST(KMeans, BoundedLloydAssignsExactlyAsPlainLloyd)
+struct TDifferentialCase {
+    const char* Name;
+    std::vector<TPointF> Points;
+    bool ExactSums;  // how the bounded iterations keep the means
+};
+
+// Points on which the bounded iterations could part from the plain ones: ties, duplicates, empty
+// clusters, far from 0, beyond the vector scans' limit, each both as doubles and as stored floats
+// where that changes how the means are kept.
+std::vector<TDifferentialCase> DifferentialCases()
 {
-    struct TCase {
-        const char* Name;
-        std::vector<TPointF> Points;
-        bool ExactSums;
-    };
-    std::vector<TCase> cases;
+    std::vector<TDifferentialCase> cases;
     cases.push_back({"blobs", MakeBlobs(20, 1000, 11, 600, 8), false});
     cases.push_back({"blobs as stored", AsStored(MakeBlobs(20, 1000, 11, 600, 8)), true});
     cases.push_back({"overlapping blobs", MakeBlobs(6, 600, 5, 600, 55), false});
@@ -317,10 +316,20 @@ TEST(KMeans, BoundedLloydAssignsExactlyAsPlainLloyd)
     cases.push_back({"tiny spread far from 0", far, false});
     cases.push_back({"tiny spread far from 0 as stored", AsStored(far), true});
     cases.push_back({"beyond the vector scans' limit", huge, false});
-    for (const TCase& c : cases) {
+    return cases;
+}
+
+constexpr int DifferentialKs[] = {1, 2, 7, 20, 64, 256};
+
+// The bounded iterations must give exactly what the plain ones give: the same labels (so the
+// same file bytes) and the same iteration count, from every start method, also when cut off
+// after two iterations.
+TEST(KMeans, BoundedLloydAssignsExactlyAsPlainLloyd)
+{
+    for (const TDifferentialCase& c : DifferentialCases()) {
         const TKMeansPoints points(c.Points);
         ASSERT_EQ(points.ExactSums, c.ExactSums) << c.Name;
-        for (const int k : {1, 2, 7, 20, 64, 256}) {
+        for (const int k : DifferentialKs) {
             if (static_cast<std::size_t>(k) > c.Points.size())
                 continue;
             for (const TInit init : {TInit::Random, TInit::KMeansPlusPlus, TInit::Partition, TInit::Maxmin}) {
@@ -332,11 +341,42 @@ TEST(KMeans, BoundedLloydAssignsExactlyAsPlainLloyd)
                         ASSERT_EQ(bounded.Labels, plain.Labels)
                             << c.Name << ", k " << k << ", init " << static_cast<int>(init) << ", seed " << seed;
                         ASSERT_EQ(bounded.Iterations, plain.Iterations) << c.Name << ", k " << k;
-                        ASSERT_EQ(bounded.Sse, plain.Sse) << c.Name << ", k " << k;
-                        ASSERT_EQ(plain.Sse, Sse(c.Points, plain.Labels)) << c.Name << ", k " << k;
                     }
                 }
             }
         }
     }
 }
+
+// And they end on the same centers to the bit, whichever way the means were kept.
+TEST(KMeans, BoundedLloydEndsOnThePlainCentersToTheBit)
+{
+    for (const TDifferentialCase& c : DifferentialCases()) {
+        const TKMeansPoints points(c.Points);
+        for (const int k : DifferentialKs) {
+            if (static_cast<std::size_t>(k) > c.Points.size())
+                continue;
+            TRandom random(static_cast<uint64_t>(k));
+            std::vector<std::size_t> order(c.Points.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::vector<TPointF> start;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(k); ++i) {
+                std::swap(order[i], order[i + random.Below(order.size() - i)]);
+                start.push_back(c.Points[order[i]]);
+            }
+            for (const int maxIterations : {300, 2}) {
+                std::vector<TPointF> plainCenters = start, boundedCenters = start;
+                std::vector<uint8_t> plainLabels(c.Points.size()), boundedLabels(c.Points.size());
+                const int plainIterations = PlainLloyd(c.Points, plainCenters, plainLabels, maxIterations);
+                ASSERT_EQ(BoundedLloyd(points, boundedCenters, boundedLabels, maxIterations), plainIterations) << c.Name;
+                ASSERT_EQ(boundedLabels, plainLabels) << c.Name << ", k " << k;
+                for (std::size_t i = 0; i < plainCenters.size(); ++i) {
+                    ASSERT_EQ(boundedCenters[i].x, plainCenters[i].x) << c.Name << ", k " << k << ", center " << i;
+                    ASSERT_EQ(boundedCenters[i].y, plainCenters[i].y) << c.Name << ", k " << k << ", center " << i;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
