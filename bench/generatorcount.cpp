@@ -23,7 +23,8 @@ int main(int argc, char* argv[])
     long iterations = 0;
     for (uint64_t r = 0; r < runs; ++r) {
         const TKMeansRun run = GeneratorRun(prepared, r, kind == "plain" ? TLloyd::Plain : TLloyd::Bounded);
-        sse += run.Sse;
+        std::vector<int> counts;
+        sse += SseAround(points, run.Labels, Means(points, run.Labels, GeneratorK, counts));
         iterations += run.Iterations;
     }
     std::printf("%llu runs: SSE sum %.17g, %ld iterations\n", static_cast<unsigned long long>(runs), sse, iterations);

@@ -122,18 +122,15 @@ std::vector<TPointF> StartCenters(std::span<const TPointF> points, int k, TInit 
     return PlusPlusStart(points, k, random);
 }
 
-void CheckClusterCount(std::size_t n, int k)
+// The start centers from random, labels the assignment before the first iteration (the random
+// partition for TInit::Partition, all 0 otherwise).
+std::vector<TPointF> MakeStart(std::span<const TPointF> points, int k, TInit init, TRandom& random,
+                               std::vector<uint8_t>& labels)
 {
-    if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > n)
+    if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > points.size())
         throw std::invalid_argument("k must be between 1 and min(256, number of points)");
-}
-
-// The run's SSE and its labels renumbered, its centers being where its iterations left them.
-void FinishRun(std::span<const TPointF> points, std::span<const TPointF> centers, TKMeansRun& run)
-{
-    // After an iteration the centers are the means of the labels, summed as Sse sums them.
-    run.Sse = run.Iterations > 0 ? SseAround(points, run.Labels, centers) : Sse(points, run.Labels);
-    Renumber(run.Labels);
+    labels.assign(points.size(), 0);
+    return StartCenters(points, k, init, random, labels);
 }
 
 } // namespace
@@ -174,25 +171,16 @@ uint64_t RunSeed(uint64_t seed, uint64_t run)
     return SplitMix(SplitMix(seed) ^ (run * 0xD1B54A32D192ED03ull));
 }
 
-double Sse(std::span<const TPointF> points, std::span<const uint8_t> labels)
-{
-    std::vector<int> counts;
-    const int k = labels.empty() ? 0 : *std::max_element(labels.begin(), labels.end()) + 1;
-    return SseAround(points, labels, Means(points, labels, k, counts));
-}
-
 TKMeansRun RunKMeans(const TKMeansPoints& prepared, int k, TInit init, uint64_t seed, int maxIterations,
                      TLloyd lloyd)
 {
     const std::span<const TPointF> points = prepared.Points;
-    CheckClusterCount(points.size(), k);
     TRandom random(seed);
     TKMeansRun run;
-    run.Labels.assign(points.size(), 0);
-    std::vector<TPointF> centers = StartCenters(points, k, init, random, run.Labels);
+    std::vector<TPointF> centers = MakeStart(points, k, init, random, run.Labels);
     run.Iterations = lloyd == TLloyd::Plain ? PlainLloyd(points, centers, run.Labels, maxIterations)
                                             : BoundedLloyd(prepared, centers, run.Labels, maxIterations);
-    FinishRun(points, centers, run);
+    Renumber(run.Labels);
     return run;
 }
 
@@ -205,11 +193,9 @@ TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_
 TKMeansRun RunRandomSwap(const TKMeansPoints& prepared, int k, TInit init, uint64_t seed, int swaps, int maxIterations)
 {
     const std::span<const TPointF> points = prepared.Points;
-    CheckClusterCount(points.size(), k);
     TRandom random(seed);
     TKMeansRun run;
-    run.Labels.assign(points.size(), 0);
-    TSwapSearch search(prepared, StartCenters(points, k, init, random, run.Labels));
+    TSwapSearch search(prepared, MakeStart(points, k, init, random, run.Labels));
     for (int trial = 0; trial < swaps; ++trial) {
         const std::size_t center = random.Below(static_cast<uint64_t>(k));
         search.Try(center, random.Below(points.size()));
@@ -217,7 +203,7 @@ TKMeansRun RunRandomSwap(const TKMeansPoints& prepared, int k, TInit init, uint6
     std::vector<TPointF> centers = search.Centers();
     run.Labels = search.Labels();
     run.Iterations = BoundedLloyd(prepared, centers, run.Labels, maxIterations);
-    FinishRun(points, centers, run);
+    Renumber(run.Labels);
     return run;
 }
 
@@ -256,4 +242,16 @@ std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side, double 
         points[static_cast<std::size_t>(j)] = {center.x + sigma * random.Normal(), center.y + sigma * random.Normal()};
     }
     return points;
+}
+
+std::vector<TPointF> StartOfRun(std::span<const TPointF> points, int k, TInit init, uint64_t seed,
+                                std::vector<uint8_t>& labels)
+{
+    TRandom random(seed);
+    return MakeStart(points, k, init, random, labels);
+}
+
+void LloydIteration(std::span<const TPointF> points, std::vector<TPointF>& centers, std::vector<uint8_t>& labels)
+{
+    PlainLloyd(points, centers, labels, 1);
 }
