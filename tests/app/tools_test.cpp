@@ -717,6 +717,8 @@ private slots:
                                         << "the number of swaps must be from 0 to 1000000, not -1";
         QTest::newRow("too many swaps") << swap + QStringList{"--swaps", "1000001"} << 1
                                         << "the number of swaps must be from 0 to 1000000, not 1000001";
+        QTest::newRow("trace of random swap") << swap + QStringList{"--trace", "1"} << 1
+                                              << "--trace and --algorithm swap do not go together";
         QTest::newRow("swaps not a number") << swap + QStringList{"--swaps", "many"} << 1
                                             << "the number of swaps must be a whole number, not 'many'";
         QTest::newRow("k above points") << blobs + QStringList{"-k", "31", "--runs", "2", "-o", "@out"} << 2
