@@ -6,17 +6,19 @@ For each method, tremalux-kmeans makes RUNS runs on one thread on the points of
 samples/twenty-blobs.bin (the same --blobs command and seed as samples/make.sh), and
 tremalux-render --summary --json measures them against samples/twenty-blobs-truth.txt: the mean
 CI and the share of runs with CI = 0 are its figures. The time per run is what a run adds to the
-whole command's wall-clock time: the median over REPEATS of the command with RUNS runs less the
-median of the same command with one run, divided by RUNS - 1 (so the program's start and the
-points' making are not counted). Prints a Markdown table and the processor it ran on.
+command's processor time (user and system, of one thread: on a machine shared with other work
+it does not count the waits for a core, as the wall clock would): the median over REPEATS of the
+command with RUNS runs less the median of the same command with one run, divided by RUNS - 1 (so
+the program's start and the points' making are not counted). Prints a Markdown table and the
+processor it ran on.
 """
 import json
 import os
+import resource
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 POINTS = ["--blobs", "20", "--points", "3000", "--sigma", "8", "-k", "20", "--seed", "20261216"]
@@ -36,12 +38,17 @@ def processor():
     return "unknown"
 
 
+def processor_time():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def median_time(command, repeats):
     times = []
     for _ in range(repeats):
-        begin = time.perf_counter()
+        begin = processor_time()
         subprocess.run(command, check=True)
-        times.append(time.perf_counter() - begin)
+        times.append(processor_time() - begin)
     return statistics.median(times)
 
 
