@@ -182,7 +182,7 @@ void Generator(benchmark::State& state, TLloyd lloyd)
     const TKMeansPoints prepared(points);
     for (auto _ : state)
         for (uint64_t r = 0; r < GeneratorRuns; ++r)
-            benchmark::DoNotOptimize(GeneratorRun(prepared, r, lloyd).Sse);
+            benchmark::DoNotOptimize(GeneratorRun(prepared, r, lloyd).Labels.data());
 }
 
 // The generator on the largest file: 40000 runs on 4000 points, both cores, as the tool runs them.
@@ -193,12 +193,13 @@ void GeneratorLargest(benchmark::State& state)
         p = {static_cast<float>(p.x), static_cast<float>(p.y)};
     const TKMeansPoints prepared(points);
     for (auto _ : state) {
-        std::vector<double> sse(MaxClusterings);
-        ParallelFor(MaxClusterings, [&](int64_t begin, int64_t end) {
+        std::vector<int> iterations(MaxClusterings);
+        ParallelFor(MaxClusterings, {}, [&](int, int64_t begin, int64_t end) {
             for (int64_t r = begin; r < end; ++r)
-                sse[static_cast<std::size_t>(r)] = RunKMeans(prepared, 20, TInit::Random, RunSeed(1, static_cast<uint64_t>(r))).Sse;
+                iterations[static_cast<std::size_t>(r)] =
+                    RunKMeans(prepared, 20, TInit::Random, RunSeed(1, static_cast<uint64_t>(r))).Iterations;
         });
-        benchmark::DoNotOptimize(sse.data());
+        benchmark::DoNotOptimize(iterations.data());
     }
 }
 
@@ -300,7 +301,7 @@ void AlignLargest(benchmark::State& state)
         TViewerState viewer;
         TNullHost host;
         LoadBinFile(viewer, host, Data->Distinct);
-        const std::span<const uint8_t> best = viewer.Row(BestRunBySse(viewer));
+        const std::span<const uint8_t> best = viewer.Row(BestRun(RunSses(viewer)));
         const std::vector<uint8_t> reference(best.begin(), best.end());
         if (!WriteAlignedFile(out, head, viewer, reference).empty())
             state.SkipWithError("cannot write");

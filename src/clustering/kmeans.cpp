@@ -157,28 +157,14 @@ uint64_t RunSeed(uint64_t seed, uint64_t run)
     return SplitMix(SplitMix(seed) ^ (run * 0xD1B54A32D192ED03ull));
 }
 
-double Sse(std::span<const TPointF> points, std::span<const uint8_t> labels)
-{
-    std::vector<int> counts;
-    const int k = labels.empty() ? 0 : *std::max_element(labels.begin(), labels.end()) + 1;
-    return SseAround(points, labels, Means(points, labels, k, counts));
-}
-
 TKMeansRun RunKMeans(const TKMeansPoints& prepared, int k, TInit init, uint64_t seed, int maxIterations,
                      TLloyd lloyd)
 {
     const std::span<const TPointF> points = prepared.Points;
-    const std::size_t n = points.size();
-    if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > n)
-        throw std::invalid_argument("k must be between 1 and min(256, number of points)");
-    TRandom random(seed);
     TKMeansRun run;
-    run.Labels.assign(n, 0);
-    std::vector<TPointF> centers = StartCenters(points, k, init, random, run.Labels);
+    std::vector<TPointF> centers = StartOfRun(points, k, init, seed, run.Labels);
     run.Iterations = lloyd == TLloyd::Plain ? PlainLloyd(points, centers, run.Labels, maxIterations)
                                             : BoundedLloyd(prepared, centers, run.Labels, maxIterations);
-    // After an iteration the centers are the means of the labels, summed as Sse sums them.
-    run.Sse = run.Iterations > 0 ? SseAround(points, run.Labels, centers) : Sse(points, run.Labels);
     Renumber(run.Labels);
     return run;
 }
@@ -208,4 +194,19 @@ std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side, double 
         points[static_cast<std::size_t>(j)] = {center.x + sigma * random.Normal(), center.y + sigma * random.Normal()};
     }
     return points;
+}
+
+std::vector<TPointF> StartOfRun(std::span<const TPointF> points, int k, TInit init, uint64_t seed,
+                                std::vector<uint8_t>& labels)
+{
+    if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > points.size())
+        throw std::invalid_argument("k must be between 1 and min(256, number of points)");
+    TRandom random(seed);
+    labels.assign(points.size(), 0);
+    return StartCenters(points, k, init, random, labels);
+}
+
+void LloydIteration(std::span<const TPointF> points, std::vector<TPointF>& centers, std::vector<uint8_t>& labels)
+{
+    PlainLloyd(points, centers, labels, 1);
 }

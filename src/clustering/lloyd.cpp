@@ -349,14 +349,6 @@ std::vector<TPointF> Means(std::span<const TPointF> points, std::span<const uint
     return centers;
 }
 
-double SseAround(std::span<const TPointF> points, std::span<const uint8_t> labels, std::span<const TPointF> centers)
-{
-    double sse = 0;
-    for (std::size_t j = 0; j < points.size(); ++j)
-        sse += Distance2(points[j], centers[labels[j]]);
-    return sse;
-}
-
 TKMeansPoints::TKMeansPoints(std::span<const TPointF> points)
     : Points(points), Fits(TCenterTable::Fits(points)),
       ExactSums(AxisSumsAreExact(points, &TPointF::x) && AxisSumsAreExact(points, &TPointF::y))

@@ -66,7 +66,6 @@ TEST(KMeans, SameSeedSameRunAndLabelsRenumberedFromZero)
         std::vector<uint8_t> canonical;
         CanonicalRow(a.Labels, canonical);
         EXPECT_EQ(canonical, a.Labels);
-        EXPECT_EQ(a.Sse, Sse(points, a.Labels));
     }
 }
 
