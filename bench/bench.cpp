@@ -14,6 +14,7 @@
 #include "generatorwork.h"
 #include "kmeans.h"
 #include "parallel.h"
+#include "randomswap.h"
 #include "summary.h"
 #include "maingraph.h"
 #include "recording.h"

@@ -1,7 +1,7 @@
 // The generator's work alone, for counting its instructions:
 //   valgrind --tool=cachegrind build-release/bin/tremalux-generator-count bounded|plain [RUNS]
-// runs RUNS (default 100) of the benchmark's generator runs on one thread and prints the sum of
-// their SSEs and iterations, which both kinds of iterations must give alike.
+// runs RUNS (default 100) of the benchmark's generator runs on one thread and prints a checksum of
+// their labels (FNV-1a) and the sum of their iterations, which both kinds must give alike.
 
 #include "generatorwork.h"
 
@@ -19,14 +19,15 @@ int main(int argc, char* argv[])
     const uint64_t runs = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 100;
     const std::vector<TPointF> points = GeneratorPoints();
     const TKMeansPoints prepared(points);
-    double sse = 0;
+    uint64_t checksum = 0xCBF29CE484222325ull;
     long iterations = 0;
     for (uint64_t r = 0; r < runs; ++r) {
         const TKMeansRun run = GeneratorRun(prepared, r, kind == "plain" ? TLloyd::Plain : TLloyd::Bounded);
-        std::vector<int> counts;
-        sse += SseAround(points, run.Labels, Means(points, run.Labels, GeneratorK, counts));
+        for (const uint8_t label : run.Labels)
+            checksum = (checksum ^ label) * 0x100000001B3ull;
         iterations += run.Iterations;
     }
-    std::printf("%llu runs: SSE sum %.17g, %ld iterations\n", static_cast<unsigned long long>(runs), sse, iterations);
+    std::printf("%llu runs: labels' checksum %016llx, %ld iterations\n", static_cast<unsigned long long>(runs),
+                static_cast<unsigned long long>(checksum), iterations);
     return 0;
 }

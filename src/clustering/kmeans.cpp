@@ -175,9 +175,8 @@ TKMeansRun RunKMeans(const TKMeansPoints& prepared, int k, TInit init, uint64_t 
                      TLloyd lloyd)
 {
     const std::span<const TPointF> points = prepared.Points;
-    TRandom random(seed);
     TKMeansRun run;
-    std::vector<TPointF> centers = MakeStart(points, k, init, random, run.Labels);
+    std::vector<TPointF> centers = StartOfRun(points, k, init, seed, run.Labels);
     run.Iterations = lloyd == TLloyd::Plain ? PlainLloyd(points, centers, run.Labels, maxIterations)
                                             : BoundedLloyd(prepared, centers, run.Labels, maxIterations);
     Renumber(run.Labels);

@@ -4,6 +4,7 @@
 #include "viewerstate.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -114,7 +115,7 @@ public:
 
 private:
     bool Assign();
-    bool Scan(std::span<const uint32_t> which);
+    bool Scan(std::span<const uint32_t> which, bool sumsFollow);
     void SetBounds(std::size_t j, uint8_t cluster, double upper, double lower);
     void MoveSums(std::size_t j, uint8_t to);
     void Recenter(bool sumAnew);
@@ -172,7 +173,7 @@ int TBoundedLloyd::Run(int maxIterations)
         bool changed = true;
         if (iteration == 0) {
             std::iota(Open_.get(), Open_.get() + Points_.size(), 0);
-            Scan({Open_.get(), Points_.size()});
+            Scan({Open_.get(), Points_.size()}, false);
         } else {
             changed = Assign();
         }
@@ -196,22 +197,32 @@ void TBoundedLloyd::SetBounds(std::size_t j, uint8_t cluster, double upper, doub
 }
 
 // The points listed take their nearest centers and exact bounds. Returns whether any changed
-// cluster.
-bool TBoundedLloyd::Scan(std::span<const uint32_t> which)
+// cluster. The rows whose center changed are listed without a branch (about half of them change,
+// at random), then moved: with the sums where those follow the points (not when all are to be
+// summed anew), else only their labels.
+bool TBoundedLloyd::Scan(std::span<const uint32_t> which, bool sumsFollow)
 {
     bool changed = false;
+    std::array<uint16_t, ScanRows> moved;
     for (std::size_t start = 0; start < which.size(); start += ScanRows) {
         const std::span<const uint32_t> rows = which.subspan(start, std::min(ScanRows, which.size() - start));
         Centers_.FindNearest(Points_, rows, Nearest_);
+        std::size_t movedRows = 0;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const uint32_t j = rows[i];
             const auto center = static_cast<uint8_t>(Nearest_.Center[i]);
-            if (center != Labels_[j]) {
-                MoveSums(j, center);
-                changed = true;
-            }
+            moved[movedRows] = static_cast<uint16_t>(i);
+            movedRows += static_cast<std::size_t>(center != Labels_[j]);
             SetBounds(j, center, Nearest_.Distance[i], Nearest_.Second[i]);
         }
+        for (std::size_t m = 0; m < movedRows; ++m) {
+            const auto center = static_cast<uint8_t>(Nearest_.Center[moved[m]]);
+            if (sumsFollow)
+                MoveSums(rows[moved[m]], center);
+            else
+                Labels_[rows[moved[m]]] = center;
+        }
+        changed = changed || movedRows > 0;
     }
     return changed;
 }
@@ -240,7 +251,7 @@ bool TBoundedLloyd::Assign()
         for (; left != 0; left &= left - 1)
             open[opened++] = static_cast<uint32_t>(block + static_cast<std::size_t>(std::countr_zero(left)));
     }
-    return Scan({open, opened});
+    return Scan({open, opened}, true);
 }
 
 inline void TBoundedLloyd::MoveSums(std::size_t j, uint8_t to)
@@ -349,14 +360,6 @@ std::vector<TPointF> Means(std::span<const TPointF> points, std::span<const uint
             centers[static_cast<std::size_t>(c)].y /= counts[static_cast<std::size_t>(c)];
         }
     return centers;
-}
-
-double SseAround(std::span<const TPointF> points, std::span<const uint8_t> labels, std::span<const TPointF> centers)
-{
-    double sse = 0;
-    for (std::size_t j = 0; j < points.size(); ++j)
-        sse += Distance2(points[j], centers[labels[j]]);
-    return sse;
 }
 
 TKMeansPoints::TKMeansPoints(std::span<const TPointF> points)

@@ -46,6 +46,3 @@ int PlainLloyd(std::span<const TPointF> points, std::vector<TPointF>& centers, s
 // at a time; its result is PlainLloyd's to the bit.
 int BoundedLloyd(const TKMeansPoints& points, std::vector<TPointF>& centers, std::vector<uint8_t>& labels,
                  int maxIterations);
-
-// The sum of the points' squared distances to their centers, in the points' order.
-double SseAround(std::span<const TPointF> points, std::span<const uint8_t> labels, std::span<const TPointF> centers);

@@ -5,6 +5,14 @@
 #include <numeric>
 #include <utility>
 
+double SseAround(std::span<const TPointF> points, std::span<const uint8_t> labels, std::span<const TPointF> centers)
+{
+    double sse = 0;
+    for (std::size_t j = 0; j < points.size(); ++j)
+        sse += Distance2(points[j], centers[labels[j]]);
+    return sse;
+}
+
 TSwapSearch::TSwapSearch(const TKMeansPoints& points, std::vector<TPointF> start)
     : Points_(points.Points), Fits_(points.Fits), ExactSums_(points.ExactSums), Margin_(points.Margin),
       K_(start.size()), Table_(K_), Found_(Points_.size()), Every_(Points_.size()), Nearest_(Points_.size()),

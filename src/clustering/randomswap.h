@@ -12,6 +12,10 @@
 #include <span>
 #include <vector>
 
+// The SSE a trial is judged by: the sum of the points' squared distances to their centers, added
+// in the points' order.
+double SseAround(std::span<const TPointF> points, std::span<const uint8_t> labels, std::span<const TPointF> centers);
+
 // The solution and its trials. A trial gives what PlainLloyd(points, moved centers, labels, 2)
 // gives, to the bit, with far less work. The solution keeps each point's nearest of its centers:
 // - a trial's first assignment compares a point only with the moved center, the other centers
