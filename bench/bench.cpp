@@ -323,14 +323,17 @@ void HullCircleLiteral(benchmark::State& state)
     }
 }
 
-// Everything the summary and the runs window show, on the largest file of all-different runs.
-void SummaryLargest(benchmark::State& state)
+// Everything the summary and the runs window show, on the largest file of all-different runs;
+// or all but every point's stability.
+void SummaryLargest(benchmark::State& state, bool pointStability)
 {
     TViewerState viewer;
     TNullHost host;
     LoadBinFile(viewer, host, Data->Distinct);
+    TSummaryOptions options;
+    options.PointStability = pointStability;
     for (auto _ : state) {
-        const TSummary summary = Summarise(viewer);
+        const TSummary summary = Summarise(viewer, options);
         state.counters["groups"] = summary.Groups;
         benchmark::DoNotOptimize(summary.PairwiseAri);
     }
@@ -491,7 +494,8 @@ int main(int argc, char* argv[])
     benchmark::RegisterBenchmark("generator_largest", GeneratorLargest)->Iterations(1)->Repetitions(1);
     benchmark::RegisterBenchmark("random_swap", RandomSwap)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("random_swap_by_iterations", RandomSwapByIterations)->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("summary_largest", SummaryLargest)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("summary_largest", SummaryLargest, true)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("summary_largest_no_points", SummaryLargest, false)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("align_largest", AlignLargest)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("runs_window_fill", RunsWindowFill)->Iterations(1)->Repetitions(5);
 
@@ -533,6 +537,7 @@ int main(int argc, char* argv[])
     row("  trials as two bounded iterations each", m["random_swap_by_iterations"] / SwapRuns, "ms", "");
     row("  search / iterations", m["random_swap"] / m["random_swap_by_iterations"], "x", "");
     row("summary, every measure: 40000 distinct runs", m["summary_largest"], "ms", "<= 2000 ms");
+    row("  of which every point's stability", m["summary_largest"] - m["summary_largest_no_points"], "ms", "<= 1000 ms");
     row("runs window filled after a load of it", m["runs_window_fill"], "ms", "<= 2000 ms");
     row("align 40000 runs of 4000 points, k 20", m["align_largest"], "ms", "<= 2000 ms");
     row("memory added by the 160 MB load / row bytes", static_cast<double>(added) / rowBytes, "x", "<= 1.1 x");
