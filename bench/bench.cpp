@@ -275,14 +275,17 @@ void HullCircleLiteral(benchmark::State& state)
     }
 }
 
-// Everything the summary and the runs window show, on the largest file of all-different runs.
-void SummaryLargest(benchmark::State& state)
+// Everything the summary and the runs window show, on the largest file of all-different runs;
+// or all but every point's stability.
+void SummaryLargest(benchmark::State& state, bool pointStability)
 {
     TViewerState viewer;
     TNullHost host;
     LoadBinFile(viewer, host, Data->Distinct);
+    TSummaryOptions options;
+    options.PointStability = pointStability;
     for (auto _ : state) {
-        const TSummary summary = Summarise(viewer);
+        const TSummary summary = Summarise(viewer, options);
         state.counters["groups"] = summary.Groups;
         benchmark::DoNotOptimize(summary.PairwiseAri);
     }
@@ -441,7 +444,8 @@ int main(int argc, char* argv[])
     benchmark::RegisterBenchmark("generator_bounded", Generator, TLloyd::Bounded)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("generator_plain", Generator, TLloyd::Plain)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("generator_largest", GeneratorLargest)->Iterations(1)->Repetitions(1);
-    benchmark::RegisterBenchmark("summary_largest", SummaryLargest)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("summary_largest", SummaryLargest, true)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("summary_largest_no_points", SummaryLargest, false)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("align_largest", AlignLargest)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("runs_window_fill", RunsWindowFill)->Iterations(1)->Repetitions(5);
 
@@ -480,6 +484,7 @@ int main(int argc, char* argv[])
     row("  bounded / plain", m["generator_bounded"] / m["generator_plain"], "x", "<= 0.25 x");
     row("generator: 4000 points, k 20, 40000 runs, 2 cores", m["generator_largest"], "ms", "");
     row("summary, every measure: 40000 distinct runs", m["summary_largest"], "ms", "<= 2000 ms");
+    row("  of which every point's stability", m["summary_largest"] - m["summary_largest_no_points"], "ms", "<= 1000 ms");
     row("runs window filled after a load of it", m["runs_window_fill"], "ms", "<= 2000 ms");
     row("align 40000 runs of 4000 points, k 20", m["align_largest"], "ms", "<= 2000 ms");
     row("memory added by the 160 MB load / row bytes", static_cast<double>(added) / rowBytes, "x", "<= 1.1 x");

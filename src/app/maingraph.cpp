@@ -116,7 +116,6 @@ void TMainGraph::AddActions()
         });
     });
     connect(Runs_.get(), &TRunsWindow::MatchingChanged, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
-    connect(Runs_.get(), &TRunsWindow::Measured, this, [this] { Runs_->SelectRun(State_.Current); });
     const auto action = [this](const QString& text, QKeySequence keys, void (TMainGraph::*handler)()) {
         auto* item = new QAction(text, this);
         item->setShortcut(keys);
@@ -133,6 +132,24 @@ void TMainGraph::AddActions()
     for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, PlayAction_})
         item->setEnabled(false);
     AddPlayActions();
+    AddStabilityAction();
+}
+
+void TMainGraph::AddStabilityAction()
+{
+    StabilityAction_ = new QAction(QStringLiteral("Color by Stability"), this);
+    StabilityAction_->setCheckable(true);
+    StabilityAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    StabilityAction_->setShortcutContext(Qt::WindowShortcut);
+    addAction(StabilityAction_);
+    connect(StabilityAction_, &QAction::triggered, this, [this](bool on) {
+        RunHandler([this, on] {
+            Runs_->SetColorByStability(on);
+            if (on && !Runs_->isVisible())
+                RunsClick();
+        });
+    });
+    connect(Runs_.get(), &TRunsWindow::ColorByStabilityChanged, StabilityAction_, &QAction::setChecked);
 }
 
 void TMainGraph::AddPlayActions()
@@ -161,7 +178,7 @@ void TMainGraph::contextMenuEvent(QContextMenuEvent* event)
     if (event->reason() == QContextMenuEvent::Mouse && !onDrawing)
         return;
     QMenu menu(this);
-    menu.addActions({RunsAction_, SaveAction_, SaveAnimationAction_, CopyAction_});
+    menu.addActions({RunsAction_, SaveAction_, SaveAnimationAction_, CopyAction_, StabilityAction_});
     menu.addSeparator();
     menu.addAction(PlayAction_);
     menu.addMenu(SpeedMenu_);
@@ -197,6 +214,12 @@ std::vector<uint8_t> TMainGraph::MatchedRow(int32_t index) const
     return aligned;
 }
 
+std::span<const TColor> TMainGraph::PointColors() const
+{
+    const std::vector<TColor>* colors = Runs_->StabilityColors();
+    return colors ? std::span<const TColor>(*colors) : std::span<const TColor>();
+}
+
 void TMainGraph::SavePictureClick()
 {
     if (!State_.Loaded())
@@ -216,8 +239,8 @@ void TMainGraph::SavePictureClick()
     if (format.isEmpty())
         format = dialog.selectedNameFilter() == SvgFilter ? SvgFormat : QByteArrayLiteral("png");
     const std::vector<uint8_t> matched = MatchedRow(State_.Current);
-    const std::string error =
-        WritePicture(State_, State_.Current, Marks(), QFile::encodeName(path).toStdString(), format, matched);
+    const std::string error = WritePicture(State_, State_.Current, Marks(), QFile::encodeName(path).toStdString(),
+                                           format, matched, PointColors());
     if (!error.empty())
         ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
 }
@@ -243,6 +266,8 @@ void TMainGraph::SaveAnimationClick()
     TAnimation animation;
     animation.Marks = Marks();
     animation.RowFor = [this](int32_t index) { return MatchedRow(index); };
+    const std::span<const TColor> pointColors = PointColors();
+    animation.PointColors.assign(pointColors.begin(), pointColors.end());
     const std::string error = WriteAnimation(State_, 0, State_.NClusterings - 1, animation, path,
                                              [&progress](int32_t done, int32_t) {
                                                  progress.setValue(done);
@@ -410,6 +435,7 @@ void TMainGraph::ShowPointsClick()
 
 bool TMainGraph::LoadBinFile(const QString& fileName)
 {
+    Runs_->LoadStarting();
     const bool failed = ::LoadBinFile(State_, *this, QFile::encodeName(fileName).toStdString());
     if (failed)
         Runs_->ClearFile();
@@ -426,8 +452,8 @@ bool TMainGraph::ShowClustering(int32_t index)
 {
     std::string caption;
     const std::vector<uint8_t> matched = MatchedRow(index);
-    if (matched.empty() ? ::ShowClustering(State_, Canvas_, index, Marks(), caption)
-                        : ::ShowClusteringAs(State_, Canvas_, index, matched, Marks(), caption))
+    if (::ShowClusteringAs(State_, Canvas_, index, matched.empty() ? State_.Row(index) : matched, Marks(), caption,
+                           PointColors()))
         return true;
     setWindowTitle(QString::fromStdString(caption));
     Ui_->Graph->ShowCanvas();

@@ -32,9 +32,17 @@ QByteArray PictureFormatOf(const std::string& path);
 // Draws clustering index with marks and writes it to path in format: the viewer's bitmap pixel
 // for pixel, or SVG with one element per drawing operation. The file is written whole or not at
 // all; returns the system's reason when it cannot be written, else "".
-// With labels (one cluster number per point), those are drawn in place of the row's own.
+// With labels (one cluster number per point), those are drawn in place of the row's own. With
+// stabilityColors (one per point, from StabilityColors), the points are filled with those and
+// the picture gains the colour strip beneath the field.
 std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
-                         const QByteArray& format, std::span<const uint8_t> labels = {});
+                         const QByteArray& format, std::span<const uint8_t> labels = {},
+                         std::span<const TColor> stabilityColors = {});
+// Every point's stability as its colour on the scale.
+std::vector<TColor> StabilityColors(std::span<const double> stability);
+// The colour bar of point stability on white, with the verdicts' limits marked.
+QImage StabilityBarImage();
+
 // An image already drawn, in an image format.
 std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format);
 
@@ -45,11 +53,13 @@ inline constexpr int FrameDelayStepMs = 10;
 
 // How an animation is drawn besides its clusterings: the marks, each frame's delay (a multiple of
 // FrameDelayStepMs), and optionally the cluster numbers to draw for a clustering in place of its
-// own row (the viewer's matched colours).
+// own row (the viewer's matched colours) and the points' fill colours (the viewer's colours by
+// stability; the frames have no colour bar).
 struct TAnimation {
     TMarks Marks;
     int DelayMs = DefaultFrameDelayMs;
     std::function<std::vector<uint8_t>(int32_t index)> RowFor;
+    std::vector<TColor> PointColors;
 };
 
 // Draws clusterings first to last (inclusive) as one looping GIF, each frame the bitmap that
