@@ -151,13 +151,19 @@ std::string Csv(const TSummary& summary)
     return out;
 }
 
-std::string Json(const TSummary& summary)
+// The JSON's parts, each ending where the next begins.
+std::string JsonReference(const TSummary& summary)
 {
     const char* kinds[] = {"best run", "run", "truth"};
-    std::string out = "{\n  \"reference\": {\"kind\": \"" + std::string(kinds[summary.ReferenceKind]) + "\"";
+    std::string out = "  \"reference\": {\"kind\": \"" + std::string(kinds[summary.ReferenceKind]) + "\"";
     if (summary.ReferenceKind != TReference::Truth)
         out += ", \"run\": " + JsonWhole(summary.ReferenceRun);
-    out += "},\n  \"runs\": [";
+    return out + "}";
+}
+
+std::string JsonRuns(const TSummary& summary)
+{
+    std::string out = "  \"runs\": [";
     for (std::size_t i = 0; i < summary.Rows.size(); ++i) {
         const TClusteringFigures& row = summary.Rows[i];
         out += std::string(i ? ",\n" : "\n") + "    {\"run\": " + std::to_string(row.Number) +
@@ -165,17 +171,27 @@ std::string Json(const TSummary& summary)
                ", \"group\": " + std::to_string(row.Group) + ", \"ci\": " + std::to_string(row.Ci) +
                ", \"ari\": " + Exact(row.Ari) + "}";
     }
-    out += "\n  ],\n  \"clusters\": [";
+    return out + "\n  ]";
+}
+
+std::string JsonClusters(const TSummary& summary)
+{
+    std::string out = "  \"clusters\": [";
     for (std::size_t i = 0; i < summary.Stability.size(); ++i) {
         const TClusterStability& cluster = summary.Stability[i];
         out += std::string(i ? ",\n" : "\n") + "    {\"cluster\": " + std::to_string(cluster.Cluster) +
                ", \"points\": " + std::to_string(cluster.Points) + ", \"stability\": " + Exact(cluster.Stability) +
                ", \"verdict\": \"" + cluster.Verdict + "\"}";
     }
+    return out + "\n  ]";
+}
+
+std::string JsonTotals(const TSummary& summary)
+{
     std::string histogram;
     for (std::size_t c = 0; c < summary.CiHistogram.size(); ++c)
         histogram += (c ? ", " : "") + std::to_string(summary.CiHistogram[c]);
-    out += "\n  ],\n  \"totals\": {\"runs\": " + std::to_string(summary.Rows.size()) +
+    return "  \"totals\": {\"runs\": " + std::to_string(summary.Rows.size()) +
            ", \"distinct_solutions\": " + std::to_string(summary.Groups) +
            ", \"best_sse\": " + ExactFigure(summary.BestSse, JsonNull) + ", \"best_run\": " + JsonWhole(summary.BestRun) +
            ", \"best_group\": " + JsonWhole(summary.BestGroup) + ", \"best_found\": " + JsonWhole(summary.BestFound) +
@@ -186,8 +202,13 @@ std::string Json(const TSummary& summary)
            ", \"pairs\": " + std::to_string(summary.RunPairs) +
            ", \"pairs_sampled\": " + (summary.RunPairsSampled ? "true" : "false") +
            ", \"unstable_points\": " + JsonWhole(UnstableCount(summary)) +
-           ", \"unstable_share\": " + ExactFigure(UnstableShare(summary), JsonNull) + "}\n}\n";
-    return out;
+           ", \"unstable_share\": " + ExactFigure(UnstableShare(summary), JsonNull) + "}";
+}
+
+std::string Json(const TSummary& summary)
+{
+    return "{\n" + JsonReference(summary) + ",\n" + JsonRuns(summary) + ",\n" + JsonClusters(summary) + ",\n" +
+           JsonTotals(summary) + "\n}\n";
 }
 
 } // namespace
