@@ -29,6 +29,7 @@ struct TGroup {
     int Ci = 0;
     double Ari = 0;
     std::vector<double> Jaccard;  // per reference cluster
+    TMistakes Mistakes;
 };
 
 // Work is handed to the cores in chunks of this many items, taken in turn by whichever core is
@@ -167,9 +168,10 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
     return {};
 }
 
-bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TDenseLabels& referenceDense,
-                   const TClusterStats& referenceStats)
+bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TMistakeReference& referenceClusters)
 {
+    const TDenseLabels& referenceDense = referenceClusters.Dense;
+    const TClusterStats& referenceStats = referenceClusters.Stats;
     return work.ForAll("measuring", static_cast<int64_t>(work.Groups.size()), [&](int64_t begin, int64_t end) {
         for (int64_t g = begin; g < end; ++g) {
             TGroup& group = work.Groups[static_cast<std::size_t>(g)];
@@ -177,6 +179,7 @@ bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TDense
             group.Ari = AdjustedRand(table);
             group.Jaccard = BestJaccard(table);
             group.Ci = CentroidIndex(referenceStats, group.Stats);
+            group.Mistakes = MistakesOf(referenceClusters, group.Stats);
         }
     });
 }
@@ -329,9 +332,10 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
     summary.ReferenceRun = options.Reference.Kind == TReference::Truth ? 0
                            : options.Reference.Kind == TReference::NamedRun ? options.Reference.Run
                                                                        : summary.BestRun;
-    const TDenseLabels referenceDense(reference);
-    const TClusterStats referenceStats = ClusterStatsOf(work.Packed, reference, referenceDense);
-    if (!MeasureGroups(work, reference, referenceDense, referenceStats)) {
+    const TMistakeReference referenceClusters(points, reference);
+    const TDenseLabels& referenceDense = referenceClusters.Dense;
+    const TClusterStats& referenceStats = referenceClusters.Stats;
+    if (!MeasureGroups(work, reference, referenceClusters)) {
         summary.Cancelled = true;
         return summary;
     }
@@ -340,7 +344,7 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
         const int g = work.GroupOf[static_cast<std::size_t>(m)];
         const TGroup& group = work.Groups[static_cast<std::size_t>(g)];
         summary.Rows.push_back({.Number = m + 1, .Clusters = group.Dense.Clusters, .Sse = group.Sse, .Group = g + 1,
-                                .Ci = group.Ci, .Ari = group.Ari});
+                                .Ci = group.Ci, .Ari = group.Ari, .Mistakes = group.Mistakes});
     }
     Totals(work, summary, reference, referenceDense, referenceStats);
     if (!MeasurePairs(work, summary))

@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "canvas.h"
+#include "mistakemap.h"
 #include "recording.h"
 #include "svg.h"
 
@@ -45,17 +46,23 @@ std::string WriteImage(const QImage& image, const std::string& path, const QByte
 }
 
 std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
-                         const QByteArray& format, std::span<const uint8_t> labels)
+                         const QByteArray& format, std::span<const uint8_t> labels,
+                         const TMistakeReference* mistakesAgainst)
 {
     std::string caption;
     const std::span<const uint8_t> row = labels.empty() ? state.Row(index) : labels;
+    const auto draw = [&](TDrawingSurface& surface) {
+        ShowClusteringAs(state, surface, index, row, marks, caption);
+        if (mistakesAgainst)
+            DrawMistakes(state, index, *mistakesAgainst, surface);
+    };
     if (format == SvgFormat) {
         TRecordingSurface surface;
-        ShowClusteringAs(state, surface, index, row, marks, caption);
+        draw(surface);
         const std::string svg = ToSvg(surface.Ops);
         return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(svg.data()), svg.size()});
     }
     TCanvas canvas;
-    ShowClusteringAs(state, canvas, index, row, marks, caption);
+    draw(canvas);
     return WriteImage(CanvasImage(canvas), path, format);
 }

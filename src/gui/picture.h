@@ -2,6 +2,7 @@
 
 // The drawing as an image and as a picture file, shared by the viewer and tremalux-render.
 
+#include "mistakes.h"
 #include "renderer.h"
 #include "viewerstate.h"
 
@@ -30,8 +31,10 @@ QByteArray PictureFormatOf(const std::string& path);
 // Draws clustering index with marks and writes it to path in format: the viewer's bitmap pixel
 // for pixel, or SVG with one element per drawing operation. The file is written whole or not at
 // all; returns the system's reason when it cannot be written, else "".
-// With labels (one cluster number per point), those are drawn in place of the row's own.
+// With labels (one cluster number per point), those are drawn in place of the row's own; with a
+// reference, the run's mistakes against it are marked over the drawing.
 std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
-                         const QByteArray& format, std::span<const uint8_t> labels = {});
+                         const QByteArray& format, std::span<const uint8_t> labels = {},
+                         const TMistakeReference* mistakesAgainst = nullptr);
 // An image already drawn, in an image format.
 std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format);
