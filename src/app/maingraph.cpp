@@ -5,6 +5,7 @@
 #include "exceptiondisplay.h"
 #include "graphimage.h"
 #include "alignment.h"
+#include "mistakemap.h"
 #include "picture.h"
 #include "runswindow.h"
 #include "ui_maingraph.h"
@@ -101,6 +102,12 @@ void TMainGraph::AddActions()
     connect(Runs_.get(), &TRunsWindow::RunSelected, this, [this](int32_t run) { RunHandler([this, run] { ShowRun(run); }); });
     connect(Runs_.get(), &TRunsWindow::MatchingChanged, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
     connect(Runs_.get(), &TRunsWindow::Measured, this, [this] { Runs_->SelectRun(State_.Current); });
+    connect(Runs_.get(), &TRunsWindow::MarkingChanged, this, [this](bool on) {
+        RunHandler([this, on] {
+            MistakesAction_->setChecked(on);
+            ShowPointsClick();
+        });
+    });
     const auto action = [this](const QString& text, QKeySequence keys, void (TMainGraph::*handler)()) {
         auto* item = new QAction(text, this);
         item->setShortcut(keys);
@@ -110,6 +117,8 @@ void TMainGraph::AddActions()
         return item;
     };
     RunsAction_ = action(QStringLiteral("Runs..."), QKeySequence(Qt::CTRL | Qt::Key_R), &TMainGraph::RunsClick);
+    MistakesAction_ = action(QStringLiteral("Mark Mistakes"), QKeySequence(Qt::CTRL | Qt::Key_M), &TMainGraph::MistakesClick);
+    MistakesAction_->setCheckable(true);
     SaveAction_ = action(QStringLiteral("Save Picture As..."), QKeySequence(Qt::CTRL | Qt::Key_S), &TMainGraph::SavePictureClick);
     CopyAction_ = action(QStringLiteral("Copy Picture"), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainGraph::CopyPictureClick);
     SaveAction_->setEnabled(false);
@@ -123,7 +132,7 @@ void TMainGraph::contextMenuEvent(QContextMenuEvent* event)
     if (event->reason() == QContextMenuEvent::Mouse && !onDrawing)
         return;
     QMenu menu(this);
-    menu.addActions({RunsAction_, SaveAction_, CopyAction_});
+    menu.addActions({RunsAction_, MistakesAction_, SaveAction_, CopyAction_});
     menu.exec(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
                                                           : Ui_->GraphBox->mapToGlobal(Ui_->GraphBox->rect().center()));
 }
@@ -137,6 +146,12 @@ void TMainGraph::RunsClick()
     Runs_->show();
     Runs_->raise();
     Runs_->activateWindow();
+}
+
+// The runs window holds the reference, so its box holds the state; the menu item follows it.
+void TMainGraph::MistakesClick()
+{
+    Runs_->SetMarkingMistakes(MistakesAction_->isChecked());
 }
 
 void TMainGraph::ShowRun(int32_t run)
@@ -175,8 +190,8 @@ void TMainGraph::SavePictureClick()
     if (format.isEmpty())
         format = dialog.selectedNameFilter() == SvgFilter ? SvgFormat : QByteArrayLiteral("png");
     const std::vector<uint8_t> matched = MatchedRow(State_.Current);
-    const std::string error =
-        WritePicture(State_, State_.Current, Marks(), QFile::encodeName(path).toStdString(), format, matched);
+    const std::string error = WritePicture(State_, State_.Current, Marks(), QFile::encodeName(path).toStdString(),
+                                           format, matched, Runs_->MistakeReference());
     if (!error.empty())
         ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
 }
@@ -299,6 +314,12 @@ bool TMainGraph::ShowClustering(int32_t index)
     if (matched.empty() ? ::ShowClustering(State_, Canvas_, index, Marks(), caption)
                         : ::ShowClusteringAs(State_, Canvas_, index, matched, Marks(), caption))
         return true;
+    if (const TMistakeReference* reference = Runs_->MistakeReference()) {
+        const TMistakes mistakes = DrawMistakes(State_, index, *reference, Canvas_);
+        Runs_->ShowMarked(index, &mistakes);
+    } else {
+        Runs_->ShowMarked(index, nullptr);
+    }
     setWindowTitle(QString::fromStdString(caption));
     Ui_->Graph->ShowCanvas();
     Runs_->SelectRun(index);

@@ -48,11 +48,22 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
         });
     });
     connect(Ui_->MatchColors, &QCheckBox::toggled, this, [this] { emit MatchingChanged(); });
+    connect(Ui_->MarkMistakes, &QCheckBox::toggled, this, [this](bool on) {
+        RunHandler([this, on] {
+            if (on && State_.Loaded() && !Summary_ && !Worker_.joinable())
+                Measure();
+            if (!on)
+                Ui_->Marked->clear();
+            emit MarkingChanged(on);
+        });
+    });
     connect(Ui_->TruthButton, &QPushButton::clicked, this, [this] { RunHandler([this] { TruthClick(); }); });
     connect(Ui_->CompareBest, &QRadioButton::toggled, this, [this] { RunHandler([this] { Measure(); }); });
     // Escape closes the window, and so does Ctrl+R, the key that opened it.
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_R)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::hide);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this), &QShortcut::activated, Ui_->MarkMistakes,
+            &QCheckBox::toggle);
 }
 
 // The table's model points into Summary_: it lets go first, before the members and then the
@@ -85,6 +96,8 @@ void TRunsWindow::ClearFile()
     FileName_.clear();
     Summary_.reset();
     Reference_.clear();
+    MistakeReference_.reset();
+    Ui_->Marked->clear();
     setWindowTitle(QStringLiteral("Runs"));
     ShowTotals();
     emit MatchingChanged();
@@ -110,6 +123,8 @@ void TRunsWindow::Measure()
     Model_->SetSummary(nullptr);
     Summary_.reset();
     Reference_.clear();
+    MistakeReference_.reset();
+    Ui_->Marked->clear();
     emit MatchingChanged();
     if (!State_.Loaded()) {
         ShowTotals();
@@ -171,14 +186,16 @@ void TRunsWindow::Finished(uint64_t job, std::shared_ptr<TSummary> summary)
 void TRunsWindow::UpdateReference()
 {
     Reference_.clear();
+    MistakeReference_.reset();
     if (!Summary_ || Summary_->Rows.empty())
         return;
     if (UseTruth()) {
         Reference_ = Truth_->Labels;
-        return;
+    } else {
+        const std::span<const uint8_t> row = State_.Row(Summary_->ReferenceRun - 1);
+        Reference_.assign(row.begin(), row.end());
     }
-    const std::span<const uint8_t> row = State_.Row(Summary_->ReferenceRun - 1);
-    Reference_.assign(row.begin(), row.end());
+    MistakeReference_.emplace(std::span<const TGraphPoint>(State_.Points.data(), Reference_.size()), Reference_);
 }
 
 void TRunsWindow::ShowTotals()
@@ -209,6 +226,34 @@ bool TRunsWindow::UseTruth() const
 const std::vector<uint8_t>* TRunsWindow::MatchingReference() const
 {
     return Ui_->MatchColors->isChecked() && !Reference_.empty() ? &Reference_ : nullptr;
+}
+
+bool TRunsWindow::MarkingMistakes() const
+{
+    return Ui_->MarkMistakes->isChecked();
+}
+
+void TRunsWindow::SetMarkingMistakes(bool on)
+{
+    Ui_->MarkMistakes->setChecked(on);
+}
+
+const TMistakeReference* TRunsWindow::MistakeReference() const
+{
+    return MarkingMistakes() && MistakeReference_ ? &*MistakeReference_ : nullptr;
+}
+
+void TRunsWindow::ShowMarked(int32_t run, const TMistakes* mistakes)
+{
+    if (!mistakes || !Summary_) {
+        Ui_->Marked->clear();
+        return;
+    }
+    Ui_->Marked->setText(QStringLiteral("Run %1 against %2: %3 missing, %4 crowded")
+                             .arg(run + 1)
+                             .arg(UseTruth() ? QStringLiteral("the truth") : QStringLiteral("run %1").arg(Summary_->ReferenceRun))
+                             .arg(mistakes->Missing.size())
+                             .arg(mistakes->Crowded.size()));
 }
 
 void TRunsWindow::SelectRun(int32_t run)
@@ -273,10 +318,11 @@ void TRunsWindow::showEvent(QShowEvent* event)
     Ui_->Table->setFocus();
 }
 
-// Closing the window stops the work; it starts again when the window comes back.
+// Closing the window stops the work, unless the marks wait for it; it starts again when the
+// window comes back.
 void TRunsWindow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!Summary_)
+    if (!Summary_ && !MarkingMistakes())
         Cancel();
 }

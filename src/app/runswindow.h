@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mistakes.h"
 #include "summary.h"
 #include "viewerstate.h"
 
@@ -35,11 +36,21 @@ public:
     // The reference's cluster numbers, one per point, when colours are to be matched to it.
     const std::vector<uint8_t>* MatchingReference() const;
     const TSummary* Summary() const { return Summary_ ? &*Summary_ : nullptr; }
+    // Mark Mistakes: the box, and the reference's clusters to mark against once they are known.
+    // Turned on before the file is measured, it has the file measured even while the window is
+    // hidden: the marks need the reference.
+    bool MarkingMistakes() const;
+    void SetMarkingMistakes(bool on);
+    const TMistakeReference* MistakeReference() const;
+    // The line that says what the drawing marks for run (0-based); none without mistakes.
+    void ShowMarked(int32_t run, const TMistakes* mistakes);
     bool Measuring() const { return Worker_.joinable() && !Summary_; }
 
 signals:
     void RunSelected(int32_t run);
     void MatchingChanged();
+    // Mark Mistakes was turned on or off.
+    void MarkingChanged(bool on);
     // The measures of the current file are in.
     void Measured();
 
@@ -65,6 +76,7 @@ private:
     std::optional<TReference> Truth_;
     std::optional<TSummary> Summary_;
     std::vector<uint8_t> Reference_;
+    std::optional<TMistakeReference> MistakeReference_;
     std::thread Worker_;
     std::shared_ptr<std::atomic<bool>> CancelFlag_;
     uint64_t Job_ = 0;

@@ -1,6 +1,7 @@
 // tremalux-render: the viewer's pictures as files, and figures on how unstable the runs were.
 
 #include "atomicfile.h"
+#include "mistakemap.h"
 #include "picture.h"
 #include "renderer.h"
 #include "summaryformat.h"
@@ -33,6 +34,7 @@ struct TOptions {
     std::string Output;
     std::optional<std::string> Index;
     TMarks Marks;
+    bool Mistakes = false;
     bool All = false;
     QByteArray Format;
     bool Summary = false;
@@ -58,7 +60,7 @@ std::string Epilogue()
     return text;
 }
 
-TMarks ParseMarks(const TToolCommandLine& tool, const std::string& list)
+TMarks ParseMarks(const TToolCommandLine& tool, const std::string& list, bool& mistakes)
 {
     TMarks marks{false, false, false, false};
     if (list == "none")
@@ -75,8 +77,10 @@ TMarks ParseMarks(const TToolCommandLine& tool, const std::string& list)
             marks.Centers = true;
         else if (mark == "hull")
             marks.Hull = true;
+        else if (mark == "mistakes")
+            mistakes = true;
         else
-            tool.UsageError("unknown mark '" + mark + "' (points, lines, centers, hull or none)");
+            tool.UsageError("unknown mark '" + mark + "' (points, lines, centers, hull, mistakes or none)");
         start = comma + 1;
     }
     return marks;
@@ -106,7 +110,9 @@ void AddOptions(TToolCommandLine& tool)
                                                   "(default 1); with --sheet, a range A-B."),
               QStringLiteral("N")});
     tool.Add({QStringLiteral("marks"),
-              QStringLiteral("points,lines,centers,hull in any combination, or none (default all)."),
+              QStringLiteral("points,lines,centers,hull,mistakes in any combination, or none (default all but "
+                             "mistakes). mistakes rings the reference's clusters the run missed (dashed) or crowded "
+                             "(solid), against the same reference as the summary."),
               QStringLiteral("LIST")});
     tool.Add({QStringLiteral("all"), QStringLiteral("Every clustering to DIR/NNNNN.png (or another --format).")});
     tool.Add({QStringLiteral("format"), QStringLiteral("The picture format for --all (default png)."),
@@ -139,7 +145,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     if (tool.IsSet("i"))
         options.Index = tool.Text("i");
     if (tool.IsSet("marks"))
-        options.Marks = ParseMarks(tool, tool.Text("marks"));
+        options.Marks = ParseMarks(tool, tool.Text("marks"), options.Mistakes);
     options.All = tool.IsSet("all");
     options.Summary = tool.IsSet("summary");
     if (tool.IsSet("csv") && tool.IsSet("json"))
@@ -150,8 +156,10 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     options.Truth = tool.Text("truth");
     if (tool.IsSet("reference-run"))
         options.ReferenceRun = static_cast<int32_t>(tool.Number("reference-run", "the reference run", 1, MaxClusterings));
-    if (!options.Summary && (tool.IsSet("truth") || tool.IsSet("reference-run") || tool.IsSet("csv") || tool.IsSet("json")))
-        tool.UsageError("--csv, --json, --truth and --reference-run go with --summary");
+    if (!options.Summary && (tool.IsSet("csv") || tool.IsSet("json")))
+        tool.UsageError("--csv and --json go with --summary");
+    if (!options.Summary && !options.Mistakes && (tool.IsSet("truth") || tool.IsSet("reference-run")))
+        tool.UsageError("--truth and --reference-run go with --summary or --marks ...,mistakes");
     if (tool.IsSet("sheet")) {
         const std::string grid = tool.Text("sheet");
         const std::size_t x = grid.find('x');
@@ -195,7 +203,8 @@ std::pair<int32_t, int32_t> ParseRange(const TToolCommandLine& tool, const std::
     return {first - 1, last - 1};
 }
 
-void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& options)
+void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
+           const TMistakeReference* mistakesAgainst)
 {
     int32_t first = 0;
     int32_t last = std::min<int32_t>(state.NClusterings, options.Columns * options.Rows) - 1;
@@ -218,6 +227,8 @@ void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& op
         const int y = (cell / options.Columns) * (ThumbSize + LabelHeight);
         std::string caption;
         ShowClustering(state, canvas, m, options.Marks, caption);
+        if (mistakesAgainst)
+            DrawMistakes(state, m, *mistakesAgainst, canvas);
         const QImage thumb =
             CanvasImage(canvas).scaled(ThumbSize, ThumbSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         painter.drawText(QRect(x, y, ThumbSize, LabelHeight), Qt::AlignCenter,
@@ -228,19 +239,42 @@ void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& op
     WriteOrExit(tool, options.Output, WriteImage(sheet, options.Output, options.Format));
 }
 
-void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
+// What --truth and --reference-run ask to compare with; the best run without them.
+TReference ReferenceOf(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
 {
-    TSummaryOptions summaryOptions;
-    summaryOptions.Progress = ShowProgress;
+    TReference reference;
     if (!options.Truth.empty())
-        summaryOptions.Reference = ReadTruthOrExit(tool, options.Truth, state.NPoints);
+        reference = ReadTruthOrExit(tool, options.Truth, state.NPoints);
     if (options.ReferenceRun) {
         if (options.ReferenceRun > state.NClusterings)
             tool.UsageError("reference run " + std::to_string(options.ReferenceRun) + " is outside 1 to " +
                             std::to_string(state.NClusterings));
-        summaryOptions.Reference.Kind = TReference::NamedRun;
-        summaryOptions.Reference.Run = options.ReferenceRun;
+        reference.Kind = TReference::NamedRun;
+        reference.Run = options.ReferenceRun;
     }
+    return reference;
+}
+
+// The clusters the mistakes are marked against: the truth's, or those of the run the summary
+// compares with.
+std::optional<TMistakeReference> MistakeReferenceOf(const TToolCommandLine& tool, const TViewerState& state,
+                                                    const TOptions& options)
+{
+    if (!options.Mistakes || state.NClusterings == 0)
+        return std::nullopt;
+    const TReference reference = ReferenceOf(tool, state, options);
+    const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
+    if (reference.Kind == TReference::Truth)
+        return TMistakeReference(points, reference.Labels);
+    const int32_t run = reference.Kind == TReference::NamedRun ? reference.Run : Summarise(state).BestRun;
+    return TMistakeReference(points, state.Row(run - 1));
+}
+
+void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
+{
+    TSummaryOptions summaryOptions;
+    summaryOptions.Progress = ShowProgress;
+    summaryOptions.Reference = ReferenceOf(tool, state, options);
     const TSummary summary = Summarise(state, summaryOptions);
     const std::string text = FormatSummary(summary, options.SummaryFormat);
     if (options.Output.empty()) {
@@ -251,7 +285,8 @@ void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOpt
                 WriteFileAtomically(options.Output, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
 }
 
-void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& options)
+void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
+         const TMistakeReference* mistakesAgainst)
 {
     const QDir folder(QString::fromStdString(options.Output));
     if (!QDir().mkpath(folder.path()))
@@ -261,7 +296,7 @@ void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& opti
         char name[32];
         std::snprintf(name, sizeof name, "%05d.%s", m + 1, options.Format.constData());
         const std::string path = folder.filePath(QString::fromLatin1(name)).toStdString();
-        WriteOrExit(tool, path, WritePicture(state, m, options.Marks, path, options.Format));
+        WriteOrExit(tool, path, WritePicture(state, m, options.Marks, path, options.Format, {}, mistakesAgainst));
     }
 }
 
@@ -278,19 +313,24 @@ int main(int argc, char* argv[])
 
     if (options.Summary) {
         Summary(tool, state, options);
-    } else if (options.Columns) {
+        return ExitOk;
+    }
+    const std::optional<TMistakeReference> reference = MistakeReferenceOf(tool, state, options);
+    const TMistakeReference* const mistakesAgainst = reference ? &*reference : nullptr;
+    if (options.Columns) {
         // The labels need fonts, not a display.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication application(argc, argv);
-        Sheet(tool, state, options);
+        Sheet(tool, state, options, mistakesAgainst);
     } else if (options.All) {
-        All(tool, state, options);
+        All(tool, state, options, mistakesAgainst);
     } else {
         if (state.NClusterings == 0)
             tool.Fail(ExitUsage, options.File + " holds no clusterings");
         const int32_t index = ParseRange(tool, options.Index.value_or("1"), state.NClusterings).first;
-        WriteOrExit(tool, options.Output, WritePicture(state, index, options.Marks, options.Output, options.Format));
+        WriteOrExit(tool, options.Output,
+                    WritePicture(state, index, options.Marks, options.Output, options.Format, {}, mistakesAgainst));
     }
     return ExitOk;
 }
