@@ -265,11 +265,45 @@ TColumns ColumnsBetween(double first, double last)
     return {clamp(std::ceil(first)), clamp(std::floor(last))};
 }
 
+// A stand-in for the angle of (x, y) in 0 .. 4 that grows with it (y down: clockwise on the
+// screen) and needs no trigonometry: a quarter turn per unit, along the edges of a diamond.
+double DiamondAngle(double x, double y)
+{
+    if (x == 0 && y == 0)
+        return 0;
+    if (y >= 0)
+        return x >= 0 ? y / (x + y) : 1 - x / (y - x);
+    return x < 0 ? 2 + y / (x + y) : 3 + x / (x - y);
+}
+
+// The drawn part of each dash period of a ring, as diamond angles: dash k from Starts[k] to
+// before Ends[k]; none for a solid ring.
+struct TDashes {
+    std::vector<double> Starts, Ends;
+
+    explicit TDashes(const TRing& ring)
+    {
+        for (int k = 0; k < ring.Dashes; ++k) {
+            const double start = 2 * std::numbers::pi * k / ring.Dashes;
+            const double end = 2 * std::numbers::pi * (k + ring.DashShare) / ring.Dashes;
+            Starts.push_back(DiamondAngle(std::cos(start), std::sin(start)));
+            Ends.push_back(DiamondAngle(std::cos(end), std::sin(end)));
+        }
+    }
+
+    bool Drawn(double dx, double dy) const
+    {
+        const double angle = DiamondAngle(dx, dy);
+        const auto k = std::upper_bound(Starts.begin(), Starts.end(), angle) - Starts.begin() - 1;
+        return k >= 0 && angle < Ends[static_cast<std::size_t>(k)];
+    }
+};
+
 } // namespace
 
 // Row by row: the pixels within the outer circle less those strictly inside the inner one, one
-// span on either side (or one across); a dashed ring keeps the pixels whose angle falls in the
-// drawn part of a period.
+// span on either side (or one across); a dashed ring keeps the pixels whose direction from the
+// centre falls in the drawn part of a period.
 void TCanvas::Ring(const TRing& ring)
 {
     const double outer = ring.Radius + ring.Width / 2;
@@ -278,23 +312,18 @@ void TCanvas::Ring(const TRing& ring)
         ring.Width <= 0)
         return;
     const uint32_t pen = StoredPixel(Pen.Color);
-    const double periods = ring.Dashes / (2 * std::numbers::pi);
+    const TDashes dashes(ring);
     const auto draw = [&](int64_t y, TColumns columns) {
-        if (ring.Dashes <= 0) {
+        if (dashes.Starts.empty()) {
             Span(y, columns.First, columns.Last, pen);
             return;
         }
         columns.First = std::max<int64_t>(columns.First, 0);
         columns.Last = std::min<int64_t>(columns.Last, GraphWidth - 1);
         uint32_t* row = Bits_.data() + y * GraphWidth;
-        for (int64_t x = columns.First; x <= columns.Last; ++x) {
-            double angle = std::atan2(static_cast<double>(y) - ring.Y, static_cast<double>(x) - ring.X);
-            if (angle < 0)
-                angle += 2 * std::numbers::pi;
-            const double period = angle * periods;
-            if (period - std::floor(period) < ring.DashShare)
+        for (int64_t x = columns.First; x <= columns.Last; ++x)
+            if (dashes.Drawn(static_cast<double>(x) - ring.X, static_cast<double>(y) - ring.Y))
                 row[x] = pen;
-        }
     };
     const double top = std::max(0.0, std::ceil(ring.Y - outer));
     const double bottom = std::min(double{GraphHeight - 1}, std::floor(ring.Y + outer));

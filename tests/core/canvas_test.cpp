@@ -257,15 +257,19 @@ TEST_F(CanvasTest, RingIsThePixelsWithinHalfItsWidthOfTheCircle)
     }
 }
 
-// Rings anywhere, partly or wholly outside the field, have exactly the pixels whose centres lie
-// within half the width of the circle; rings that cannot be drawn draw nothing.
+// Rings anywhere, partly or wholly outside the field, solid or dashed, have exactly the pixels
+// whose centres lie within half the width of the circle and, dashed, whose angle falls in the
+// drawn part of a period (pixels within a hair of a dash's end may go either way); rings that
+// cannot be drawn draw nothing.
 TEST(CanvasRing, HasExactlyThePixelsNearItsCircle)
 {
     std::mt19937 random(2014);
-    std::uniform_real_distribution<double> centre(-200, 800), radius(0, 300), width(0.5, 6);
-    std::vector<uint32_t> expected(static_cast<std::size_t>(GraphWidth) * GraphHeight);
-    for (int trial = 0; trial < 40; ++trial) {
-        const TRing ring{.X = centre(random), .Y = centre(random), .Radius = radius(random), .Width = width(random)};
+    std::uniform_real_distribution<double> centre(-200, 800), radius(0, 300), width(0.5, 6), share(0.1, 0.9);
+    for (int trial = 0; trial < 60; ++trial) {
+        const bool dashed = trial % 2 == 1;
+        const TRing ring{.X = centre(random), .Y = centre(random), .Radius = radius(random), .Width = width(random),
+                         .Dashes = dashed ? 1 + static_cast<int>(random() % 40) : 0,
+                         .DashShare = dashed ? share(random) : 1};
         TCanvas canvas;
         Fill(canvas, clWhite);
         canvas.Pen.Color = Ink;
@@ -274,11 +278,21 @@ TEST(CanvasRing, HasExactlyThePixelsNearItsCircle)
         for (int y = 0; y < GraphHeight; ++y)
             for (int x = 0; x < GraphWidth; ++x) {
                 const double d = (x - ring.X) * (x - ring.X) + (y - ring.Y) * (y - ring.Y);
-                expected[static_cast<std::size_t>(y * GraphWidth + x)] =
-                    TCanvas::StoredPixel(d >= inner * inner && d <= outer * outer ? Ink : clWhite);
+                bool on = d >= inner * inner && d <= outer * outer;
+                if (on && dashed) {
+                    double angle = std::atan2(y - ring.Y, x - ring.X);
+                    if (angle < 0)
+                        angle += 2 * M_PI;
+                    const double period = angle * ring.Dashes / (2 * M_PI);
+                    const double part = period - std::floor(period);
+                    if (std::abs(part - ring.DashShare) < 1e-9 || part < 1e-9 || part > 1 - 1e-9)
+                        continue;
+                    on = part < ring.DashShare;
+                }
+                ASSERT_EQ(canvas.Pixel(x, y), on ? Ink : clWhite)
+                    << x << ", " << y << " of the ring at " << ring.X << ", " << ring.Y << " radius " << ring.Radius
+                    << " width " << ring.Width << " dashes " << ring.Dashes << " x " << ring.DashShare;
             }
-        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), canvas.Bits()))
-            << "ring at " << ring.X << ", " << ring.Y << " radius " << ring.Radius << " width " << ring.Width;
     }
     TCanvas canvas;
     Fill(canvas, clWhite);
