@@ -188,6 +188,8 @@ std::string WriteAlignedFile(const std::string& path, std::span<const uint8_t> h
         });
         written = out.Write(block.data(), static_cast<std::size_t>(rows) * rowLength);
     }
+    if (written && progress)
+        progress(state.NClusterings, state.NClusterings);
     if (written)
         out.Commit();
     return out.Error();

@@ -69,7 +69,11 @@ struct TWork {
                 }
             }
         });
-        return !Cancelled();
+        if (Cancelled())
+            return false;
+        if (Options.Progress)
+            Options.Progress(stage, count, count);
+        return true;
     }
 };
 

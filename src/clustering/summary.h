@@ -67,7 +67,8 @@ inline constexpr int64_t PairSample = 100000;
 
 struct TSummaryOptions {
     TReference Reference;
-    // Called as the work goes on: stage "grouping", "measuring" or "pairs", steps done and in all.
+    // Called as the work goes on: stage "grouping", "measuring" or "pairs", steps done and in all;
+    // each stage starts at 0 and, unless cancelled, ends at its total.
     std::function<void(const char* stage, int64_t done, int64_t total)> Progress;
     // Checked between steps; when it turns true the summary stops with Cancelled set.
     const std::atomic<bool>* Cancel = nullptr;

@@ -1,71 +1,176 @@
 #include "atomicfile.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+constexpr std::array<int, 3> WatchedSignals{SIGINT, SIGTERM, SIGHUP};
+constexpr int MaxLinks = 40;      // as the system itself follows at most
+constexpr int MaxNameTries = 100; // names taken already before giving up
+constexpr mode_t ModeBits = 07777;
+
 // The file being written, for the signal handler: a signal handler can only reach static
-// storage, and unlink and raise are safe to call from it.
+// storage, and unlink, sigaction and raise are safe to call from it.
 char PendingPath[4096];
 volatile std::sig_atomic_t Pending = 0;
+// What each watched signal did before the file was begun, and whether ours replaced it.
+std::array<struct sigaction, WatchedSignals.size()> Previous{};
+std::array<bool, WatchedSignals.size()> Watching{};
 
-extern "C" void RemovePendingAndDie(int signal)
+extern "C" void RemovePendingAndPassOn(int signal)
 {
-    if (Pending)
+    if (Pending) {
         ::unlink(PendingPath);
-    std::signal(signal, SIG_DFL);
+        Pending = 0;
+    }
+    for (std::size_t i = 0; i < WatchedSignals.size(); ++i)
+        if (WatchedSignals[i] == signal)
+            ::sigaction(signal, &Previous[i], nullptr);
+    // Blocked until this handler returns, then taken by the handler that was there before (the
+    // default one ends the process).
     std::raise(signal);
 }
 
-void WatchSignals()
+// The watched signals wait while it lives, so that a handler never sees a file half begun or half
+// finished.
+class TSignalsHeld {
+public:
+    TSignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : WatchedSignals)
+            sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, &Old_);
+    }
+    ~TSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &Old_, nullptr); }
+    TSignalsHeld(const TSignalsHeld&) = delete;
+    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+private:
+    sigset_t Old_;
+};
+
+// A signal that is ignored stays ignored (nohup).
+void StartWatching()
 {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction action {};
-        action.sa_handler = RemovePendingAndDie;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        struct sigaction old {};
-        ::sigaction(signal, nullptr, &old);
-        if (old.sa_handler != SIG_IGN)
-            ::sigaction(signal, &action, nullptr);
+    struct sigaction action {};
+    action.sa_handler = RemovePendingAndPassOn;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : WatchedSignals)
+        sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < WatchedSignals.size(); ++i) {
+        ::sigaction(WatchedSignals[i], nullptr, &Previous[i]);
+        Watching[i] = Previous[i].sa_handler != SIG_IGN;
+        if (Watching[i])
+            ::sigaction(WatchedSignals[i], &action, nullptr);
     }
 }
 
-mode_t NewFileMode()
+// Puts back what was there, unless someone has put in a handler of their own meanwhile.
+void StopWatching()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    Pending = 0;
+    for (std::size_t i = 0; i < WatchedSignals.size(); ++i) {
+        struct sigaction current {};
+        ::sigaction(WatchedSignals[i], nullptr, &current);
+        if (Watching[i] && current.sa_handler == RemovePendingAndPassOn)
+            ::sigaction(WatchedSignals[i], &Previous[i], nullptr);
+        Watching[i] = false;
+    }
+}
+
+// A name no file has yet, "prefix" and six characters, made and opened; the new file's mode
+// is 0666 less the umask, as for any new file. -1 with errno set when none can be made.
+int CreateUnique(const std::string& prefix, std::string& name)
+{
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const unsigned long mix =
+            (static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20)) + ++counter * 7919u;
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, "%06lx", mix & 0xFFFFFF);
+        name = prefix + suffix;
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 } // namespace
 
-TAtomicFile::TAtomicFile(std::string path) : Path_(std::move(path))
+std::string WriteTarget(const std::string& path)
 {
+    std::string target = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return target;  // the file, or where it will be (any fault is the writer's to report)
+        if (links == MaxLinks) {
+            errno = ELOOP;
+            return {};
+        }
+        char link[4096];
+        const ssize_t size = ::readlink(target.c_str(), link, sizeof link);
+        if (size < 0)
+            return {};
+        if (static_cast<std::size_t>(size) == sizeof link) {
+            errno = ENAMETOOLONG;
+            return {};
+        }
+        std::string next(link, static_cast<std::size_t>(size));
+        const std::size_t slash = target.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos)
+            next = target.substr(0, slash + 1) + next;
+        target = std::move(next);
+    }
+}
+
+TAtomicFile::TAtomicFile(const std::string& path) : Path_(WriteTarget(path))
+{
+    if (Path_.empty()) {
+        Error_ = std::strerror(errno);
+        return;
+    }
     const std::size_t slash = Path_.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : Path_.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? Path_ : Path_.substr(slash + 1);
-    TempPath_ = folder + "." + name + ".XXXXXX";
-    if (TempPath_.size() >= sizeof PendingPath) {
+    const std::string prefix = folder + "." + name + ".";
+    if (prefix.size() + 6 >= sizeof PendingPath) {
         Error_ = std::strerror(ENAMETOOLONG);
         return;
     }
-    WatchSignals();
-    std::memcpy(PendingPath, TempPath_.c_str(), TempPath_.size() + 1);
-    Fd_ = ::mkostemp(PendingPath, O_CLOEXEC);
-    if (Fd_ < 0) {
-        Fail();
-        return;
+    struct stat old {};
+    const bool replaces = ::stat(Path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    {
+        TSignalsHeld held;
+        StartWatching();
+        Fd_ = CreateUnique(prefix, TempPath_);
+        if (Fd_ >= 0) {
+            std::memcpy(PendingPath, TempPath_.c_str(), TempPath_.size() + 1);
+            Pending = 1;
+        } else {
+            Error_ = std::strerror(errno);
+            StopWatching();
+            return;
+        }
     }
-    TempPath_ = PendingPath;
-    Pending = 1;
-    ::fchmod(Fd_, NewFileMode());
+    if (replaces && ::fchmod(Fd_, old.st_mode & ModeBits) != 0)
+        Fail();
 }
 
 TAtomicFile::~TAtomicFile()
@@ -85,10 +190,11 @@ void TAtomicFile::Discard()
 {
     if (Fd_ < 0)
         return;
+    TSignalsHeld held;
     ::close(Fd_);
     Fd_ = -1;
     ::unlink(TempPath_.c_str());
-    Pending = 0;
+    StopWatching();
 }
 
 bool TAtomicFile::Write(const void* bytes, std::size_t size)
@@ -112,11 +218,14 @@ bool TAtomicFile::Commit()
 {
     if (Fd_ < 0)
         return false;
-    if (::fsync(Fd_) != 0 || ::rename(TempPath_.c_str(), Path_.c_str()) != 0)
+    if (::fsync(Fd_) != 0)
         return Fail();
-    Pending = 0;
+    TSignalsHeld held;
+    if (::rename(TempPath_.c_str(), Path_.c_str()) != 0)
+        return Fail();
     ::close(Fd_);
     Fd_ = -1;
+    StopWatching();
     return true;
 }
 

@@ -9,11 +9,18 @@
 
 // Writes to a new file beside the target and renames it into place on Commit, so the target
 // keeps its old contents until the new ones are complete, and may be the file being read. A
-// file that is not committed (an error, an exception, or SIGINT, SIGTERM or SIGHUP while it is
-// being written) is removed. One such file is open at a time in a process.
+// target that is a symbolic link is written through: the link stays and the file it leads to is
+// replaced (the new file is made beside that one). A file that replaces another keeps the other's
+// mode; a new one gets 0666 less the umask, as any new file does. A file that is not committed
+// (an error, an exception, or SIGINT, SIGTERM or SIGHUP while it is being written) is removed.
+//
+// While a file is being written, and only then, the three signals are caught (unless they are
+// ignored): the handler removes the file and passes the signal on to the handler that was there
+// before, which is put back when the file is committed or removed. One such file is open at a
+// time in a process.
 class TAtomicFile {
 public:
-    explicit TAtomicFile(std::string path);
+    explicit TAtomicFile(const std::string& path);
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -29,11 +36,16 @@ private:
     bool Fail();
     void Discard();
 
-    std::string Path_;
+    std::string Path_;  // the target, its links followed
     std::string TempPath_;
     int Fd_ = -1;
     std::string Error_;
 };
+
+// The file a write to path replaces: path with the symbolic links at its end followed, however
+// many (a link to a file not yet there leads to where it will be). Empty, with errno set, when
+// the links cannot be read or go round (ELOOP after 40).
+std::string WriteTarget(const std::string& path);
 
 // The whole file in one go; returns the system's reason on failure and an empty text on success.
 std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);

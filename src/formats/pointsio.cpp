@@ -1,6 +1,7 @@
 #include "pointsio.h"
 
 #include "atomicfile.h"
+#include "binfile.h"
 #include "viewerstate.h"
 
 #include <algorithm>
@@ -45,9 +46,25 @@ bool NextContentLine(std::istream& in, std::string& line, int& number, std::size
     return false;
 }
 
+// "line N: why" in error; false, for returning.
+bool LineFault(std::string& error, int number, const std::string& why)
+{
+    error = "line " + std::to_string(number) + ": " + why;
+    return false;
+}
+
+// Would the viewer take this pixel coordinate once the file stores it as a 32-bit float? Beyond
+// 2^64 in size the float is far beyond what the viewer takes (and the conversion beyond the float
+// range is left out).
+bool HoldsAsPixel(double value)
+{
+    int16_t pixel = 0;
+    return std::abs(value) < 0x1p64 && CoordinateToPixel(static_cast<float>(value), pixel);
+}
+
 } // namespace
 
-bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& error)
+bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& error, TCoordinates coordinates)
 {
     std::string line;
     int number = 0;
@@ -62,30 +79,31 @@ bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& er
         for (char& c : line)
             if (c == ',' || c == ';' || c == '\t')
                 c = ' ';
+        double xy[2];
+        std::string written[2];
         const char* text = line.c_str();
-        char* end = nullptr;
-        const double x = std::strtod(text, &end);
-        if (end == text) {
-            error = "line " + std::to_string(number) + ": expected two numbers, x and y";
-            return false;
+        for (int axis = 0; axis < 2; ++axis) {
+            while (*text == ' ')
+                ++text;
+            char* end = nullptr;
+            xy[axis] = std::strtod(text, &end);
+            if (end == text)
+                return LineFault(error, number, "expected two numbers, x and y");
+            written[axis].assign(text, static_cast<std::size_t>(end - text));
+            text = end;
         }
-        text = end;
-        const double y = std::strtod(text, &end);
-        if (end == text) {
-            error = "line " + std::to_string(number) + ": expected two numbers, x and y";
-            return false;
-        }
-        while (*end == ' ')
-            ++end;
-        if (*end != '\0') {
-            error = "line " + std::to_string(number) + ": unexpected text after x and y";
-            return false;
-        }
-        if (!std::isfinite(x) || !std::isfinite(y)) {
-            error = "line " + std::to_string(number) + ": coordinates must be finite numbers";
-            return false;
-        }
-        points.push_back({x, y});
+        while (*text == ' ')
+            ++text;
+        if (*text != '\0')
+            return LineFault(error, number, "unexpected text after x and y");
+        if (!std::isfinite(xy[0]) || !std::isfinite(xy[1]))
+            return LineFault(error, number, "coordinates must be finite numbers");
+        for (int axis = 0; coordinates == TCoordinates::Pixels && axis < 2; ++axis)
+            if (!HoldsAsPixel(xy[axis]))
+                return LineFault(error, number, std::string(axis == 0 ? "x = " : "y = ") + written[axis] +
+                                                    " is too large for a clustering file (its coordinates must "
+                                                    "be below 2^63 in size)");
+        points.push_back({xy[0], xy[1]});
     }
     return true;
 }
@@ -96,10 +114,7 @@ bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labe
     values.reserve(count);
     std::string line;
     int number = 0;
-    const auto fail = [&](const std::string& why) {
-        error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
+    const auto fail = [&](const std::string& why) { return LineFault(error, number, why); };
     std::size_t first = 0;
     while (NextContentLine(in, line, number, first)) {
         const char* text = line.c_str() + first;

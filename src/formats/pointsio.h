@@ -9,10 +9,16 @@
 #include <string>
 #include <vector>
 
+// What the coordinates of a points file are: data, any finite numbers, to be fitted into the
+// field; or pixels of the field as they are, so each must be one the clustering file can hold (a
+// 32-bit float the viewer accepts, see CoordinateToPixel).
+enum class TCoordinates { Data, Pixels };
+
 // One point per line, "x,y": the two numbers separated by a comma, semicolon, tab or spaces.
 // Empty lines and lines starting with '#' are skipped, and so is a first line that does not start
 // with a number (a header). Returns false with error set to "line N: ..." on a bad line.
-bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& error);
+bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& error,
+                 TCoordinates coordinates = TCoordinates::Data);
 
 // A ground truth: one integer label per line for the points in file order. Empty lines and lines
 // starting with '#' are skipped. The labels become cluster numbers: as they are when all lie in

@@ -46,7 +46,8 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         tool.UsageError("no output given (-o)");
     if (tool.IsSet("truth") && tool.IsSet("reference-run"))
         tool.UsageError("--truth and --reference-run do not go together");
-    o.Truth = tool.Text("truth");
+    o.Truth = tool.FileName("truth");
+    tool.RefuseSameFile(o.Output, "-o", o.Truth, "--truth");
     if (tool.IsSet("reference-run"))
         o.ReferenceRun = static_cast<int32_t>(tool.Number("reference-run", "the reference run", 1, MaxClusterings));
     return o;

@@ -18,7 +18,6 @@
 #include <string>
 #include <thread>
 
-#include <unistd.h>
 
 namespace {
 
@@ -56,7 +55,7 @@ void AddOptions(TToolCommandLine& tool)
     };
     valued("blobs", "Instead of a file: N points in K Gaussian blobs, made from --seed.", "K");
     valued("points", "The number of points of --blobs.", "N");
-    valued("sigma", "The blobs' standard deviation in pixels (default 12).", "S");
+    valued("sigma", "The blobs' standard deviation in pixels, 0 to 300, fractions allowed (default 12).", "S");
     valued("k", "Clusters per run (1 to 256).", "K");
     valued("runs", "Number of runs (1 to 40000).", "M");
     valued("init", "random: k distinct points as first centers (default); kmeans++; partition: every point in a "
@@ -106,7 +105,7 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
     if (tool.IsSet("points"))
         o.BlobPoints = static_cast<int>(tool.Number("points", "the number of points", 1, MaxPoints));
     if (tool.IsSet("sigma"))
-        o.Sigma = static_cast<double>(tool.Number("sigma", "sigma", 1, 300));
+        o.Sigma = tool.Decimal("sigma", "sigma", 0, 300);
     if (tool.IsSet("init"))
         o.Init = ParseInit(tool, tool.Text("init"));
     if (tool.IsSet("seed"))
@@ -137,9 +136,11 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         tool.UsageError("--runs is missing");
     if (o.Output.empty())
         tool.UsageError("no output given (-o)");
-    o.TruthOut = tool.Text("truth-out");
+    o.TruthOut = tool.FileName("truth-out");
     if (tool.IsSet("truth-out") && !o.Blobs)
         tool.UsageError("--truth-out goes with --blobs");
+    tool.RefuseSameFile(o.Output, "-o", o.Input, "the points file");
+    tool.RefuseSameFile(o.Output, "-o", o.TruthOut, "--truth-out");
     return o;
 }
 
@@ -153,7 +154,7 @@ std::vector<TPointF> LoadPoints(const TToolCommandLine& tool, const TOptions& o)
         if (!in)
             tool.Fail(ExitInput, "cannot read " + o.Input);
         std::string error;
-        if (!ParsePoints(in, points, error))
+        if (!ParsePoints(in, points, error, o.Fit ? TCoordinates::Data : TCoordinates::Pixels))
             tool.Fail(ExitInput, o.Input + ": " + error);
     }
     if (points.size() > static_cast<std::size_t>(MaxPoints))
@@ -219,15 +220,12 @@ int main(int argc, char* argv[])
                 ++done;
             }
         });
-    if (::isatty(STDERR_FILENO) == 1) {
-        while (done < o.Runs) {
-            const int d = done;
-            const int width = 40, filled = d * width / o.Runs;
-            std::fprintf(stderr, "\r[%s%s] %d / %d runs", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                         std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), d, o.Runs);
+    if (Interactive()) {
+        for (int d; (d = done) < o.Runs;) {
+            ShowProgress("runs", d, o.Runs);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        std::fprintf(stderr, "\r%*s\r", 70, "");
+        ShowProgress("runs", o.Runs, o.Runs);
     }
     for (std::thread& worker : workers)
         worker.join();

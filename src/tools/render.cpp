@@ -13,8 +13,11 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -135,6 +138,40 @@ void AddOptions(TToolCommandLine& tool)
               QStringLiteral("PATH")});
 }
 
+// The sheet's size in pixels, in 64 bits (1000000 columns of 200 pixels and as many rows of 220).
+int64_t SheetWidth(const TOptions& options)
+{
+    return int64_t{options.Columns} * ThumbSize;
+}
+
+int64_t SheetHeight(const TOptions& options)
+{
+    return int64_t{options.Rows} * (ThumbSize + LabelHeight);
+}
+
+[[noreturn]] void SheetBeyondAnImage(const TToolCommandLine& tool, const TOptions& options, const std::string& grid,
+                                     const std::string& here)
+{
+    tool.UsageError("a sheet of " + grid + " is " + std::to_string(SheetWidth(options)) + " x " +
+                    std::to_string(SheetHeight(options)) + " pixels, larger than an image can be" + here);
+}
+
+// QImage holds a row of 32-bit pixels only while its bits fit an int, and as many rows as an
+// int counts; and the image must fit the machine's memory (refused before asking for it, as a
+// system that promises memory freely would end the program while it fills the image).
+void RefuseSheetBeyondAnImage(const TToolCommandLine& tool, const TOptions& options, const std::string& grid)
+{
+    constexpr int64_t MaxImageWidth = (std::numeric_limits<int>::max() - 31) / 32;
+    constexpr int64_t MaxImageHeight = std::numeric_limits<int>::max();
+    if (SheetWidth(options) > MaxImageWidth || SheetHeight(options) > MaxImageHeight)
+        SheetBeyondAnImage(tool, options, grid, "");
+    const int64_t bytes = SheetWidth(options) * SheetHeight(options) * 4;
+    const int64_t memory = int64_t{::sysconf(_SC_PHYS_PAGES)} * ::sysconf(_SC_PAGESIZE);
+    if (memory > 0 && bytes > memory)
+        SheetBeyondAnImage(tool, options, grid, " here (" + std::to_string(bytes) + " bytes, more than the " +
+                                                    std::to_string(memory) + " of memory)");
+}
+
 TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
 {
     AddOptions(tool);
@@ -153,7 +190,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     options.SummaryFormat = tool.IsSet("csv") ? TSummaryFormat::Csv : tool.IsSet("json") ? TSummaryFormat::Json : TSummaryFormat::Text;
     if (tool.IsSet("truth") && tool.IsSet("reference-run"))
         tool.UsageError("--truth and --reference-run do not go together");
-    options.Truth = tool.Text("truth");
+    options.Truth = tool.FileName("truth");
     if (tool.IsSet("reference-run"))
         options.ReferenceRun = static_cast<int32_t>(tool.Number("reference-run", "the reference run", 1, MaxClusterings));
     if (!options.Summary && (tool.IsSet("csv") || tool.IsSet("json")))
@@ -167,11 +204,14 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
             tool.UsageError("bad sheet '" + grid + "' (COLSxROWS, as in 5x4)");
         options.Columns = ParsePositive(tool, grid.substr(0, x), "sheet columns");
         options.Rows = ParsePositive(tool, grid.substr(x + 1), "sheet rows");
+        RefuseSheetBeyondAnImage(tool, options, grid);
     }
     if ((options.All ? 1 : 0) + (options.Columns ? 1 : 0) + (options.Summary ? 1 : 0) > 1)
         tool.UsageError("--all, --sheet and --summary do not go together");
     if (!options.Summary && options.Output.empty())
         tool.UsageError("no output given (-o)");
+    tool.RefuseSameFile(options.Output, "-o", options.File, "the clustering file");
+    tool.RefuseSameFile(options.Output, "-o", options.Truth, "--truth");
     if (options.All) {
         options.Format = tool.IsSet("format") ? QByteArray::fromStdString(tool.Text("format")).toLower() : "png";
         if (!PictureFormats().contains(options.Format))
@@ -206,13 +246,16 @@ std::pair<int32_t, int32_t> ParseRange(const TToolCommandLine& tool, const std::
 void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
            const TMistakeReference* mistakesAgainst)
 {
+    const int64_t cells = int64_t{options.Columns} * options.Rows;
     int32_t first = 0;
-    int32_t last = std::min<int32_t>(state.NClusterings, options.Columns * options.Rows) - 1;
+    int32_t last = static_cast<int32_t>(std::min<int64_t>(state.NClusterings, cells) - 1);
     if (options.Index) {
         std::tie(first, last) = ParseRange(tool, *options.Index, state.NClusterings);
-        last = std::min<int32_t>(last, first + options.Columns * options.Rows - 1);
+        last = static_cast<int32_t>(std::min<int64_t>(last, first + cells - 1));
     }
-    QImage sheet(options.Columns * ThumbSize, options.Rows * (ThumbSize + LabelHeight), QImage::Format_RGB32);
+    QImage sheet(static_cast<int>(SheetWidth(options)), static_cast<int>(SheetHeight(options)), QImage::Format_RGB32);
+    if (sheet.isNull())
+        SheetBeyondAnImage(tool, options, tool.Text("sheet"), " here (no memory for it)");
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
     QFont font = painter.font();
@@ -221,7 +264,6 @@ void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& op
     painter.setPen(Qt::black);
     TCanvas canvas;
     for (int32_t m = first; m <= last; ++m) {
-        ShowProgress("drawing", m - first, last - first + 1);
         const int cell = m - first;
         const int x = (cell % options.Columns) * ThumbSize;
         const int y = (cell / options.Columns) * (ThumbSize + LabelHeight);
@@ -234,6 +276,7 @@ void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& op
         painter.drawText(QRect(x, y, ThumbSize, LabelHeight), Qt::AlignCenter,
                          QStringLiteral("%1 / %2").arg(m + 1).arg(state.NClusterings));
         painter.drawImage(x, y + LabelHeight, thumb);
+        ShowProgress("drawing", m - first + 1, last - first + 1);
     }
     painter.end();
     WriteOrExit(tool, options.Output, WriteImage(sheet, options.Output, options.Format));
@@ -277,6 +320,7 @@ void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOpt
     summaryOptions.Reference = ReferenceOf(tool, state, options);
     const TSummary summary = Summarise(state, summaryOptions);
     const std::string text = FormatSummary(summary, options.SummaryFormat);
+    EndProgress();
     if (options.Output.empty()) {
         std::fputs(text.c_str(), stdout);
         return;
@@ -285,18 +329,26 @@ void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOpt
                 WriteFileAtomically(options.Output, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
 }
 
+// Where --all puts picture m: DIR/NNNNN.FORMAT, counted from 1.
+std::string AllPicturePath(const QDir& folder, int32_t m, const QByteArray& format)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%05d.%s", m + 1, format.constData());
+    return folder.filePath(QString::fromLatin1(name)).toStdString();
+}
+
 void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
          const TMistakeReference* mistakesAgainst)
 {
     const QDir folder(QString::fromStdString(options.Output));
+    for (int32_t m = 0; m < state.NClusterings; ++m)
+        tool.RefuseSameFile(AllPicturePath(folder, m, options.Format), "-o", options.File, "the clustering file");
     if (!QDir().mkpath(folder.path()))
         tool.Fail(ExitWrite, "cannot make the folder " + options.Output);
     for (int32_t m = 0; m < state.NClusterings; ++m) {
-        ShowProgress("drawing", m, state.NClusterings);
-        char name[32];
-        std::snprintf(name, sizeof name, "%05d.%s", m + 1, options.Format.constData());
-        const std::string path = folder.filePath(QString::fromLatin1(name)).toStdString();
+        const std::string path = AllPicturePath(folder, m, options.Format);
         WriteOrExit(tool, path, WritePicture(state, m, options.Marks, path, options.Format, {}, mistakesAgainst));
+        ShowProgress("drawing", m + 1, state.NClusterings);
     }
 }
 

@@ -1,15 +1,21 @@
 #include "toolsupport.h"
 
+#include "atomicfile.h"
 #include "pointsio.h"
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 TToolCommandLine::TToolCommandLine(const char* name, const char* usage, const char* description,
@@ -74,6 +80,18 @@ std::string TToolCommandLine::OnlyFile(const std::string& what) const
     return files[0];
 }
 
+namespace {
+
+// A bound as the user would write it: 300, 0.5.
+std::string BoundText(double bound)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", bound);
+    return text;
+}
+
+} // namespace
+
 long TToolCommandLine::Number(const char* option, const std::string& what, long low, long high) const
 {
     const std::string text = Text(option);
@@ -81,22 +99,64 @@ long TToolCommandLine::Number(const char* option, const std::string& what, long 
     errno = 0;
     const long long value = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || errno != 0)
-        UsageError("bad " + what + " '" + text + "'");
+        UsageError(what + " must be a whole number, not '" + text + "'");
     if (value < low || value > high)
         UsageError(what + " must be from " + std::to_string(low) + " to " + std::to_string(high) + ", not " + text);
     return static_cast<long>(value);
 }
 
+double TToolCommandLine::Decimal(const char* option, const std::string& what, double low, double high) const
+{
+    const std::string text = Text(option);
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value))
+        UsageError(what + " must be a number, not '" + text + "'");
+    if (value < low || value > high)
+        UsageError(what + " must be from " + BoundText(low) + " to " + BoundText(high) + ", not " + text);
+    return value;
+}
+
+std::string TToolCommandLine::FileName(const char* option) const
+{
+    const std::string name = Text(option);
+    if (IsSet(option) && name.empty())
+        UsageError(std::string(option[1] ? "--" : "-") + option + " needs a file name");
+    return name;
+}
+
+void TToolCommandLine::RefuseSameFile(const std::string& output, const char* outputName, const std::string& other,
+                                      const char* otherName) const
+{
+    if (!output.empty() && !other.empty() && SameFile(output, other))
+        UsageError(std::string(otherName) + " and " + outputName + " name the same file '" + output + "'");
+}
+
 void TToolCommandLine::UsageError(const std::string& message) const
 {
+    EndProgress();
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", Name_.c_str(), message.c_str(), Name_.c_str());
     std::exit(ExitUsage);
 }
 
 void TToolCommandLine::Fail(int code, const std::string& message) const
 {
+    EndProgress();
     std::fprintf(stderr, "%s: %s\n", Name_.c_str(), message.c_str());
     std::exit(code);
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {}, second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    const auto place = [](const std::string& path) {
+        const std::string target = WriteTarget(path);
+        std::error_code error;
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(target.empty() ? path : target, error), error);
+    };
+    return place(a) == place(b);
 }
 
 void SilenceQtMessages()
@@ -110,17 +170,60 @@ bool Interactive()
     return interactive;
 }
 
+namespace {
+
+constexpr int ProgressBarWidth = 30;
+constexpr auto ProgressInterval = std::chrono::milliseconds(100);
+// The progress line now on the terminal, in characters; 0 when there is none.
+int ProgressShown = 0;
+
+} // namespace
+
 void ShowProgress(const char* what, int64_t done, int64_t total)
 {
-    if (Interactive() && (done % 256 == 0 || done + 1 == total))
-        std::fprintf(stderr, "\r%s %lld / %lld%s", what, static_cast<long long>(done + 1),
-                     static_cast<long long>(total), done + 1 == total ? "\n" : "");
+    static std::chrono::steady_clock::time_point last;
+    if (!Interactive())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool end = done >= total;
+    if (done != 0 && !end && now - last < ProgressInterval)
+        return;
+    last = now;
+    const int filled =
+        total > 0 ? static_cast<int>(std::min(done, total) * ProgressBarWidth / total) : ProgressBarWidth;
+    const std::string bar(static_cast<std::size_t>(filled), '#');
+    char line[160];
+    const int width = std::snprintf(line, sizeof line, "%s [%s%*s] %lld / %lld", what, bar.c_str(),
+                                    ProgressBarWidth - filled, "", static_cast<long long>(done),
+                                    static_cast<long long>(total));
+    // spaces over what is left of a longer line before
+    std::fprintf(stderr, "\r%s%*s", line, std::max(0, ProgressShown - width), "");
+    ProgressShown = std::max(ProgressShown, width);
+    if (end)
+        EndProgress();
+    else
+        std::fflush(stderr);
+}
+
+void EndProgress()
+{
+    if (ProgressShown == 0)
+        return;
+    std::fprintf(stderr, "\r%*s\r", ProgressShown, "");
+    std::fflush(stderr);
+    ProgressShown = 0;
 }
 
 void TToolLoadHost::SetProgressPosition(int32_t position)
 {
-    if (Maximum_ >= 1000)
+    if (Maximum_ >= LargeLoad)
         ShowProgress("loading", position, Maximum_);
+}
+
+void TToolLoadHost::Finish()
+{
+    if (Maximum_ >= LargeLoad)
+        ShowProgress("loading", Maximum_, Maximum_);
 }
 
 void LoadOrExit(const TToolCommandLine& tool, TViewerState& state, const std::string& path)
@@ -128,7 +231,8 @@ void LoadOrExit(const TToolCommandLine& tool, TViewerState& state, const std::st
     TToolLoadHost host;
     const TLoadResult result = LoadBinFileFor(state, host, path);
     if (result.Outcome == TLoadOutcome::Loaded)
-        return;
+        return host.Finish();
+    EndProgress();
     std::fprintf(stderr, "%s: %s: %s\n%s: %s: %s\n", tool.Name().c_str(), path.c_str(), host.Message.c_str(),
                  tool.Name().c_str(), path.c_str(), result.Reason.c_str());
     std::exit(ExitInput);

@@ -34,8 +34,20 @@ public:
     std::vector<std::string> Positionals() const;
     // The one file named on the command line; a usage error when there is none or more than one.
     std::string OnlyFile(const std::string& what) const;
-    // The option's value as a whole number from low to high; a usage error otherwise.
+    // The option's value as a whole number from low to high; a usage error otherwise. what names
+    // the value in the messages ("the number of runs must be from 1 to 40000, not 40001").
     long Number(const char* option, const std::string& what, long low, long high) const;
+    // The option's value as a number from low to high, fractions allowed ("0.5", "2e1"); a usage
+    // error otherwise.
+    double Decimal(const char* option, const std::string& what, double low, double high) const;
+    // The option's value, a file name: a usage error when the option is given with an empty one
+    // ("--truth="); empty when the option is not given.
+    std::string FileName(const char* option) const;
+
+    // A usage error when output and other name one file (see SameFile): "the clustering file and
+    // -o name the same file 'in.bin'".
+    void RefuseSameFile(const std::string& output, const char* outputName, const std::string& other,
+                        const char* otherName) const;
 
     [[noreturn]] void UsageError(const std::string& message) const;
     [[noreturn]] void Fail(int code, const std::string& message) const;
@@ -50,13 +62,22 @@ private:
     QCommandLineParser Parser_;
 };
 
+// True when the two paths name one file: the same device and inode when both exist, else the
+// same place once the links at their ends are followed (as a write would, see WriteTarget) and
+// the paths made absolute and plain.
+bool SameFile(const std::string& a, const std::string& b);
+
 // Keeps Qt's own warnings (platform plugins, standard paths) off standard error.
 void SilenceQtMessages();
 
 // True when standard error is a terminal: progress is shown only then.
 bool Interactive();
-// "\r<what> <done+1> / <total>" every 256 steps and at the end, on a terminal.
+// One line on a terminal, "<what> [#####     ] <done> / <total>", done counting the steps
+// finished: redrawn at most every 100 ms, but always at 0 and at the total; at the total it is
+// drawn, then cleared, so that what follows starts on a clean line.
 void ShowProgress(const char* what, int64_t done, int64_t total);
+// Clears the progress line if one is shown; called before anything else is written.
+void EndProgress();
 
 // A load host for tools: no windows; progress on a terminal for large files; the message kept.
 class TToolLoadHost : public TLoadHost {
@@ -67,11 +88,14 @@ public:
     void SetProgressCaption(const std::string&) override {}
     void SetProgressMaximum(int32_t maximum) override { Maximum_ = maximum; }
     void SetProgressPosition(int32_t position) override;
+    // The file is loaded: a large file's progress shows its total and is cleared.
+    void Finish();
     void CloseProgress() override {}
     void ShowMessage(const std::string& text) override { Message = text; }
     void ClearGraph() override {}
 
 private:
+    static constexpr int32_t LargeLoad = 1000;  // clusterings from which a load shows progress
     int32_t Maximum_ = 0;
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include "graphimage.h"
 #include "maingraph.h"
@@ -22,6 +23,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +44,74 @@ TRun Run(const QString& program, const QStringList& arguments)
     process.waitForFinished(120000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// A program run with its standard output and error on a terminal of its own: all it wrote there.
+struct TTerminalRun {
+    int Exit = -1;
+    QByteArray Transcript;
+};
+
+TTerminalRun RunOnTerminal(const QString& program, const QStringList& arguments)
+{
+    std::vector<std::string> words{program.toStdString()};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int terminal = -1, side = -1;
+    if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(terminal);
+        ::setsid();
+        ::dup2(side, STDOUT_FILENO);
+        ::dup2(side, STDERR_FILENO);
+        ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(side);
+    TTerminalRun run;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);)
+        if (got > 0)
+            run.Transcript.append(buffer, got);
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The lines a terminal shows after the transcript: a carriage return goes back to the start of
+// the line, a newline to the next; trailing spaces and empty lines at the end dropped.
+QStringList Screen(const QByteArray& transcript)
+{
+    QStringList lines{QString()};
+    int column = 0;
+    for (const char c : transcript) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            lines << QString();
+            column = 0;
+        } else {
+            QString& line = lines.last();
+            if (line.size() <= column)
+                line.resize(column + 1, u' ');
+            line[column++] = QChar::fromLatin1(c);
+        }
+    }
+    for (QString& line : lines)
+        while (line.endsWith(u' '))
+            line.chop(1);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 const QString Render = QStringLiteral(TREMALUX_RENDER);
@@ -221,6 +295,12 @@ private slots:
             << "reference run 4 is outside 1 to 3";
         QTest::newRow("no writer for .txt") << QStringList{good, "-o", "x.txt"} << 1 << "no picture format for 'x.txt'";
         QTest::newRow("no suffix") << QStringList{good, "-o", "picture"} << 1 << "no picture format for 'picture'";
+        QTest::newRow("sheet beyond an image") << QStringList{good, "--sheet", "100000x100000", "-o", "@out"} << 1
+                                               << "a sheet of 100000x100000 is 20000000 x 22000000 pixels, larger than an image can be";
+        QTest::newRow("sheet beyond memory") << QStringList{good, "--sheet", "3000x3000", "-o", "@out"} << 1
+                                             << "a sheet of 3000x3000 is 600000 x 660000 pixels, larger than an image can be here";
+        QTest::newRow("sheet too wide for a row") << QStringList{good, "--sheet", "335545x1", "-o", "@out"} << 1
+                                                  << "is 67109000 x 220 pixels, larger than an image can be\n";
         QTest::newRow("svg sheet") << QStringList{good, "--sheet", "2x2", "-o", "s.svg"} << 1 << "not SVG";
         QTest::newRow("bad format") << QStringList{good, "--all", "--format", "txt", "-o", "d"} << 1
                                     << "unknown format 'txt'";
@@ -357,6 +437,9 @@ private slots:
                                     << "--truth and --reference-run do not go together";
         QTest::newRow("run too high") << QByteArray() << QStringList{"--reference-run", "4"} << 1
                                       << "reference run 4 is outside 1 to 3";
+        QTest::newRow("empty truth") << QByteArray() << QStringList{"--truth="} << 1 << "--truth needs a file name";
+        QTest::newRow("empty run") << QByteArray() << QStringList{"--reference-run="} << 1
+                                   << "the reference run must be a whole number, not ''";
     }
 
     void truthErrors()
@@ -429,6 +512,66 @@ private slots:
         QCOMPARE(std::vector<uint8_t>(state.Row(0).begin(), state.Row(0).end()), expected);
     }
 
+    // A fractional sigma is taken as it is: one blob of points whose mean squared distance to their
+    // mean is near 2 sigma^2 (0.5 for sigma 0.5, where 1 would give 2).
+    void kmeansTakesAFractionalSigma()
+    {
+        QCOMPARE(Run(KMeans, {"--blobs", "1", "--points", "400", "--sigma", "0.5", "--no-fit", "-k", "1", "--runs", "1",
+                              "-o", Path("narrow.bin")})
+                     .Exit,
+                 0);
+        const QByteArray bytes = Contents(Path("narrow.bin"));
+        QCOMPARE(bytes.size(), 6 + 8 * 400 + 400);
+        std::vector<std::pair<double, double>> points(400);
+        double meanX = 0, meanY = 0;
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            float xy[2];
+            std::memcpy(xy, bytes.constData() + 2 + 8 * j, sizeof xy);
+            points[j] = {xy[0], xy[1]};
+            meanX += xy[0] / 400.0;
+            meanY += xy[1] / 400.0;
+        }
+        double spread = 0;
+        for (const auto& [x, y] : points)
+            spread += ((x - meanX) * (x - meanX) + (y - meanY) * (y - meanY)) / 400.0;
+        QVERIFY2(spread > 0.35 && spread < 0.65, qPrintable(QString::number(spread)));
+    }
+
+    // Taken as pixels, the points are refused where the viewer would refuse the file, and the file
+    // written holds only what the viewer reads.
+    void kmeansNoFitKeepsToWhatTheViewerReads_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("beyond the floats") << QByteArray("0 0\n1e39 5\n") << 2
+                                           << "far.txt: line 2: x = 1e39 is too large for a clustering file";
+        QTest::newRow("a float, not a pixel") << QByteArray("x,y\n0,1e19\n3,4\n") << 2
+                                              << "far.txt: line 2: y = 1e19 is too large for a clustering file";
+        QTest::newRow("the edges") << QByteArray("-9223372036854775808,0\n9223371761976867840,5\n") << 0 << "";
+    }
+
+    void kmeansNoFitKeepsToWhatTheViewerReads()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        QFile points(Path("far.txt"));
+        QVERIFY(points.open(QIODevice::WriteOnly));
+        points.write(text);
+        points.close();
+        QFile::remove(Path("far.bin"));
+        const TRun run = Run(KMeans, {Path("far.txt"), "--no-fit", "-k", "1", "--runs", "1", "-o", Path("far.bin")});
+        QCOMPARE(run.Exit, exit);
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+        QCOMPARE(QFile::exists(Path("far.bin")), exit == 0);
+        if (exit == 0) {
+            TViewerState state;
+            TRecordingHost host;
+            QVERIFY(!LoadBinFile(state, host, Path("far.bin").toStdString()));
+        }
+    }
+
     void kmeansErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -441,6 +584,14 @@ private slots:
                                      << "k must be from 1 to 256, not 257";
         QTest::newRow("too many runs") << blobs + QStringList{"-k", "2", "--runs", "40001", "-o", "@out"} << 1
                                        << "the number of runs must be from 1 to 40000, not 40001";
+        QTest::newRow("runs not a number") << blobs + QStringList{"-k", "2", "--runs", "abc", "-o", "@out"} << 1
+                                           << "tremalux-kmeans: the number of runs must be a whole number, not 'abc'\n";
+        QTest::newRow("sigma not a number") << blobs + QStringList{"--sigma", "wide", "-k", "2", "--runs", "2", "-o", "@out"}
+                                            << 1 << "sigma must be a number, not 'wide'";
+        QTest::newRow("sigma too wide") << blobs + QStringList{"--sigma", "300.5", "-k", "2", "--runs", "2", "-o", "@out"}
+                                        << 1 << "sigma must be from 0 to 300, not 300.5";
+        QTest::newRow("empty truth-out") << blobs + QStringList{"-k", "2", "--runs", "2", "--truth-out=", "-o", "@out"} << 1
+                                         << "--truth-out needs a file name";
         QTest::newRow("too many points") << QStringList{"--blobs", "3", "--points", "4001", "-k", "2", "--runs", "1", "-o", "@out"}
                                          << 1 << "the number of points must be from 1 to 4000, not 4001";
         QTest::newRow("bad init") << blobs + QStringList{"-k", "2", "--runs", "2", "--init", "best", "-o", "@out"} << 1
@@ -527,6 +678,7 @@ private slots:
                                          << "--truth and --reference-run do not go together";
         QTest::newRow("run too high") << QStringList{"@good", "--reference-run", "4", "-o", "@out"} << 1
                                       << "reference run 4 is outside 1 to 3";
+        QTest::newRow("empty truth") << QStringList{"@good", "--truth=", "-o", "@out"} << 1 << "--truth needs a file name";
         QTest::newRow("rejected file") << QStringList{"@rows", "-o", "@out"} << 2
                                        << "Cannot read bin file.\ntremalux-align: @rows: M = 40001 is above 40000";
         QTest::newRow("bad truth") << QStringList{"@good", "--truth", "@labels", "-o", "@out"} << 2
@@ -562,6 +714,142 @@ private slots:
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
         // nothing written, not even a partial file beside the target
         QCOMPARE(QDir(QString::fromStdString(dir.Path().string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+
+    // An output that is an input or another output is refused before anything is written: the same
+    // path, a link, a hard link, a path that goes round; files not there yet by where they would be.
+    void sameFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("summary over its input") << Render << QStringList{"@in.bin", "--summary", "-o", "@in.bin"}
+                                                << "the clustering file and -o name the same file '@in.bin'";
+        QTest::newRow("through a link") << Render << QStringList{"@in.bin", "--summary", "--csv", "-o", "@link.bin"}
+                                        << "the clustering file and -o name the same file '@link.bin'";
+        QTest::newRow("a hard link") << Render << QStringList{"@hard.bin", "--summary", "-o", "@in.bin"}
+                                     << "the clustering file and -o name the same file";
+        QTest::newRow("over the truth") << Render
+                                        << QStringList{"@in.bin", "--summary", "--truth", "@labels.txt", "-o", "@sub/../labels.txt"}
+                                        << "--truth and -o name the same file";
+        QTest::newRow("a picture over its input") << Render << QStringList{"@pictures/00002.png", "--all", "-o", "@pictures"}
+                                                  << "the clustering file and -o name the same file '@pictures/00002.png'";
+        QTest::newRow("points over their file") << KMeans
+                                                << QStringList{"@points.txt", "-k", "2", "--runs", "2", "-o", "@points.txt"}
+                                                << "the points file and -o name the same file";
+        QTest::newRow("truth over the file") << KMeans
+                                             << QStringList{"--blobs", "2", "--points", "10", "-k", "2", "--runs", "2",
+                                                            "--truth-out", "@new.bin", "-o", "@new.bin"}
+                                             << "--truth-out and -o name the same file '@new.bin'";
+        QTest::newRow("truth through a link to no file yet")
+            << KMeans
+            << QStringList{"--blobs", "2", "--points", "10", "-k", "2", "--runs", "2", "--truth-out", "@dangling", "-o",
+                           "@sub/../made.txt"}
+            << "--truth-out and -o name the same file";
+        QTest::newRow("aligned over the truth") << Align << QStringList{"@in.bin", "--truth", "@labels.txt", "-o", "@labels.txt"}
+                                                << "--truth and -o name the same file";
+    }
+
+    void sameFileIsRefused()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        TTempDir dir;
+        const QString at = QString::fromStdString(dir.Path().string()) + "/";
+        const std::vector<uint8_t> bin = GridFixture(5, 3, 2).Bytes();
+        dir.Write("in.bin", bin);
+        std::filesystem::create_directories(dir.Path() / "pictures");
+        std::filesystem::create_directories(dir.Path() / "sub");
+        dir.Write("pictures/00002.png", bin);
+        dir.Write("labels.txt", {'0', '\n', '0', '\n', '1', '\n', '1', '\n', '2', '\n'});
+        dir.Write("points.txt", {'0', ' ', '0', '\n', '9', ' ', '9', '\n', '1', ' ', '1', '\n'});
+        std::filesystem::create_symlink("in.bin", dir.Path() / "link.bin");
+        std::filesystem::create_hard_link(dir.Path() / "in.bin", dir.Path() / "hard.bin");
+        std::filesystem::create_symlink("made.txt", dir.Path() / "dangling");
+        arguments.replaceInStrings(QRegularExpression("^@"), at);
+        message.replace("@", at);
+        const auto snapshot = [&dir] {
+            QStringList files;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+                files << QString::fromStdString(entry.path().string()) + " " +
+                             QString::fromLatin1(Contents(QString::fromStdString(entry.path().string())).toHex());
+            files.sort();
+            return files;
+        };
+        const QStringList before = snapshot();
+        const TRun run = Run(program, arguments);
+        QCOMPARE(run.Exit, 1);
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+        QVERIFY(run.Err.endsWith(" --help'.\n"));
+        QCOMPARE(snapshot(), before);
+    }
+
+    // On a terminal, every stage's progress counts to its total and is cleared before anything
+    // else is written: the terminal shows exactly what standard output holds.
+    void progressOnATerminal_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("stages");
+        QTest::newRow("summary as JSON") << Render << QStringList{"@many", "--summary", "--json"}
+                                         << QStringList{"grouping", "loading", "measuring", "pairs"};
+        QTest::newRow("summary as text") << Render << QStringList{"@few", "--summary"}
+                                         << QStringList{"grouping", "measuring", "pairs"};
+        QTest::newRow("sheet") << Render << QStringList{"@few", "--sheet", "2x2", "-o", "@out/sheet.png"}
+                               << QStringList{"drawing"};
+        QTest::newRow("every picture") << Render << QStringList{"@few", "--all", "-o", "@out/all"}
+                                       << QStringList{"drawing"};
+        QTest::newRow("aligning") << Align << QStringList{"@many", "-o", "@out/aligned.bin"}
+                                  << QStringList{"aligning", "loading"};
+        QTest::newRow("k-means") << KMeans
+                                 << QStringList{"--blobs", "3", "--points", "60", "-k", "3", "--runs", "40", "-o",
+                                                "@out/k.bin"}
+                                 << QStringList{"runs"};
+    }
+
+    void progressOnATerminal()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, stages);
+        TTempDir dir;
+        const QString out = QString::fromStdString(dir.Path().string());
+        arguments.replaceInStrings("@many", QString::fromStdString(dir.Write("many.bin", GridFixture(12, 1200, 3).Bytes())));
+        arguments.replaceInStrings("@few", QString::fromStdString(dir.Write("few.bin", GridFixture(12, 5, 3).Bytes())));
+        arguments.replaceInStrings("@out", out);
+        const TRun plain = Run(program, arguments);
+        QCOMPARE(plain.Exit, 0);
+        QCOMPARE(plain.Err, QString());
+        const TTerminalRun terminal = RunOnTerminal(program, arguments);
+        QCOMPARE(terminal.Exit, 0);
+        QStringList expected = plain.Out.split('\n');
+        while (!expected.isEmpty() && expected.last().isEmpty())
+            expected.removeLast();
+        QCOMPARE(Screen(terminal.Transcript), expected);
+        // every run of counts of one stage (and one total) ends at its total
+        struct TCount {
+            QString Stage;
+            qint64 Done, Total;
+        };
+        std::vector<TCount> counts;
+        const QRegularExpression line(QStringLiteral("^(\\w+) \\[[# ]*\\] (\\d+) / (\\d+) *$"));
+        for (const QByteArray& part : terminal.Transcript.split('\r')) {
+            const QRegularExpressionMatch match = line.match(QString::fromLatin1(part));
+            if (match.hasMatch())
+                counts.push_back({match.captured(1), match.captured(2).toLongLong(), match.captured(3).toLongLong()});
+        }
+        QStringList shown;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            shown << counts[i].Stage;
+            const bool last = i + 1 == counts.size() || counts[i + 1].Stage != counts[i].Stage ||
+                              counts[i + 1].Total != counts[i].Total;
+            if (last)
+                QVERIFY2(counts[i].Done == counts[i].Total, qPrintable(counts[i].Stage));
+        }
+        shown.sort();
+        shown.removeDuplicates();
+        QCOMPARE(shown, stages);
     }
 
     void samplesRemakeToTheByte()

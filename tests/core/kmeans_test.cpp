@@ -116,6 +116,51 @@ INSTANTIATE_TEST_SUITE_P(
                       TParseCase{"NotFinite", "1,2\ninf,3\n", false, 0, "line 2: coordinates must be finite numbers"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Taken as pixels, a coordinate must be one the viewer takes once stored as a 32-bit float: its
+// truncation within -2^63 to 2^63 (exclusive). The edges: doubles that round to the last float
+// inside, and to the first outside (ties go to the even float).
+struct TPixelCase {
+    const char* Name;
+    const char* Text;
+    const char* Refused;  // where and what, "line 2: x = 1e39"; empty: taken
+};
+
+void PrintTo(const TPixelCase& row, std::ostream* out)
+{
+    *out << row.Name;
+}
+
+class PixelCoordinates : public ::testing::TestWithParam<TPixelCase> {};
+
+TEST_P(PixelCoordinates, TakesWhatTheViewerTakes)
+{
+    const TPixelCase& c = GetParam();
+    std::istringstream in(c.Text);
+    std::vector<TPointF> points;
+    std::string error;
+    const bool taken = *c.Refused == '\0';
+    EXPECT_EQ(ParsePoints(in, points, error, TCoordinates::Pixels), taken);
+    EXPECT_EQ(error, taken ? "" : c.Refused + std::string(" is too large for a clustering file (its coordinates must "
+                                                          "be below 2^63 in size)"));
+    // as data to be fitted, any finite number is taken
+    std::istringstream again(c.Text);
+    std::string dataError;
+    EXPECT_TRUE(ParsePoints(again, points, dataError, TCoordinates::Data)) << dataError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KMeans, PixelCoordinates,
+    ::testing::Values(TPixelCase{"InTheField", "12.5,3\n-7,600\n", ""},
+                      TPixelCase{"BeyondTheFloats", "1,2\n1e39 5\n", "line 2: x = 1e39"},
+                      TPixelCase{"NegativeY", "5 -1e39\n", "line 1: y = -1e39"},
+                      TPixelCase{"AFloatButNotAPixel", "# big\n3.4e38,0\n", "line 2: x = 3.4e38"},
+                      TPixelCase{"LastFloatBelowTwoTo63", "9223371761976867840,0\n", ""},
+                      TPixelCase{"RoundsUpToTwoTo63", "9223371761976868864,0\n", "line 1: x = 9223371761976868864"},
+                      TPixelCase{"MinusTwoTo63", "0,-9223372036854775808\n", ""},
+                      TPixelCase{"RoundsToMinusTwoTo63", "0,-9223372586610589696\n", ""},
+                      TPixelCase{"BelowMinusTwoTo63", "0,-9223372586610591744\n", "line 1: y = -9223372586610591744"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(KMeans, FitUsesOneScaleAndFlipsY)
 {
     const std::vector<TPointF> fitted = FitToField({{0, 0}, {10, 5}, {5, 10}}, 20);
