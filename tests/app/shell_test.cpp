@@ -719,6 +719,10 @@ private slots:
             } else if (roll < 91) {
                 auto* perSolution = Part<QCheckBox>(*window.RunsWindow(), "PerSolution");
                 perSolution->setChecked(!perSolution->isChecked());
+            } else if (roll < 92) {
+                // Mark Mistakes: measures the file even with the runs window hidden; the files'
+                // runs partition their points alike, so nothing is ever marked
+                window.MistakesAction()->trigger();
             } else {
                 const int which = static_cast<int>(random() % 4);
                 auto* box = Part<QCheckBox>(window, boxes[which]);
