@@ -25,7 +25,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
-for program in tremalux tremalux-render tremalux-kmeans tremalux-align; do
+for program in tremalux tremalux-render tremalux-kmeans tremalux-align tremalux-pack; do
   [ "$("$root/usr/bin/$program" --version)" = "$program $version" ] || fail "$program --version"
   page="$root/usr/share/man/man1/$program.1.gz"
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)

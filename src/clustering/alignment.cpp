@@ -194,3 +194,21 @@ std::string WriteAlignedFile(const std::string& path, std::span<const uint8_t> h
         out.Commit();
     return out.Error();
 }
+
+void AlignToBestRun(std::vector<TKMeansRun>& runs)
+{
+    if (runs.empty())
+        return;
+    std::size_t best = 0;
+    for (std::size_t r = 1; r < runs.size(); ++r)
+        if (runs[r].Sse < runs[best].Sse)
+            best = r;
+    TAligner aligner(runs[best].Labels);
+    std::vector<uint8_t> aligned;
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        if (r != best) {
+            aligned.resize(runs[r].Labels.size());
+            aligner.Align(runs[r].Labels, aligned);
+            runs[r].Labels.swap(aligned);
+        }
+}

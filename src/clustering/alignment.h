@@ -3,6 +3,7 @@
 // Renumbering a clustering's clusters to match a reference's, so that a cluster found the same
 // way keeps its number (and so its color and shape) from run to run. The partition never changes.
 
+#include "kmeans.h"
 #include "viewerstate.h"
 
 #include <cstdint>
@@ -38,6 +39,10 @@ private:
 // The largest total overlap an assignment between the clusters of a square table of shared
 // point counts can reach, and the column each row is assigned to (the Hungarian method, O(n^3)).
 int64_t MaximumAssignment(const std::vector<int32_t>& overlap, int n, std::vector<int>& columnOfRow);
+
+// Every run renumbered to match the best one (lowest Sse, ties to the lowest index), whose numbers
+// stay as they are.
+void AlignToBestRun(std::vector<TKMeansRun>& runs);
 
 // The run with the lowest SSE of the drawn points, ties to the lowest number (0-based), or -1
 // when there are no runs. Spread over the cores.

@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "binfile.h"
+#include "textlines.h"
 #include "viewerstate.h"
 
 #include <algorithm>
@@ -10,40 +11,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <sstream>
 
 namespace {
-
-bool StartsWithNumber(const std::string& line)
-{
-    std::size_t i = 0;
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
-        ++i;
-    if (i < line.size() && (line[i] == '-' || line[i] == '+'))
-        ++i;
-    if (i < line.size() && line[i] == '.')
-        ++i;
-    return i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]));
-}
 
 void Put(std::vector<uint8_t>& out, uint32_t v, int bytes)
 {
     for (int b = 0; b < bytes; ++b)
         out.push_back(static_cast<uint8_t>(v >> (8 * b)));
-}
-
-// The next line with content: no CR at its end, not blank, not a '#' comment. number counts
-// every line read; first is where the content starts.
-bool NextContentLine(std::istream& in, std::string& line, int& number, std::size_t& first)
-{
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        first = line.find_first_not_of(" \t");
-        if (first != std::string::npos && line[first] != '#')
-            return true;
-    }
-    return false;
 }
 
 // "line N: why" in error; false, for returning.
@@ -53,29 +29,23 @@ bool LineFault(std::string& error, int number, const std::string& why)
     return false;
 }
 
-// Would the viewer take this pixel coordinate once the file stores it as a 32-bit float? Beyond
-// 2^64 in size the float is far beyond what the viewer takes (and the conversion beyond the float
-// range is left out).
+} // namespace
+
+// Beyond 2^64 in size the float is far beyond what the viewer takes (and the conversion beyond the
+// float range is left out).
 bool HoldsAsPixel(double value)
 {
     int16_t pixel = 0;
     return std::abs(value) < 0x1p64 && CoordinateToPixel(static_cast<float>(value), pixel);
 }
 
-} // namespace
-
-bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& error, TCoordinates coordinates)
+bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& error, TCoordinates coordinates,
+                 std::size_t maxPoints)
 {
     std::string line;
     int number = 0;
-    std::size_t first = 0;
     bool seenContent = false;
-    while (NextContentLine(in, line, number, first)) {
-        if (!seenContent) {
-            seenContent = true;
-            if (!StartsWithNumber(line))
-                continue;  // a header
-        }
+    while (NextDataLine(in, line, number, seenContent)) {
         for (char& c : line)
             if (c == ',' || c == ';' || c == '\t')
                 c = ' ';
@@ -103,17 +73,24 @@ bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& er
                 return LineFault(error, number, std::string(axis == 0 ? "x = " : "y = ") + written[axis] +
                                                     " is too large for a clustering file (its coordinates must "
                                                     "be below 2^63 in size)");
+        if (points.size() == maxPoints)
+            return LineFault(error, number, "point " + std::to_string(maxPoints + 1) +
+                                                ": a clustering file holds at most " + std::to_string(maxPoints) +
+                                                " points");
         points.push_back({xy[0], xy[1]});
     }
     return true;
 }
 
-bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labels, std::string& error)
+namespace {
+
+// One whole-number label per line with content until the file ends, count of them at most; the
+// line of each kept in lines. number counts the lines read before and after.
+bool ReadLabelLines(std::istream& in, std::size_t count, int& number, std::vector<int64_t>& values,
+                    std::vector<int>& lines, std::string& error)
 {
-    std::vector<long long> values;
     values.reserve(count);
     std::string line;
-    int number = 0;
     const auto fail = [&](const std::string& why) { return LineFault(error, number, why); };
     std::size_t first = 0;
     while (NextContentLine(in, line, number, first)) {
@@ -130,30 +107,93 @@ bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labe
         if (values.size() == count)
             return fail("more labels than the " + std::to_string(count) + " points");
         values.push_back(value);
+        lines.push_back(number);
     }
     ++number;
     if (values.size() < count)
         return fail("the file ends after " + std::to_string(values.size()) + " labels; the " +
                     std::to_string(count) + " points need one each");
-    const bool bytes =
-        std::all_of(values.begin(), values.end(), [](long long v) { return v >= 0 && v < MaxClusterNumbers; });
-    std::vector<long long> seen;
-    labels.resize(count);
-    for (std::size_t j = 0; j < count; ++j) {
-        if (bytes) {
-            labels[j] = static_cast<uint8_t>(values[j]);
-            continue;
-        }
-        const auto at = std::find(seen.begin(), seen.end(), values[j]);
-        if (at == seen.end() && seen.size() == MaxClusterNumbers) {
-            error = "more than " + std::to_string(MaxClusterNumbers) + " distinct labels";
-            return false;
-        }
-        if (at == seen.end())
-            seen.push_back(values[j]);
-        labels[j] = static_cast<uint8_t>(std::find(seen.begin(), seen.end(), values[j]) - seen.begin());
+    return true;
+}
+
+std::string TooManyDistinct()
+{
+    return "more than " + std::to_string(MaxClusterNumbers) + " distinct labels";
+}
+
+// Whether a line is the dashes that end a partition file's header.
+bool IsDashes(const std::string& line)
+{
+    const std::size_t first = line.find_first_not_of(" \t"), last = line.find_last_not_of(" \t\r");
+    return first != std::string::npos && last > first && line.find_first_not_of('-', first) > last;
+}
+
+} // namespace
+
+bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labels, std::string& error)
+{
+    std::vector<int64_t> values;
+    std::vector<int> lines;
+    int number = 0;
+    if (!ReadLabelLines(in, count, number, values, lines, error))
+        return false;
+    if (ClusterNumbersOfLabels(values, labels) < count) {
+        error = TooManyDistinct();
+        return false;
     }
     return true;
+}
+
+bool ParsePartition(std::istream& in, std::size_t count, std::vector<uint8_t>& labels, std::string& error)
+{
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The header, when there is one, ends with the first line of dashes.
+    int number = 0;
+    std::size_t body = 0;
+    for (std::size_t start = 0, line = 1; start < text.size(); ++line) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (IsDashes(text.substr(start, end - start))) {
+            body = std::min(end + 1, text.size());
+            number = static_cast<int>(line);
+            break;
+        }
+        start = end + 1;
+    }
+    std::istringstream rest(text.substr(body));
+    std::vector<int64_t> values;
+    std::vector<int> lines;
+    if (!ReadLabelLines(rest, count, number, values, lines, error))
+        return false;
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        if (values[j] < 1)
+            return LineFault(error, lines[j], "label " + std::to_string(values[j]) +
+                                                  ": a partition file counts its clusters from 1");
+        --values[j];
+    }
+    const std::size_t bad = ClusterNumbersOfLabels(values, labels);
+    if (bad < count)
+        return LineFault(error, lines[bad], TooManyDistinct());
+    return true;
+}
+
+std::size_t ClusterNumbersOfLabels(std::span<const int64_t> labels, std::vector<uint8_t>& numbers)
+{
+    numbers.resize(labels.size());
+    if (std::all_of(labels.begin(), labels.end(), [](int64_t v) { return v >= 0 && v < MaxClusterNumbers; })) {
+        std::copy(labels.begin(), labels.end(), numbers.begin());
+        return labels.size();
+    }
+    std::vector<int64_t> seen;
+    for (std::size_t j = 0; j < labels.size(); ++j) {
+        auto at = std::find(seen.begin(), seen.end(), labels[j]);
+        if (at == seen.end()) {
+            if (seen.size() == MaxClusterNumbers)
+                return j;
+            at = seen.insert(seen.end(), labels[j]);
+        }
+        numbers[j] = static_cast<uint8_t>(at - seen.begin());
+    }
+    return labels.size();
 }
 
 std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margin)

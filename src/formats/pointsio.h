@@ -4,8 +4,10 @@
 
 #include "points.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,13 @@ enum class TCoordinates { Data, Pixels };
 
 // One point per line, "x,y": the two numbers separated by a comma, semicolon, tab or spaces.
 // Empty lines and lines starting with '#' are skipped, and so is a first line that does not start
-// with a number (a header). Returns false with error set to "line N: ..." on a bad line.
+// with a number (a header). Returns false with error set to "line N: ..." on a bad line or on the
+// line of a point beyond maxPoints.
 bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& error,
-                 TCoordinates coordinates = TCoordinates::Data);
+                 TCoordinates coordinates = TCoordinates::Data, std::size_t maxPoints = SIZE_MAX);
+
+// Would the viewer take this pixel coordinate once the file stores it as a 32-bit float?
+bool HoldsAsPixel(double value);
 
 // A ground truth: one integer label per line for the points in file order. Empty lines and lines
 // starting with '#' are skipped. The labels become cluster numbers: as they are when all lie in
@@ -26,6 +32,17 @@ bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& er
 // cannot be cluster numbers. Returns false with error set to "line N: ..." on a bad line, a label
 // too many, or too few labels (the line after the last).
 bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labels, std::string& error);
+
+// A partition file of the clustering benchmark sets (".pa"): an optional header ending in a line
+// of dashes, then one label per line for the points in order, clusters counted from 1. Label L
+// becomes L - 1, then as ParseLabels has it; errors as ParseLabels gives them, every one with its
+// line, and a label below 1 refused.
+bool ParsePartition(std::istream& in, std::size_t count, std::vector<uint8_t>& labels, std::string& error);
+
+// The cluster numbers of one clustering's integer labels: the labels themselves when all lie in
+// 0 to 255, else numbers from 0 in order of first appearance. Returns the index of the label that
+// would be the 257th distinct one, or labels.size() when every label has its number.
+std::size_t ClusterNumbersOfLabels(std::span<const int64_t> labels, std::vector<uint8_t>& numbers);
 
 // Maps points into the 600 x 600 field with one scale for both axes, keeping `margin` pixels
 // free on every side and centring the data; y is flipped so that it grows upwards, as in a plot.

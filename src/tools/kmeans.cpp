@@ -1,6 +1,5 @@
 // tremalux-kmeans: makes clustering files from your own points, by running k-means many times.
 
-#include "alignment.h"
 #include "atomicfile.h"
 #include "kmeans.h"
 #include "pointsio.h"
@@ -14,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <numeric>
 #include <string>
 #include <thread>
 
@@ -41,9 +39,7 @@ struct TOptions {
     TInit Init = TInit::Random;
     uint64_t Seed = 1;
     int Threads = 0;
-    bool SortBySse = false;
-    bool Fit = true;
-    bool Align = true;
+    TRunsOutput Made;
 };
 
 void AddOptions(TToolCommandLine& tool)
@@ -62,13 +58,7 @@ void AddOptions(TToolCommandLine& tool)
                    "random cluster.", "METHOD");
     valued("seed", "Makes the file reproducible to the byte, whatever the thread count (default 1).", "S");
     valued("threads", "Worker threads (default: all cores).", "T");
-    valued("sort", "sse: runs in order of their SSE, best first (default: run order).", "sse");
-    tool.Add({QStringLiteral("fit"),
-              QStringLiteral("Map the points into the 600 x 600 field, one scale for both axes, y upwards (default).")});
-    tool.Add({QStringLiteral("no-fit"), QStringLiteral("Take the coordinates as pixels of the field (y downwards).")});
-    valued("align", "best: renumber every run's clusters to match the best run's (lowest SSE, ties to the lowest run "
-                    "number), so that clusters found alike keep their colors (default); none: each run numbers its "
-                    "clusters in order of first appearance.", "best|none");
+    AddRunsOutputOptions(tool, "each run numbers its clusters in order of first appearance.");
     valued("truth-out", "With --blobs: write the generating labels, one per line for the points in order (what "
                         "tremalux-render --truth reads).", "LABELS");
     valued("o", "The clustering file to write.", "OUT.bin");
@@ -112,20 +102,7 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         o.Seed = static_cast<uint64_t>(tool.Number("seed", "seed", 0, 0x7FFFFFFFFFFFFFFFL));
     if (tool.IsSet("threads"))
         o.Threads = static_cast<int>(tool.Number("threads", "the number of threads", 1, 256));
-    if (tool.IsSet("sort")) {
-        if (tool.Text("sort") != "sse")
-            tool.UsageError("--sort takes 'sse'");
-        o.SortBySse = true;
-    }
-    if (tool.IsSet("fit") && tool.IsSet("no-fit"))
-        tool.UsageError("--fit and --no-fit do not go together");
-    o.Fit = !tool.IsSet("no-fit");
-    if (tool.IsSet("align")) {
-        const std::string align = tool.Text("align");
-        if (align != "best" && align != "none")
-            tool.UsageError("--align takes 'best' or 'none', not '" + align + "'");
-        o.Align = align == "best";
-    }
+    o.Made = ParseRunsOutputOptions(tool);
     if (o.Input.empty() == (o.Blobs == 0))
         tool.UsageError("give either a points file or --blobs K --points N");
     if (o.Blobs && !o.BlobPoints)
@@ -154,7 +131,7 @@ std::vector<TPointF> LoadPoints(const TToolCommandLine& tool, const TOptions& o)
         if (!in)
             tool.Fail(ExitInput, "cannot read " + o.Input);
         std::string error;
-        if (!ParsePoints(in, points, error, o.Fit ? TCoordinates::Data : TCoordinates::Pixels))
+        if (!ParsePoints(in, points, error, o.Made.Fit ? TCoordinates::Data : TCoordinates::Pixels))
             tool.Fail(ExitInput, o.Input + ": " + error);
     }
     if (points.size() > static_cast<std::size_t>(MaxPoints))
@@ -162,12 +139,7 @@ std::vector<TPointF> LoadPoints(const TToolCommandLine& tool, const TOptions& o)
     if (points.size() < static_cast<std::size_t>(o.K))
         tool.Fail(ExitInput, "k = " + std::to_string(o.K) + " needs at least as many points, not " +
                             std::to_string(points.size()));
-    if (o.Fit)
-        points = FitToField(points);
-    // The file stores single precision: cluster what the viewer will draw.
-    for (TPointF& p : points)
-        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
-    return points;
+    return FieldPoints(std::move(points), o.Made.Fit);
 }
 
 // Point j of --blobs belongs to blob j mod K.
@@ -180,24 +152,6 @@ void WriteTruth(const TToolCommandLine& tool, const TOptions& o)
         WriteFileAtomically(o.TruthOut, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     if (!error.empty())
         tool.Fail(ExitWrite, "cannot write " + o.TruthOut + ": " + error);
-}
-
-// Every run renumbered to match the best one (lowest SSE, ties to the lowest run number), whose
-// numbers stay in order of first appearance.
-void AlignToBest(std::vector<TKMeansRun>& runs)
-{
-    std::size_t best = 0;
-    for (std::size_t r = 1; r < runs.size(); ++r)
-        if (runs[r].Sse < runs[best].Sse)
-            best = r;
-    TAligner aligner(runs[best].Labels);
-    std::vector<uint8_t> aligned;
-    for (std::size_t r = 0; r < runs.size(); ++r)
-        if (r != best) {
-            aligned.resize(runs[r].Labels.size());
-            aligner.Align(runs[r].Labels, aligned);
-            runs[r].Labels.swap(aligned);
-        }
 }
 
 } // namespace
@@ -230,21 +184,7 @@ int main(int argc, char* argv[])
     for (std::thread& worker : workers)
         worker.join();
 
-    if (o.Align)
-        AlignToBest(runs);
-    std::vector<int> order(runs.size());
-    std::iota(order.begin(), order.end(), 0);
-    if (o.SortBySse)
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return runs[static_cast<std::size_t>(a)].Sse < runs[static_cast<std::size_t>(b)].Sse;
-        });
-    std::vector<std::vector<uint8_t>> rows;
-    rows.reserve(runs.size());
-    for (const int r : order)
-        rows.push_back(std::move(runs[static_cast<std::size_t>(r)].Labels));
-    const std::string error = WriteBinFile(o.Output, points, rows);
-    if (!error.empty())
-        tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + error);
+    WriteRunsOrExit(tool, o.Output, points, runs, o.Made);
     if (!o.TruthOut.empty())
         WriteTruth(tool, o);
     return ExitOk;

@@ -1,5 +1,6 @@
 #include "toolsupport.h"
 
+#include "alignment.h"
 #include "atomicfile.h"
 #include "pointsio.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -249,4 +251,65 @@ TReference ReadTruthOrExit(const TToolCommandLine& tool, const std::string& path
     if (!ParseLabels(in, static_cast<std::size_t>(count), truth.Labels, error))
         tool.Fail(ExitInput, path + ": " + error);
     return truth;
+}
+
+void AddRunsOutputOptions(TToolCommandLine& tool, const char* alignNone)
+{
+    tool.Add({QStringLiteral("sort"), QStringLiteral("sse: runs in order of their SSE, best first (default: run order)."),
+              QStringLiteral("sse")});
+    tool.Add({QStringLiteral("fit"),
+              QStringLiteral("Map the points into the 600 x 600 field, one scale for both axes, y upwards (default).")});
+    tool.Add({QStringLiteral("no-fit"), QStringLiteral("Take the coordinates as pixels of the field (y downwards).")});
+    tool.Add({QStringLiteral("align"),
+              QStringLiteral("best: renumber every run's clusters to match the best run's (lowest SSE, ties to the "
+                             "lowest run number), so that clusters found alike keep their colors (default); none: ") +
+                  QString::fromUtf8(alignNone),
+              QStringLiteral("best|none")});
+}
+
+TRunsOutput ParseRunsOutputOptions(const TToolCommandLine& tool)
+{
+    TRunsOutput output;
+    if (tool.IsSet("sort")) {
+        if (tool.Text("sort") != "sse")
+            tool.UsageError("--sort takes 'sse'");
+        output.SortBySse = true;
+    }
+    if (tool.IsSet("fit") && tool.IsSet("no-fit"))
+        tool.UsageError("--fit and --no-fit do not go together");
+    output.Fit = !tool.IsSet("no-fit");
+    if (tool.IsSet("align")) {
+        const std::string align = tool.Text("align");
+        if (align != "best" && align != "none")
+            tool.UsageError("--align takes 'best' or 'none', not '" + align + "'");
+        output.Align = align == "best";
+    }
+    return output;
+}
+
+std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit)
+{
+    if (fit)
+        points = FitToField(points);
+    for (TPointF& p : points)
+        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    return points;
+}
+
+void WriteRunsOrExit(const TToolCommandLine& tool, const std::string& path, const std::vector<TPointF>& points,
+                     std::vector<TKMeansRun>& runs, const TRunsOutput& output)
+{
+    if (output.Align)
+        AlignToBestRun(runs);
+    std::vector<std::size_t> order(runs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (output.SortBySse)
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return runs[a].Sse < runs[b].Sse; });
+    std::vector<std::vector<uint8_t>> rows;
+    rows.reserve(runs.size());
+    for (const std::size_t r : order)
+        rows.push_back(std::move(runs[r].Labels));
+    const std::string error = WriteBinFile(path, points, rows);
+    if (!error.empty())
+        tool.Fail(ExitWrite, "cannot write " + path + ": " + error);
 }

@@ -4,6 +4,8 @@
 // codes, progress on a terminal, and the viewer's messages with the reason behind them.
 
 #include "binfile.h"
+#include "kmeans.h"
+#include "points.h"
 #include "summary.h"
 
 #include <QCommandLineParser>
@@ -106,3 +108,24 @@ TReference ReadTruthOrExit(const TToolCommandLine& tool, const std::string& path
 // Loads a clustering file as the viewer does; a file the viewer rejects gets the viewer's own
 // message, then a line with the reason, and the tool exits with 2.
 void LoadOrExit(const TToolCommandLine& tool, TViewerState& state, const std::string& path);
+
+// How the tools that make clustering files from runs (tremalux-kmeans, tremalux-pack) place the
+// points and order and number the runs: --fit | --no-fit, --align best|none, --sort sse.
+struct TRunsOutput {
+    bool Fit = true;
+    bool Align = true;
+    bool SortBySse = false;
+};
+// Adds the options; alignNone says what --align none keeps.
+void AddRunsOutputOptions(TToolCommandLine& tool, const char* alignNone);
+// The options as given; a usage error for a bad value or --fit with --no-fit.
+TRunsOutput ParseRunsOutputOptions(const TToolCommandLine& tool);
+
+// The points as the file will store them: fitted into the field when asked, then as 32-bit floats,
+// so that the runs are measured on what the viewer will draw.
+std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit);
+
+// Aligns the runs to the best one (lowest Sse) when asked, orders them by Sse, best first and
+// ties in their order, when asked, and writes the clustering file; exits with 3 when it cannot.
+void WriteRunsOrExit(const TToolCommandLine& tool, const std::string& path, const std::vector<TPointF>& points,
+                     std::vector<TKMeansRun>& runs, const TRunsOutput& output);
