@@ -193,7 +193,7 @@ void Generator(benchmark::State& state, TLloyd lloyd)
     const std::vector<TPointF> points = GeneratorPoints();
     for (auto _ : state)
         for (uint64_t r = 0; r < GeneratorRuns; ++r)
-            benchmark::DoNotOptimize(RunKMeans(points, 20, TInit::Random, RunSeed(1, r), 300, lloyd).Sse);
+            benchmark::DoNotOptimize(RunKMeans(points, 20, TInit::Random, RunSeed(1, r), 300, lloyd).Labels.data());
 }
 
 // The generator on the largest file: 40000 runs on 4000 points, both cores, as the tool runs them.
@@ -203,12 +203,13 @@ void GeneratorLargest(benchmark::State& state)
     for (TPointF& p : points)
         p = {static_cast<float>(p.x), static_cast<float>(p.y)};
     for (auto _ : state) {
-        std::vector<double> sse(MaxClusterings);
-        ParallelFor(MaxClusterings, [&](int64_t begin, int64_t end) {
+        std::vector<int> iterations(MaxClusterings);
+        ParallelFor(MaxClusterings, {}, [&](int, int64_t begin, int64_t end) {
             for (int64_t r = begin; r < end; ++r)
-                sse[static_cast<std::size_t>(r)] = RunKMeans(points, 20, TInit::Random, RunSeed(1, static_cast<uint64_t>(r))).Sse;
+                iterations[static_cast<std::size_t>(r)] =
+                    RunKMeans(points, 20, TInit::Random, RunSeed(1, static_cast<uint64_t>(r))).Iterations;
         });
-        benchmark::DoNotOptimize(sse.data());
+        benchmark::DoNotOptimize(iterations.data());
     }
 }
 
@@ -319,7 +320,7 @@ void MistakesOfARun(benchmark::State& state)
     LoadBinFile(viewer, host, Data->Blobs);
     const TSummary summary = Summarise(viewer);
     const TMistakeReference reference({viewer.Points.data(), static_cast<std::size_t>(viewer.NPoints)},
-                                      viewer.Row(summary.BestRun - 1));
+                                      viewer.Row(*summary.BestRun - 1));
     TCanvas canvas;
     int32_t index = 0;
     int64_t marks = 0;
@@ -345,7 +346,7 @@ void AlignLargest(benchmark::State& state)
         TViewerState viewer;
         TNullHost host;
         LoadBinFile(viewer, host, Data->Distinct);
-        const std::span<const uint8_t> best = viewer.Row(BestRunBySse(viewer));
+        const std::span<const uint8_t> best = viewer.Row(BestRun(RunSses(viewer)));
         const std::vector<uint8_t> reference(best.begin(), best.end());
         if (!WriteAlignedFile(out, head, viewer, reference).empty())
             state.SkipWithError("cannot write");

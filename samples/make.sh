@@ -12,6 +12,11 @@ dir=${2:-samples}
 "$kmeans" --blobs 20 --points 3000 --sigma 8 -k 20 --runs 200 --init random --seed 20261216 \
   --truth-out "$dir/twenty-blobs-truth.txt" -o "$dir/twenty-blobs.bin"
 
+# The iterations of the first of those runs: the start, then one clustering per update of the
+# centres (press Space in the viewer). Five blobs are missed from the first step to the last.
+"$kmeans" --blobs 20 --points 3000 --sigma 8 -k 20 --init random --seed 20261216 --trace 1 \
+  -o "$dir/twenty-blobs-trace.bin"
+
 # The same blobs from k-means++ starts: nearly every run finds them.
 "$kmeans" --blobs 20 --points 3000 --sigma 8 -k 20 --runs 50 --init kmeans++ --seed 20261216 \
   -o "$dir/twenty-blobs-kmeans++.bin"

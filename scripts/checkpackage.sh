@@ -20,6 +20,7 @@ echo "checkpackage: $deb"
 diff -u packaging/files.txt <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}' | sort) \
   || fail "the package's files differ from packaging/files.txt"
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Depends lacks the Qt libraries"
+dpkg-deb -f "$deb" Depends | grep -q libgif7 || fail "Depends lacks giflib"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

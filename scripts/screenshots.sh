@@ -2,7 +2,7 @@
 # Remakes the README's screenshots of the real viewer under Xvfb (no window manager, so the
 # windows have no frames): docs/main-window.png and docs/runs-window.png at 1x, and
 # docs/about-box-3x.png and docs/buttons-3x.png with QT_SCALE_FACTOR=3. Needs a build in build/,
-# and xvfb, xdotool, x11-utils and imagemagick (not installed by the setup script).
+# and xvfb, xdotool, x11-utils (installed by the setup script) and imagemagick (not).
 #   bash scripts/screenshots.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -12,6 +12,9 @@
 #include "windowplacement.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -31,6 +34,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -43,6 +47,13 @@ const QString LastFolderKey = QStringLiteral("LastFolder");
 const QSize OpenDialogSize(820, 480);
 const QString PngFilter = QStringLiteral("PNG image (*.png)");
 const QString SvgFilter = QStringLiteral("SVG drawing (*.svg)");
+const QString GifFilter = QStringLiteral("GIF animation (*.gif)");
+const QString PlayText = QStringLiteral("Play");
+const QString PauseText = QStringLiteral("Pause");
+const QString PlaySpeedKey = QStringLiteral("PlaySpeed");
+constexpr std::array<int, 3> PlaySpeeds{2, 5, 10};  // steps a second
+constexpr int DefaultPlaySpeed = 5;
+constexpr int MillisecondsPerSecond = 1000;
 
 } // namespace
 
@@ -79,15 +90,15 @@ TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<
     connect(Ui_->Open, &QPushButton::released, this, [this, open] { Ui_->Open->setIcon(open.Normal); });
 
     connect(Ui_->Open, &QPushButton::clicked, this, [this] { RunHandler([this] { OpenClick(); }); });
-    connect(Ui_->LeftBut, &QPushButton::clicked, this, [this] { RunHandler([this] { LeftButClick(); }); });
-    connect(Ui_->RightBut, &QPushButton::clicked, this, [this] { RunHandler([this] { RightButClick(); }); });
+    connect(Ui_->LeftBut, &QPushButton::clicked, this, [this] { RunHandler([this] { StepByHand(&TMainGraph::LeftButClick); }); });
+    connect(Ui_->RightBut, &QPushButton::clicked, this, [this] { RunHandler([this] { StepByHand(&TMainGraph::RightButClick); }); });
     for (QCheckBox* box : {Ui_->ShowPoints, Ui_->ShowCenter, Ui_->ShowLines, Ui_->ShowHull})
         connect(box, &QCheckBox::toggled, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
 
-    // Keys beyond the buttons: the arrows step, Ctrl+O opens.
+    // Keys beyond the buttons: the arrows step, Ctrl+O opens; each pauses playing first.
     const auto shortcut = [this](QKeySequence keys, void (TMainGraph::*handler)()) {
         auto* key = new QShortcut(keys, this);
-        connect(key, &QShortcut::activated, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        connect(key, &QShortcut::activated, this, [this, handler] { RunHandler([this, handler] { StepByHand(handler); }); });
     };
     shortcut(QKeySequence(Qt::Key_Left), &TMainGraph::LeftButClick);
     shortcut(QKeySequence(Qt::Key_Right), &TMainGraph::RightButClick);
@@ -99,7 +110,12 @@ TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<
 void TMainGraph::AddActions()
 {
     Runs_ = std::make_unique<TRunsWindow>(this);
-    connect(Runs_.get(), &TRunsWindow::RunSelected, this, [this](int32_t run) { RunHandler([this, run] { ShowRun(run); }); });
+    connect(Runs_.get(), &TRunsWindow::RunSelected, this, [this](int32_t run) {
+        RunHandler([this, run] {
+            Pause();
+            ShowRun(run);
+        });
+    });
     connect(Runs_.get(), &TRunsWindow::MatchingChanged, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
     connect(Runs_.get(), &TRunsWindow::Measured, this, [this] { Runs_->SelectRun(State_.Current); });
     connect(Runs_.get(), &TRunsWindow::MarkingChanged, this, [this](bool on) {
@@ -121,8 +137,30 @@ void TMainGraph::AddActions()
     MistakesAction_->setCheckable(true);
     SaveAction_ = action(QStringLiteral("Save Picture As..."), QKeySequence(Qt::CTRL | Qt::Key_S), &TMainGraph::SavePictureClick);
     CopyAction_ = action(QStringLiteral("Copy Picture"), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainGraph::CopyPictureClick);
-    SaveAction_->setEnabled(false);
-    CopyAction_->setEnabled(false);
+    SaveAnimationAction_ = action(QStringLiteral("Save Animation As..."), {}, &TMainGraph::SaveAnimationClick);
+    PlayAction_ = action(PlayText, QKeySequence(Qt::Key_Space), &TMainGraph::PlayClick);
+    for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, PlayAction_})
+        item->setEnabled(false);
+    AddPlayActions();
+}
+
+void TMainGraph::AddPlayActions()
+{
+    PlayTimer_ = new QTimer(this);
+    PlayTimer_->setObjectName(QStringLiteral("PlayTimer"));
+    connect(PlayTimer_, &QTimer::timeout, this, [this] { RunHandler([this] { PlayStep(); }); });
+    SpeedMenu_ = new QMenu(QStringLiteral("Speed"), this);
+    Speeds_ = new QActionGroup(this);
+    const int kept = QSettings().value(PlaySpeedKey, DefaultPlaySpeed).toInt();
+    const bool known = std::ranges::find(PlaySpeeds, kept) != PlaySpeeds.end();
+    for (const int speed : PlaySpeeds) {
+        QAction* item = SpeedMenu_->addAction(QStringLiteral("%1 steps a second").arg(speed));
+        item->setCheckable(true);
+        item->setData(speed);
+        item->setChecked(speed == (known ? kept : DefaultPlaySpeed));
+        Speeds_->addAction(item);
+        connect(item, &QAction::triggered, this, [this, speed] { RunHandler([this, speed] { SetPlaySpeed(speed); }); });
+    }
 }
 
 // Right click on the drawing, or the menu key anywhere in the window.
@@ -132,7 +170,10 @@ void TMainGraph::contextMenuEvent(QContextMenuEvent* event)
     if (event->reason() == QContextMenuEvent::Mouse && !onDrawing)
         return;
     QMenu menu(this);
-    menu.addActions({RunsAction_, MistakesAction_, SaveAction_, CopyAction_});
+    menu.addActions({RunsAction_, MistakesAction_, SaveAction_, SaveAnimationAction_, CopyAction_});
+    menu.addSeparator();
+    menu.addAction(PlayAction_);
+    menu.addMenu(SpeedMenu_);
     menu.exec(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
                                                           : Ui_->GraphBox->mapToGlobal(Ui_->GraphBox->rect().center()));
 }
@@ -196,6 +237,96 @@ void TMainGraph::SavePictureClick()
         ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
 }
 
+void TMainGraph::SaveAnimationClick()
+{
+    if (!State_.Loaded() || State_.NClusterings == 0)
+        return;
+    Pause();
+    QFileDialog dialog(this, QStringLiteral("Save Animation As"));
+    dialog.setNameFilter(GifFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDefaultSuffix(QStringLiteral("gif"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::string path = QFile::encodeName(dialog.selectedFiles().value(0)).toStdString();
+    QProgressDialog progress(QStringLiteral("Drawing the clusterings..."), QStringLiteral("Cancel"), 0,
+                             State_.NClusterings, this);
+    progress.setWindowTitle(QStringLiteral("Save Animation As"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    TAnimation animation;
+    animation.Marks = Marks();
+    animation.RowFor = [this](int32_t index) { return MatchedRow(index); };
+    // A copy: measures that come in while the frames are drawn replace the runs window's.
+    std::optional<TMistakeReference> mistakesAgainst;
+    if (const TMistakeReference* reference = Runs_->MistakeReference())
+        mistakesAgainst = *reference;
+    animation.MistakesAgainst = mistakesAgainst ? &*mistakesAgainst : nullptr;
+    const std::string error = WriteAnimation(State_, 0, State_.NClusterings - 1, animation, path,
+                                             [&progress](int32_t done, int32_t) {
+                                                 progress.setValue(done);
+                                                 return !progress.wasCanceled();
+                                             });
+    progress.reset();
+    if (!error.empty())
+        ShowMessage("Cannot write " + path + ": " + error);
+}
+
+bool TMainGraph::Playing() const
+{
+    return PlayTimer_->isActive();
+}
+
+int TMainGraph::PlaySpeed() const
+{
+    return Speeds_->checkedAction()->data().toInt();
+}
+
+void TMainGraph::SetPlaySpeed(int stepsPerSecond)
+{
+    for (QAction* item : Speeds_->actions())
+        if (item->data().toInt() == stepsPerSecond)
+            item->setChecked(true);
+    QSettings().setValue(PlaySpeedKey, PlaySpeed());
+    PlayTimer_->setInterval(MillisecondsPerSecond / PlaySpeed());
+}
+
+void TMainGraph::PlayClick()
+{
+    if (Playing()) {
+        Pause();
+        return;
+    }
+    if (!State_.Loaded() || State_.NClusterings < 2)
+        return;
+    if (State_.Current >= State_.NClusterings - 1)
+        RightButClick();  // from the first again
+    PlayTimer_->start(MillisecondsPerSecond / PlaySpeed());
+    PlayAction_->setText(PauseText);
+}
+
+void TMainGraph::Pause()
+{
+    PlayTimer_->stop();
+    PlayAction_->setText(PlayText);
+}
+
+// One step of playing, the way Next steps; it stops on the last clustering.
+void TMainGraph::PlayStep()
+{
+    if (State_.Loaded() && State_.Current < State_.NClusterings - 1)
+        RightButClick();
+    if (!State_.Loaded() || State_.Current >= State_.NClusterings - 1)
+        Pause();
+}
+
+void TMainGraph::StepByHand(void (TMainGraph::*handler)())
+{
+    Pause();
+    (this->*handler)();
+}
+
 void TMainGraph::CopyPictureClick()
 {
     if (Ui_->Graph->Showing())
@@ -235,6 +366,7 @@ std::optional<QString> TMainGraph::ChooseFile()
 
 void TMainGraph::OpenClick()
 {
+    Pause();
     const std::optional<QString> chosen = ChooseFile();
     if (chosen)
         OpenFile(*chosen);
@@ -242,6 +374,7 @@ void TMainGraph::OpenClick()
 
 void TMainGraph::OpenFile(const QString& fileName)
 {
+    Pause();
     State_.Current = 0;
     for (QLabel* label : {Ui_->Label1, Ui_->Label2, Ui_->Label3})
         label->hide();
@@ -304,6 +437,8 @@ bool TMainGraph::LoadBinFile(const QString& fileName)
         Runs_->SetFile(State_, fileName);
     SaveAction_->setEnabled(!failed);
     CopyAction_->setEnabled(!failed);
+    SaveAnimationAction_->setEnabled(!failed && State_.NClusterings > 0);
+    PlayAction_->setEnabled(!failed && State_.NClusterings > 1);
     return failed;
 }
 

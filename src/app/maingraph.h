@@ -11,6 +11,9 @@
 #include <optional>
 
 class QAction;
+class QActionGroup;
+class QMenu;
+class QTimer;
 class TGraphImage;
 class TOpenProgress;
 class TRunsWindow;
@@ -51,6 +54,22 @@ public:
     QAction* MistakesAction() const { return MistakesAction_; }
     QAction* SaveAction() const { return SaveAction_; }
     QAction* CopyAction() const { return CopyAction_; }
+
+    // Playing (Space, or Play / Pause in the drawing's menu) steps forward as Next does at the
+    // chosen speed until the last clustering, and stops there; a play started on the last
+    // clustering begins at the first. Stepping by hand, choosing a run or opening a file pauses it.
+    void PlayClick();
+    void Pause();
+    bool Playing() const;
+    // Steps a second; the choice (one of PlaySpeeds) is kept in the settings.
+    int PlaySpeed() const;
+    void SetPlaySpeed(int stepsPerSecond);
+    QAction* PlayAction() const { return PlayAction_; }
+    QMenu* SpeedMenu() const { return SpeedMenu_; }
+    // Every clustering of the loaded file as one looping GIF, drawn as the drawing shows it,
+    // with progress and a way to stop; written whole or not at all.
+    void SaveAnimationClick();
+    QAction* SaveAnimationAction() const { return SaveAnimationAction_; }
     // Shows run (0-based) as stepping to it would.
     void ShowRun(int32_t run);
     // Opens fileName as Open does once the dialog has given it: the file given on the command
@@ -83,6 +102,10 @@ private:
     void FormClose();
     TMarks Marks() const;
     void AddActions();
+    void AddPlayActions();
+    void PlayStep();
+    // A step or an open by the user: playing stops first.
+    void StepByHand(void (TMainGraph::*handler)());
     // The cluster numbers the drawing shows for index: its own, or aligned to the runs window's
     // reference when colours are matched; empty for the row itself.
     std::vector<uint8_t> MatchedRow(int32_t index) const;
@@ -96,5 +119,10 @@ private:
     QAction* MistakesAction_;
     QAction* SaveAction_;
     QAction* CopyAction_;
+    QAction* PlayAction_;
+    QAction* SaveAnimationAction_;
+    QMenu* SpeedMenu_;
+    QActionGroup* Speeds_;
+    QTimer* PlayTimer_;
     bool Placed_ = false;
 };

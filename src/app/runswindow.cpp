@@ -192,10 +192,11 @@ void TRunsWindow::UpdateReference()
     if (UseTruth()) {
         Reference_ = Truth_->Labels;
     } else {
-        const std::span<const uint8_t> row = State_.Row(Summary_->ReferenceRun - 1);
+        const std::span<const uint8_t> row = State_.Row(*Summary_->ReferenceRun - 1);
         Reference_.assign(row.begin(), row.end());
     }
-    MistakeReference_.emplace(std::span<const TGraphPoint>(State_.Points.data(), Reference_.size()), Reference_);
+    MistakeReference_.emplace(std::span<const TGraphPoint>(State_.Points.data(), Reference_.size()), Reference_,
+                              UseTruth() ? std::span<const int64_t>(Truth_->Names) : std::span<const int64_t>());
 }
 
 void TRunsWindow::ShowTotals()
@@ -207,15 +208,19 @@ void TRunsWindow::ShowTotals()
     if (!Summary_)
         return;
     const TSummary& s = *Summary_;
+    if (s.Rows.empty()) {
+        Ui_->Totals->setText(QStringLiteral("0 runs."));  // no best run, no means
+        return;
+    }
     Ui_->Totals->setText(QStringLiteral("%1 runs, %2 distinct solutions. Best SSE %3, found in %4 of them. "
                                         "Mean CI %5; CI = 0 in %6 % of the runs (against %7).")
                              .arg(s.Rows.size())
                              .arg(s.Groups)
-                             .arg(s.BestSse, 0, 'f', SsePlaces)
-                             .arg(s.BestFound)
-                             .arg(s.MeanCi, 0, 'f', 3)
-                             .arg(100 * s.SuccessRate, 0, 'f', 1)
-                             .arg(UseTruth() ? QStringLiteral("the truth") : QStringLiteral("run %1").arg(s.ReferenceRun)));
+                             .arg(*s.BestSse, 0, 'f', SsePlaces)
+                             .arg(*s.BestFound)
+                             .arg(*s.MeanCi, 0, 'f', 3)
+                             .arg(100 * *s.SuccessRate, 0, 'f', 1)
+                             .arg(UseTruth() ? QStringLiteral("the truth") : QStringLiteral("run %1").arg(*s.ReferenceRun)));
 }
 
 bool TRunsWindow::UseTruth() const
@@ -251,7 +256,7 @@ void TRunsWindow::ShowMarked(int32_t run, const TMistakes* mistakes)
     }
     Ui_->Marked->setText(QStringLiteral("Run %1 against %2: %3 missing, %4 crowded")
                              .arg(run + 1)
-                             .arg(UseTruth() ? QStringLiteral("the truth") : QStringLiteral("run %1").arg(Summary_->ReferenceRun))
+                             .arg(UseTruth() ? QStringLiteral("the truth") : QStringLiteral("run %1").arg(*Summary_->ReferenceRun))
                              .arg(mistakes->Missing.size())
                              .arg(mistakes->Crowded.size()));
 }
@@ -293,7 +298,7 @@ void TRunsWindow::TruthClick()
     TReference truth;
     truth.Kind = TReference::Truth;
     std::string error = in ? "" : "cannot be read";
-    if (in && ParseLabels(in, static_cast<std::size_t>(State_.NPoints), truth.Labels, error))
+    if (in && ParseLabels(in, static_cast<std::size_t>(State_.NPoints), truth.Labels, error, &truth.Names))
         error.clear();
     if (!error.empty()) {
         QMessageBox box(QMessageBox::NoIcon, ApplicationTitle,

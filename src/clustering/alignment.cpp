@@ -3,7 +3,6 @@
 #include "atomicfile.h"
 #include "measures.h"
 #include "parallel.h"
-#include "summary.h"
 
 #include <algorithm>
 
@@ -148,23 +147,11 @@ std::vector<uint8_t> AlignToReference(std::span<const uint8_t> row, std::span<co
     return out;
 }
 
-int32_t BestRunBySse(const TViewerState& state)
-{
-    if (!state.Loaded() || state.NClusterings <= 0)
-        return -1;
-    const TPackedPoints points(std::span(state.Points.data(), static_cast<std::size_t>(state.NPoints)));
-    std::vector<double> sse(static_cast<std::size_t>(state.NClusterings));
-    ParallelFor(state.NClusterings, [&](int64_t begin, int64_t end) {
-        for (int64_t m = begin; m < end; ++m)
-            sse[static_cast<std::size_t>(m)] = TClusterSums(points, state.Row(static_cast<int32_t>(m))).Sse();
-    });
-    return static_cast<int32_t>(std::min_element(sse.begin(), sse.end()) - sse.begin());
-}
-
 std::string WriteAlignedFile(const std::string& path, std::span<const uint8_t> head, const TViewerState& state,
                              std::span<const uint8_t> reference, const std::function<void(int64_t, int64_t)>& progress)
 {
     constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+    constexpr int64_t AlignChunk = 16;  // rows a worker takes at a time
     TAtomicFile out(path);
     const uint32_t m = static_cast<uint32_t>(state.NClusterings);
     const uint8_t count[4] = {static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8), static_cast<uint8_t>(m >> 16),
@@ -175,16 +162,17 @@ std::string WriteAlignedFile(const std::string& path, std::span<const uint8_t> h
     const int32_t rowsPerBlock =
         static_cast<int32_t>(std::max<std::size_t>(1, BlockBytes / std::max<std::size_t>(1, rowLength)));
     std::vector<uint8_t> block(static_cast<std::size_t>(rowsPerBlock) * rowLength);
-    const TAligner aligner(reference);
+    const TSharing sharing{.Chunk = AlignChunk};
+    std::vector<TAligner> aligners(static_cast<std::size_t>(sharing.Workers), TAligner(reference));  // one per worker
     for (int32_t first = 0; written && first < state.NClusterings; first += rowsPerBlock) {
         if (progress)
             progress(first, state.NClusterings);
         const int32_t rows = std::min(rowsPerBlock, state.NClusterings - first);
-        ParallelFor(rows, [&, first](int64_t begin, int64_t end) {
-            TAligner mine = aligner;
+        ParallelFor(rows, sharing, [&, first](int worker, int64_t begin, int64_t end) {
             for (int64_t r = begin; r < end; ++r)
-                mine.Align(state.Row(first + static_cast<int32_t>(r)),
-                           std::span(block).subspan(static_cast<std::size_t>(r) * rowLength, rowLength));
+                aligners[static_cast<std::size_t>(worker)].Align(
+                    state.Row(first + static_cast<int32_t>(r)),
+                    std::span(block).subspan(static_cast<std::size_t>(r) * rowLength, rowLength));
         });
         written = out.Write(block.data(), static_cast<std::size_t>(rows) * rowLength);
     }
@@ -195,20 +183,17 @@ std::string WriteAlignedFile(const std::string& path, std::span<const uint8_t> h
     return out.Error();
 }
 
-void AlignToBestRun(std::vector<TKMeansRun>& runs)
+void AlignToBestRun(std::vector<std::vector<uint8_t>>& rows, std::size_t best)
 {
-    if (runs.empty())
-        return;
-    std::size_t best = 0;
-    for (std::size_t r = 1; r < runs.size(); ++r)
-        if (runs[r].Sse < runs[best].Sse)
-            best = r;
-    TAligner aligner(runs[best].Labels);
-    std::vector<uint8_t> aligned;
-    for (std::size_t r = 0; r < runs.size(); ++r)
-        if (r != best) {
-            aligned.resize(runs[r].Labels.size());
-            aligner.Align(runs[r].Labels, aligned);
-            runs[r].Labels.swap(aligned);
-        }
+    const TAligner aligner(rows[best]);
+    ParallelFor(static_cast<int64_t>(rows.size()), {.Chunk = 64}, [&](int, int64_t begin, int64_t end) {
+        TAligner mine = aligner;
+        std::vector<uint8_t> aligned;
+        for (auto r = static_cast<std::size_t>(begin); r < static_cast<std::size_t>(end); ++r)
+            if (r != best) {
+                aligned.resize(rows[r].size());
+                mine.Align(rows[r], aligned);
+                rows[r].swap(aligned);
+            }
+    });
 }

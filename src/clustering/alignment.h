@@ -40,13 +40,8 @@ private:
 // point counts can reach, and the column each row is assigned to (the Hungarian method, O(n^3)).
 int64_t MaximumAssignment(const std::vector<int32_t>& overlap, int n, std::vector<int>& columnOfRow);
 
-// Every run renumbered to match the best one (lowest Sse, ties to the lowest index), whose numbers
-// stay as they are.
-void AlignToBestRun(std::vector<TKMeansRun>& runs);
-
-// The run with the lowest SSE of the drawn points, ties to the lowest number (0-based), or -1
-// when there are no runs. Spread over the cores.
-int32_t BestRunBySse(const TViewerState& state);
+// Every row renumbered to match row best, whose numbers stay as they are.
+void AlignToBestRun(std::vector<std::vector<uint8_t>>& rows, std::size_t best);
 
 // Writes a clustering file of the given head (N and the points, as the source file stores them)
 // and every run of state aligned to reference, whole or not at all (TAtomicFile); progress(done,

@@ -319,17 +319,6 @@ uint64_t RunSeed(uint64_t seed, uint64_t run)
     return SplitMix(SplitMix(seed) ^ (run * 0xD1B54A32D192ED03ull));
 }
 
-double Sse(std::span<const TPointF> points, std::span<const uint8_t> labels)
-{
-    std::vector<int> counts;
-    const int k = labels.empty() ? 0 : *std::max_element(labels.begin(), labels.end()) + 1;
-    const std::vector<TPointF> centers = Means(points, labels, k, counts);
-    double sse = 0;
-    for (std::size_t j = 0; j < points.size(); ++j)
-        sse += Distance2(points[j], centers[labels[j]]);
-    return sse;
-}
-
 TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations,
                      TLloyd lloyd)
 {
@@ -345,7 +334,6 @@ TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_
     else
         BoundedLloyd(points, k, centers, run, maxIterations);
     Renumber(run.Labels);
-    run.Sse = Sse(points, run.Labels);
     return run;
 }
 
@@ -368,4 +356,22 @@ std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side, double 
         points[static_cast<std::size_t>(j)] = {center.x + sigma * random.Normal(), center.y + sigma * random.Normal()};
     }
     return points;
+}
+
+std::vector<TPointF> StartOfRun(std::span<const TPointF> points, int k, TInit init, uint64_t seed,
+                                std::vector<uint8_t>& labels)
+{
+    if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > points.size())
+        throw std::invalid_argument("k must be between 1 and min(256, number of points)");
+    TRandom random(seed);
+    labels.assign(points.size(), 0);
+    return StartCenters(points, k, init, random, labels);
+}
+
+void LloydIteration(std::span<const TPointF> points, std::vector<TPointF>& centers, std::vector<uint8_t>& labels)
+{
+    TKMeansRun run;
+    run.Labels.swap(labels);
+    PlainLloyd(points, static_cast<int>(centers.size()), centers, run, 1);
+    labels.swap(run.Labels);
 }

@@ -16,7 +16,6 @@ enum class TInit {
 
 struct TKMeansRun {
     std::vector<uint8_t> Labels;  // renumbered from 0 in order of first appearance
-    double Sse = 0;               // within-cluster sum of squared distances
     int Iterations = 0;
 };
 
@@ -57,4 +56,14 @@ TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_
 // `side`, each blob with standard deviation sigma; point j belongs to blob j mod k.
 std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side = 600, double sigma = 12);
 
-double Sse(std::span<const TPointF> points, std::span<const uint8_t> labels);
+// What a trace of one run is made of. StartOfRun is the start RunKMeans makes from seed: the
+// start centers, and labels the assignment before the first iteration (the random partition for
+// TInit::Partition, all 0 otherwise). LloydIteration is one of TLloyd::Plain's iterations:
+// each point to its nearest center, the centers to their clusters' means, an empty cluster
+// filled. From there the centers are always the means of labels, so an iteration that leaves
+// labels as they were leaves the whole run as it was: RunKMeans's labels (before their
+// renumbering) are those after the iterations up to the first that changes nothing, or after
+// maxIterations.
+std::vector<TPointF> StartOfRun(std::span<const TPointF> points, int k, TInit init, uint64_t seed,
+                                std::vector<uint8_t>& labels);
+void LloydIteration(std::span<const TPointF> points, std::vector<TPointF>& centers, std::vector<uint8_t>& labels);

@@ -115,14 +115,32 @@ TClusterSums::TClusterSums(std::span<const TGraphPoint> points, std::span<const 
 {
 }
 
-double TClusterSums::Sse() const
+double ClusteringSse(const TClusterSums& sums, std::span<const uint8_t> appearance)
 {
     double means = 0;
-    for (std::size_t c = 0; c < MaxClusterNumbers; ++c)
-        if (Count[c] > 0)
-            means += (static_cast<double>(X[c] * X[c]) + static_cast<double>(Y[c] * Y[c])) /
-                     static_cast<double>(Count[c]);
-    return static_cast<double>(Squares) - means;
+    for (const uint8_t number : appearance) {
+        means += (static_cast<double>(sums.X[number] * sums.X[number]) +
+                  static_cast<double>(sums.Y[number] * sums.Y[number])) /
+                 static_cast<double>(sums.Count[number]);
+    }
+    return static_cast<double>(sums.Squares) - means;
+}
+
+double ClusteringSse(const TPackedPoints& points, std::span<const uint8_t> row)
+{
+    // The sums tell how many clusters there are, so the scan for their order stops at the first
+    // point of the last.
+    const TClusterSums sums(points, row);
+    const auto clusters = std::count_if(sums.Count.begin(), sums.Count.end(), [](int32_t n) { return n > 0; });
+    std::array<uint8_t, MaxClusterNumbers> appearance;
+    std::array<bool, MaxClusterNumbers> seen{};
+    std::ptrdiff_t found = 0;
+    for (std::size_t j = 0; found < clusters; ++j)
+        if (!seen[row[j]]) {
+            seen[row[j]] = true;
+            appearance[static_cast<std::size_t>(found++)] = row[j];
+        }
+    return ClusteringSse(sums, std::span(appearance).first(static_cast<std::size_t>(found)));
 }
 
 TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row, const TDenseLabels& dense)
@@ -144,7 +162,7 @@ TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_
         stats.X[c] = static_cast<double>(sums.X[number]) / static_cast<double>(sums.Count[number]);
         stats.Y[c] = static_cast<double>(sums.Y[number]) / static_cast<double>(sums.Count[number]);
     }
-    stats.Sse = sums.Sse();
+    stats.Sse = ClusteringSse(sums, std::span(dense.Number).first(k));
     return stats;
 }
 

@@ -53,10 +53,16 @@ struct TClusterSums {
     // row holds one cluster number for each of the packed points.
     TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row);
     TClusterSums(std::span<const TGraphPoint> points, std::span<const uint8_t> row);
-    // Sum of squared distances to the cluster means: the sum of squares less, per cluster in
-    // order of the numbers, the square of the sum over the count.
-    double Sse() const;
 };
+
+// The SSE: the within-cluster sum of squared distances of the points to their cluster means, as
+// the sum of squares less, per cluster, the squares of its sums over its count. The clusters'
+// terms are added in the order of appearance, the row's cluster numbers in order of first
+// appearance (TDenseLabels::Number), so that not even the last bit depends on how the row
+// numbers its clusters.
+double ClusteringSse(const TClusterSums& sums, std::span<const uint8_t> appearance);
+// The same straight from the points and the row.
+double ClusteringSse(const TPackedPoints& points, std::span<const uint8_t> row);
 
 // Size and centroid (mean of the drawn points, in double precision) of every cluster, by dense
 // label, and the SSE.

@@ -28,13 +28,14 @@ std::vector<double> SquaredDistancesByCluster(std::span<const TGraphPoint> point
 
 } // namespace
 
-TMistakeReference::TMistakeReference(std::span<const TGraphPoint> points, std::span<const uint8_t> row)
+TMistakeReference::TMistakeReference(std::span<const TGraphPoint> points, std::span<const uint8_t> row,
+                                     std::span<const int64_t> names)
     : Dense(row), Stats(ClusterStatsOf(points, row, Dense))
 {
     const std::size_t k = static_cast<std::size_t>(Dense.Clusters);
     Numbers.resize(k);
     for (std::size_t c = 0; c < k; ++c)
-        Numbers[c] = Dense.Number[c];
+        Numbers[c] = names.empty() ? Dense.Number[c] : names[Dense.Number[c]];
     std::vector<std::size_t> first;
     std::vector<double> distances = SquaredDistancesByCluster(points, row, Dense, Stats, first);
     Reach.resize(k);

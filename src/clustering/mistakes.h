@@ -20,14 +20,15 @@ inline constexpr double ReachShare = 0.9;
 struct TMistakeReference {
     TDenseLabels Dense;
     TClusterStats Stats;
-    // The reference's own number for each cluster: its cluster number in the row unless the
-    // caller gives the numbers the user knows it by (a truth file's own labels).
+    // The reference's own number for each cluster: its cluster number c in the row, or names[c]
+    // when names are given (a truth file's own labels, TReference::Names).
     std::vector<int64_t> Numbers;
     // The distance from the centroid within which ReachShare of the cluster's points lie: the
     // nearest-rank quantile, the ceil(ReachShare * n)-th smallest of its n distances.
     std::vector<double> Reach;
 
-    TMistakeReference(std::span<const TGraphPoint> points, std::span<const uint8_t> row);
+    TMistakeReference(std::span<const TGraphPoint> points, std::span<const uint8_t> row,
+                      std::span<const int64_t> names = {});
 };
 
 struct TMistake {

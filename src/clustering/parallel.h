@@ -1,29 +1,41 @@
 #pragma once
 
-// Splitting independent work over the machine's cores.
+// Sharing independent work among the machine's cores.
 
-#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <thread>
-#include <vector>
 
-// The number of cores work is spread over.
-inline int64_t Cores()
-{
-    return std::max<int64_t>(1, std::thread::hardware_concurrency());
-}
+// The number of cores work is shared among.
+int Cores();
 
-// Calls work(begin, end) on consecutive slices of 0 .. count, one slice per core (the calling
-// thread takes the first), and returns when all are done. work must be safe to run side by side
-// on different slices.
-template <typename TWork> void ParallelFor(int64_t count, TWork&& work)
-{
-    const int64_t threads = std::clamp<int64_t>(Cores(), 1, std::max<int64_t>(1, count));
-    std::vector<std::thread> helpers;
-    const auto slice = [&](int64_t t) { return count * t / threads; };
-    for (int64_t t = 1; t < threads; ++t)
-        helpers.emplace_back([&, t] { work(slice(t), slice(t + 1)); });
-    work(slice(0), slice(1));
-    for (std::thread& helper : helpers)
-        helper.join();
-}
+// How a loop's work is shared: in chunks of this many items, among at most this many workers.
+struct TSharing {
+    int64_t Chunk = 1;
+    int Workers = Cores();
+};
+
+// work(worker, begin, end) is called for one chunk of items [begin, end).
+using TChunkWork = std::function<void(int worker, int64_t begin, int64_t end)>;
+
+// Calls work for consecutive chunks of 0 .. count, each chunk taken by whichever worker is free
+// (so that a worker held up by the rest of the machine does not hold up the others), and returns
+// when every chunk is done. Worker 0 is the calling thread; the others are threads started for
+// the call and numbered from 1, fewer when there are fewer chunks. work must be safe to run side
+// by side on different chunks. Every thread is joined on every path: when a thread cannot be
+// started, the workers that did start share the work (the calling thread alone when none did);
+// when work throws, no worker takes another chunk and, once all are joined, the first exception
+// is thrown again.
+void ParallelFor(int64_t count, const TSharing& sharing, const TChunkWork& work);
+
+namespace parallel_detail {
+
+// Starts a thread running body, or throws as std::thread's constructor does. A test may give one
+// that fails.
+using TThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+std::thread StartThread(std::function<void()> body);
+
+void ParallelFor(int64_t count, const TSharing& sharing, const TChunkWork& work, const TThreadStarter& start);
+
+} // namespace parallel_detail

@@ -33,8 +33,7 @@ struct TGroup {
 };
 
 // Work is handed to the cores in chunks of this many items, taken in turn by whichever core is
-// free, so that a core held up by the rest of the machine does not hold up the others. Progress
-// is reported by the calling thread alone, about every ProgressStep items.
+// free. Progress is reported by the calling thread alone, about every ProgressStep items.
 constexpr int64_t Chunk = 16;
 constexpr int64_t ProgressStep = 1024;
 
@@ -51,22 +50,18 @@ struct TWork {
     // work(begin, end) over 0 .. count on every core, a chunk at a time; false when cancelled.
     template <typename TFunction> bool ForAll(const char* stage, int64_t count, TFunction&& work) const
     {
-        std::atomic<int64_t> next{0}, done{0};
+        std::atomic<int64_t> done{0};
+        int64_t reported = 0;  // by the calling thread only
         if (Options.Progress)
             Options.Progress(stage, 0, count);
-        ParallelFor(Cores(), [&](int64_t core, int64_t) {
-            int64_t reported = 0;
-            while (!Cancelled()) {
-                const int64_t first = next.fetch_add(Chunk, std::memory_order_relaxed);
-                if (first >= count)
-                    return;
-                const int64_t last = std::min(count, first + Chunk);
-                work(first, last);
-                const int64_t now = done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
-                if (core == 0 && Options.Progress && now - reported >= ProgressStep) {
-                    Options.Progress(stage, now, count);
-                    reported = now;
-                }
+        ParallelFor(count, {.Chunk = Chunk}, [&](int worker, int64_t begin, int64_t end) {
+            if (Cancelled())
+                return;
+            work(begin, end);
+            const int64_t now = done.fetch_add(end - begin, std::memory_order_relaxed) + (end - begin);
+            if (worker == 0 && Options.Progress && now - reported >= ProgressStep) {
+                Options.Progress(stage, now, count);
+                reported = now;
             }
         });
         if (Cancelled())
@@ -143,14 +138,13 @@ bool GroupRuns(TWork& work)
     });
 }
 
-int32_t BestRun(const TWork& work)
+// The best run from the groups' SSEs: every run of a group has its group's SSE to the last bit.
+int32_t BestRunOfGroups(const TWork& work)
 {
-    int32_t best = 0;
-    for (int32_t m = 1; m < work.State.NClusterings; ++m)
-        if (work.Groups[static_cast<std::size_t>(work.GroupOf[static_cast<std::size_t>(m)])].Sse <
-            work.Groups[static_cast<std::size_t>(work.GroupOf[static_cast<std::size_t>(best)])].Sse)
-            best = m;
-    return best;
+    std::vector<double> sses(work.GroupOf.size());
+    for (std::size_t m = 0; m < sses.size(); ++m)
+        sses[m] = work.Groups[static_cast<std::size_t>(work.GroupOf[m])].Sse;
+    return BestRun(sses);
 }
 
 std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& reference, int32_t bestRun)
@@ -167,6 +161,10 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
         if (reference.Labels.size() != work.Points.size())
             throw std::invalid_argument(std::to_string(reference.Labels.size()) + " labels for " +
                                         std::to_string(work.Points.size()) + " points");
+        if (!reference.Names.empty() && std::any_of(reference.Labels.begin(), reference.Labels.end(), [&](uint8_t c) {
+                return c >= reference.Names.size();
+            }))
+            throw std::invalid_argument("a cluster number without its label");
         return reference.Labels;
     }
     return {};
@@ -247,13 +245,14 @@ bool MeasurePairs(const TWork& work, TSummary& summary)
         sum += sameGroup(key) ? 1.0 : ari[static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin())];
     }
     summary.Pairs = static_cast<int64_t>(pairs.size());
-    summary.PairwiseAri = pairs.empty() ? 0 : sum / static_cast<double>(pairs.size());
+    if (!pairs.empty())
+        summary.PairwiseAri = sum / static_cast<double>(pairs.size());
     return true;
 }
 
-void Totals(const TWork& work, TSummary& summary, std::span<const uint8_t> reference, const TDenseLabels& referenceDense,
-            const TClusterStats& referenceStats)
+void Totals(const TWork& work, TSummary& summary, const TMistakeReference& referenceClusters)
 {
+    const TDenseLabels& referenceDense = referenceClusters.Dense;
     const int32_t runs = work.State.NClusterings;
     double ciSum = 0, ariSum = 0;
     int perfect = 0;
@@ -269,28 +268,42 @@ void Totals(const TWork& work, TSummary& summary, std::span<const uint8_t> refer
     summary.MeanAri = ariSum / runs;
     summary.SuccessRate = static_cast<double>(perfect) / runs;
 
-    // Reference clusters in order of their numbers, each with its mean best Jaccard over the runs.
-    std::array<int, MaxClusterNumbers> numberOf{};
-    for (const uint8_t label : reference)
-        numberOf[referenceDense.Map[label]] = label;
+    // Reference clusters in order of their numbers (or of their labels in the truth file), each
+    // with its mean best Jaccard over the runs.
+    const auto shown = [&](std::size_t i) { return referenceClusters.Numbers[i]; };
     std::vector<double> jaccardSum(static_cast<std::size_t>(referenceDense.Clusters), 0);
     for (const TGroup& group : work.Groups)
         for (std::size_t i = 0; i < jaccardSum.size(); ++i)
             jaccardSum[i] += group.Runs * group.Jaccard[i];
-    std::map<int, TClusterStability> byNumber;
+    std::map<int64_t, TClusterStability> byShown;
     for (std::size_t i = 0; i < jaccardSum.size(); ++i) {
         const double stability = jaccardSum[i] / runs;
-        byNumber[numberOf[i]] = {numberOf[i], referenceStats.Sizes[i], stability, StabilityVerdict(stability)};
+        byShown[shown(i)] = {shown(i), referenceClusters.Stats.Sizes[i], stability, StabilityVerdict(stability)};
     }
-    for (const auto& [number, cluster] : byNumber)
+    for (const auto& [label, cluster] : byShown)
         summary.Stability.push_back(cluster);
 }
 
 } // namespace
 
-double ClusteringSse(std::span<const TGraphPoint> points, std::span<const uint8_t> row)
+std::vector<double> RunSses(const TViewerState& state)
 {
-    return TClusterSums(points, row).Sse();
+    if (!state.Loaded())
+        return {};
+    const TPackedPoints points(std::span(state.Points.data(), static_cast<std::size_t>(state.NPoints)));
+    std::vector<double> sses(static_cast<std::size_t>(state.NClusterings));
+    ParallelFor(state.NClusterings, {.Chunk = Chunk}, [&](int, int64_t begin, int64_t end) {
+        for (int64_t m = begin; m < end; ++m)
+            sses[static_cast<std::size_t>(m)] = ClusteringSse(points, state.Row(static_cast<int32_t>(m)));
+    });
+    return sses;
+}
+
+int32_t BestRun(std::span<const double> sses)
+{
+    if (sses.empty())
+        return -1;
+    return static_cast<int32_t>(std::min_element(sses.begin(), sses.end()) - sses.begin());
 }
 
 const char* StabilityVerdict(double stability)
@@ -325,7 +338,7 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
     if (runs == 0)
         return summary;
 
-    const int32_t best = BestRun(work);
+    const int32_t best = BestRunOfGroups(work);
     const TGroup& bestGroup = work.Groups[static_cast<std::size_t>(work.GroupOf[static_cast<std::size_t>(best)])];
     summary.BestRun = best + 1;
     summary.BestSse = bestGroup.Sse;
@@ -333,12 +346,12 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
     summary.BestFound = bestGroup.Runs;
 
     const std::span<const uint8_t> reference = ReferenceRow(work, options.Reference, best);
-    summary.ReferenceRun = options.Reference.Kind == TReference::Truth ? 0
-                           : options.Reference.Kind == TReference::NamedRun ? options.Reference.Run
-                                                                       : summary.BestRun;
-    const TMistakeReference referenceClusters(points, reference);
-    const TDenseLabels& referenceDense = referenceClusters.Dense;
-    const TClusterStats& referenceStats = referenceClusters.Stats;
+    if (options.Reference.Kind != TReference::Truth)
+        summary.ReferenceRun = options.Reference.Kind == TReference::NamedRun ? options.Reference.Run : best + 1;
+    const TMistakeReference referenceClusters(points, reference,
+                                              options.Reference.Kind == TReference::Truth
+                                                  ? std::span<const int64_t>(options.Reference.Names)
+                                                  : std::span<const int64_t>());
     if (!MeasureGroups(work, reference, referenceClusters)) {
         summary.Cancelled = true;
         return summary;
@@ -350,7 +363,7 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
         summary.Rows.push_back({.Number = m + 1, .Clusters = group.Dense.Clusters, .Sse = group.Sse, .Group = g + 1,
                                 .Ci = group.Ci, .Ari = group.Ari, .Mistakes = group.Mistakes});
     }
-    Totals(work, summary, reference, referenceDense, referenceStats);
+    Totals(work, summary, referenceClusters);
     if (!MeasurePairs(work, summary))
         summary.Cancelled = true;
     return summary;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,33 +32,37 @@ struct TReference {
     TKind Kind = BestRun;
     int32_t Run = 0;              // Kind == NamedRun: 1-based
     std::vector<uint8_t> Labels;  // Kind == Truth: one cluster number per point
+    // Kind == Truth: the truth file's label of each cluster number (Names[c] for number c) when
+    // its labels were renumbered; empty when they are the numbers.
+    std::vector<int64_t> Names;
 };
 
 struct TClusterStability {
-    int Cluster = 0;          // the reference's cluster number
+    int64_t Cluster = 0;      // the reference's cluster number, or its label in the truth file
     int32_t Points = 0;
     double Stability = 0;     // mean over the runs of the best Jaccard similarity
     const char* Verdict = "";
 };
 
+// A figure that does not exist (a mean over no runs, the best of none) is left empty.
 struct TSummary {
     std::vector<TClusteringFigures> Rows;
     int Groups = 0;
-    double BestSse = 0;
-    int32_t BestRun = 0;  // 1-based: lowest SSE, ties to the lowest number
-    int BestGroup = 0;
-    int BestFound = 0;    // runs in the best group
+    std::optional<double> BestSse;
+    std::optional<int32_t> BestRun;  // 1-based: lowest SSE, ties to the lowest number
+    std::optional<int> BestGroup;
+    std::optional<int> BestFound;    // runs in the best group
 
     TReference::TKind ReferenceKind = TReference::BestRun;
-    int32_t ReferenceRun = 0;  // 1-based; 0 for a truth
+    std::optional<int32_t> ReferenceRun;  // 1-based; empty for a truth
     std::vector<TClusterStability> Stability;
-    double MeanCi = 0;
-    double SuccessRate = 0;         // share of runs with CI = 0
-    std::vector<int> CiHistogram;   // [c]: runs with CI = c
-    double MeanAri = 0;             // against the reference
-    double PairwiseAri = 0;         // mean over pairs of runs
+    std::optional<double> MeanCi;
+    std::optional<double> SuccessRate;   // share of runs with CI = 0
+    std::vector<int> CiHistogram;        // [c]: runs with CI = c
+    std::optional<double> MeanAri;       // against the reference
+    std::optional<double> PairwiseAri;   // mean over pairs of runs; empty with fewer than two runs
     int64_t Pairs = 0;
-    bool PairsSampled = false;      // a fixed, seeded sample instead of all pairs
+    bool PairsSampled = false;           // a fixed, seeded sample instead of all pairs
     bool Cancelled = false;
 };
 
@@ -74,8 +79,12 @@ struct TSummaryOptions {
     const std::atomic<bool>* Cancel = nullptr;
 };
 
-// Within-cluster sum of squared distances of the points to their cluster means.
-double ClusteringSse(std::span<const TGraphPoint> points, std::span<const uint8_t> row);
+// Every run's SSE (ClusteringSse) over the drawn points, spread over the cores.
+std::vector<double> RunSses(const TViewerState& state);
+
+// The best run: the lowest SSE, ties to the lowest run number. Counted from 0; -1 when there are
+// no runs.
+int32_t BestRun(std::span<const double> sses);
 
 // "dissolved" (0.5 or below), "unstable" (below 0.6), "doubtful" (below 0.75), "stable"
 // (below 0.85), "highly stable".

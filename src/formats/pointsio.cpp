@@ -130,7 +130,8 @@ bool IsDashes(const std::string& line)
 
 } // namespace
 
-bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labels, std::string& error)
+bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labels, std::string& error,
+                 std::vector<int64_t>* names)
 {
     std::vector<int64_t> values;
     std::vector<int> lines;
@@ -140,6 +141,17 @@ bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labe
     if (ClusterNumbersOfLabels(values, labels) < count) {
         error = TooManyDistinct();
         return false;
+    }
+    if (names) {
+        names->clear();
+        const bool renumbered = !std::equal(values.begin(), values.end(), labels.begin(), labels.end(),
+                                            [](int64_t value, uint8_t number) { return value == number; });
+        if (renumbered)
+            for (std::size_t j = 0; j < count; ++j) {
+                if (names->size() <= labels[j])
+                    names->resize(labels[j] + std::size_t{1});
+                (*names)[labels[j]] = values[j];
+            }
     }
     return true;
 }

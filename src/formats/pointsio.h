@@ -29,9 +29,12 @@ bool HoldsAsPixel(double value);
 // A ground truth: one integer label per line for the points in file order. Empty lines and lines
 // starting with '#' are skipped. The labels become cluster numbers: as they are when all lie in
 // 0 to 255, else renumbered from 0 in order of first appearance; more than 256 distinct labels
-// cannot be cluster numbers. Returns false with error set to "line N: ..." on a bad line, a label
-// too many, or too few labels (the line after the last).
-bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labels, std::string& error);
+// cannot be cluster numbers. names, when given, receives the file's label of each cluster number
+// (names[c] for number c) when they were renumbered, and is left empty when the labels are the
+// numbers. Returns false with error set to "line N: ..." on a bad line, a label too many, or too
+// few labels (the line after the last).
+bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labels, std::string& error,
+                 std::vector<int64_t>* names = nullptr);
 
 // A partition file of the clustering benchmark sets (".pa"): an optional header ending in a line
 // of dashes, then one label per line for the points in order, clusters counted from 1. Label L

@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "canvas.h"
+#include "gifwriter.h"
 #include "mistakemap.h"
 #include "recording.h"
 #include "svg.h"
@@ -65,4 +66,30 @@ std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks
     TCanvas canvas;
     draw(canvas);
     return WriteImage(CanvasImage(canvas), path, format);
+}
+
+std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
+                           const std::string& path, const std::function<bool(int32_t, int32_t)>& progress)
+{
+    TGifWriter gif(path, GraphWidth, GraphHeight);
+    if (!gif.Error().empty())
+        return gif.Error();
+    TCanvas canvas;
+    const int32_t total = last - first + 1;
+    for (int32_t m = first; m <= last; ++m) {
+        if (progress && !progress(m - first, total))
+            return {};
+        std::string caption;
+        const std::vector<uint8_t> matched = animation.RowFor ? animation.RowFor(m) : std::vector<uint8_t>();
+        ShowClusteringAs(state, canvas, m, matched.empty() ? state.Row(m) : std::span<const uint8_t>(matched),
+                         animation.Marks, caption);
+        if (animation.MistakesAgainst)
+            DrawMistakes(state, m, *animation.MistakesAgainst, canvas);
+        const int delayMs = m == last ? std::max(animation.DelayMs, LastFrameHoldMs) : animation.DelayMs;
+        const std::span<const uint32_t> pixels(canvas.Bits(), static_cast<std::size_t>(GraphWidth) * GraphHeight);
+        if (!gif.AddFrame(pixels, delayMs / FrameDelayStepMs))
+            return gif.FrameRefused() ? "clustering " + std::to_string(m + 1) + ": " + gif.Error() : gif.Error();
+    }
+    gif.Commit();
+    return gif.Error();
 }

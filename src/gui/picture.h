@@ -11,8 +11,10 @@
 #include <QList>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 class TCanvas;
 
@@ -38,3 +40,26 @@ std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks
                          const TMistakeReference* mistakesAgainst = nullptr);
 // An image already drawn, in an image format.
 std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format);
+
+inline constexpr int DefaultFrameDelayMs = 200;
+inline constexpr int LastFrameHoldMs = 2000;
+// GIF delays count hundredths of a second.
+inline constexpr int FrameDelayStepMs = 10;
+
+// How an animation is drawn besides its clusterings: the marks, each frame's delay (a multiple of
+// FrameDelayStepMs), optionally the cluster numbers to draw for a clustering in place of its
+// own row (the viewer's matched colours), and the reference whose mistakes are marked, if any.
+struct TAnimation {
+    TMarks Marks;
+    int DelayMs = DefaultFrameDelayMs;
+    std::function<std::vector<uint8_t>(int32_t index)> RowFor;
+    const TMistakeReference* MistakesAgainst = nullptr;
+};
+
+// Draws clusterings first to last (inclusive) as one looping GIF, each frame the bitmap that
+// WritePicture writes as PNG, pixel for pixel; the last frame is held LastFrameHoldMs (or the
+// delay, when longer). progress(done, total) is called before each frame and returns false to
+// stop: then nothing is written and the result is empty. The file is written whole or not at
+// all; returns the reason when it cannot be written, else "".
+std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
+                           const std::string& path, const std::function<bool(int32_t, int32_t)>& progress = {});

@@ -5,6 +5,7 @@
 #include "recording.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -21,13 +22,34 @@ std::string Printf(const char* format, auto... values)
     return text;
 }
 
+// What stands for a figure that does not exist: a mean over no runs, the best of none.
+constexpr const char* NotAvailable = "n/a";
+constexpr const char* JsonNull = "null";
+
+// The figure in printf's format, or n/a.
+template <typename T> std::string Figure(const char* format, const std::optional<T>& value)
+{
+    return value ? Printf(format, *value) : NotAvailable;
+}
+
+// The figure to its last digit, or what stands for a missing one.
+std::string ExactFigure(const std::optional<double>& value, const char* missing = NotAvailable)
+{
+    return value ? Exact(*value) : missing;
+}
+
+std::string JsonWhole(const auto& value)
+{
+    return value ? std::to_string(*value) : JsonNull;
+}
+
 std::string ReferenceText(const TSummary& summary)
 {
     switch (summary.ReferenceKind) {
     case TReference::BestRun:
-        return "best run " + std::to_string(summary.ReferenceRun) + " (lowest SSE)";
+        return "best run " + Figure("%d", summary.ReferenceRun) + " (lowest SSE)";
     case TReference::NamedRun:
-        return "run " + std::to_string(summary.ReferenceRun);
+        return "run " + Figure("%d", summary.ReferenceRun);
     case TReference::Truth:
         return "the ground truth";
     }
@@ -60,14 +82,22 @@ std::string Text(const TSummary& summary)
         out += "\ncluster stability (mean Jaccard with the best-matching cluster of each run):\n"
                "   cluster    points  stability  verdict\n";
         for (const TClusterStability& cluster : summary.Stability)
-            out += Printf("%10d  %8d   %8.6f  %s\n", cluster.Cluster, cluster.Points, cluster.Stability, cluster.Verdict);
+            out += Printf("%10lld  %8d   %8.6f  %s\n", static_cast<long long>(cluster.Cluster), cluster.Points,
+                          cluster.Stability, cluster.Verdict);
     }
-    out += Printf("\ndistinct solutions: %d\nbest SSE: %.3f (group %d)\nbest found in: %d of %d runs\n",
-                  summary.Groups, summary.BestSse, summary.BestGroup, summary.BestFound, runs);
-    out += Printf("mean CI: %.3f\nsuccess rate (CI = 0): %.1f %%\n", summary.MeanCi, 100 * summary.SuccessRate);
+    out += Printf("\ndistinct solutions: %d\n", summary.Groups);
+    if (summary.BestRun)
+        out += Printf("best SSE: %.3f (group %d)\nbest found in: %d of %d runs\n", *summary.BestSse,
+                      *summary.BestGroup, *summary.BestFound, runs);
+    else
+        out += std::string("best SSE: ") + NotAvailable + "\nbest found in: " + NotAvailable + "\n";
+    const std::optional<double> successPercent =
+        summary.SuccessRate ? std::optional(100 * *summary.SuccessRate) : std::nullopt;
+    out += "mean CI: " + Figure("%.3f", summary.MeanCi) + "\nsuccess rate (CI = 0): " +
+           Figure("%.1f %%", successPercent) + "\n";
     out += "CI histogram (CI: runs): " + Histogram(summary, ": ", ", ") + "\n";
-    out += Printf("mean ARI against the reference: %.6f\n", summary.MeanAri);
-    out += Printf("mean ARI between runs: %.6f", summary.PairwiseAri) + " (" + PairsText(summary) + ")\n";
+    out += "mean ARI against the reference: " + Figure("%.6f", summary.MeanAri) + "\n";
+    out += "mean ARI between runs: " + Figure("%.6f", summary.PairwiseAri) + " (" + PairsText(summary) + ")\n";
     return out;
 }
 
@@ -79,14 +109,15 @@ std::string Csv(const TSummary& summary)
     const int runs = static_cast<int>(summary.Rows.size());
     out += "# reference," + ReferenceText(summary) + "\n";
     for (const TClusterStability& cluster : summary.Stability)
-        out += Printf("# cluster stability,%d,%d,", cluster.Cluster, cluster.Points) + Exact(cluster.Stability) + "," +
+        out += Printf("# cluster stability,%lld,%d,", static_cast<long long>(cluster.Cluster), cluster.Points) + Exact(cluster.Stability) + "," +
                cluster.Verdict + "\n";
-    out += Printf("# distinct solutions,%d\n# best sse,%.3f\n# best found,%d of %d\n", summary.Groups, summary.BestSse,
-                  summary.BestFound, runs);
-    out += "# mean ci," + Exact(summary.MeanCi) + "\n# success rate," + Exact(summary.SuccessRate) + "\n";
+    out += Printf("# distinct solutions,%d\n", summary.Groups);
+    out += "# best sse," + Figure("%.3f", summary.BestSse) + "\n# best found," +
+           (summary.BestFound ? Printf("%d of %d", *summary.BestFound, runs) : NotAvailable) + "\n";
+    out += "# mean ci," + ExactFigure(summary.MeanCi) + "\n# success rate," + ExactFigure(summary.SuccessRate) + "\n";
     out += "# ci histogram," + Histogram(summary, ":", ",") + "\n";
-    out += "# mean ari," + Exact(summary.MeanAri) + "\n";
-    out += "# mean ari between runs," + Exact(summary.PairwiseAri) + "," + PairsText(summary) + "\n";
+    out += "# mean ari," + ExactFigure(summary.MeanAri) + "\n";
+    out += "# mean ari between runs," + ExactFigure(summary.PairwiseAri) + "," + PairsText(summary) + "\n";
     return out;
 }
 
@@ -108,7 +139,7 @@ std::string Json(const TSummary& summary)
     const char* kinds[] = {"best run", "run", "truth"};
     std::string out = "{\n  \"reference\": {\"kind\": \"" + std::string(kinds[summary.ReferenceKind]) + "\"";
     if (summary.ReferenceKind != TReference::Truth)
-        out += ", \"run\": " + std::to_string(summary.ReferenceRun);
+        out += ", \"run\": " + JsonWhole(summary.ReferenceRun);
     out += "},\n  \"runs\": [";
     for (std::size_t i = 0; i < summary.Rows.size(); ++i) {
         const TClusteringFigures& row = summary.Rows[i];
@@ -128,11 +159,13 @@ std::string Json(const TSummary& summary)
     for (std::size_t c = 0; c < summary.CiHistogram.size(); ++c)
         histogram += (c ? ", " : "") + std::to_string(summary.CiHistogram[c]);
     out += "\n  ],\n  \"totals\": {\"runs\": " + std::to_string(summary.Rows.size()) +
-           ", \"distinct_solutions\": " + std::to_string(summary.Groups) + ", \"best_sse\": " + Exact(summary.BestSse) +
-           ", \"best_run\": " + std::to_string(summary.BestRun) + ", \"best_group\": " + std::to_string(summary.BestGroup) +
-           ", \"best_found\": " + std::to_string(summary.BestFound) + ", \"mean_ci\": " + Exact(summary.MeanCi) +
-           ", \"success_rate\": " + Exact(summary.SuccessRate) + ", \"ci_histogram\": [" + histogram +
-           "], \"mean_ari\": " + Exact(summary.MeanAri) + ", \"pairwise_ari\": " + Exact(summary.PairwiseAri) +
+           ", \"distinct_solutions\": " + std::to_string(summary.Groups) +
+           ", \"best_sse\": " + ExactFigure(summary.BestSse, JsonNull) + ", \"best_run\": " + JsonWhole(summary.BestRun) +
+           ", \"best_group\": " + JsonWhole(summary.BestGroup) + ", \"best_found\": " + JsonWhole(summary.BestFound) +
+           ", \"mean_ci\": " + ExactFigure(summary.MeanCi, JsonNull) +
+           ", \"success_rate\": " + ExactFigure(summary.SuccessRate, JsonNull) + ", \"ci_histogram\": [" + histogram +
+           "], \"mean_ari\": " + ExactFigure(summary.MeanAri, JsonNull) +
+           ", \"pairwise_ari\": " + ExactFigure(summary.PairwiseAri, JsonNull) +
            ", \"pairs\": " + std::to_string(summary.Pairs) +
            ", \"pairs_sampled\": " + (summary.PairsSampled ? "true" : "false") + "}\n}\n";
     return out;

@@ -74,7 +74,7 @@ std::vector<uint8_t> Reference(const TToolCommandLine& tool, const TViewerState&
         const std::span<const uint8_t> row = state.Row(o.ReferenceRun - 1);
         return {row.begin(), row.end()};
     }
-    const std::span<const uint8_t> row = state.Row(std::max(0, BestRunBySse(state)));
+    const std::span<const uint8_t> row = state.Row(BestRun(RunSses(state)));
     return {row.begin(), row.end()};
 }
 

@@ -2,29 +2,31 @@
 
 #include "atomicfile.h"
 #include "kmeans.h"
+#include "parallel.h"
 #include "pointsio.h"
 #include "toolsupport.h"
+#include "trace.h"
 #include "viewerstate.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
-
 
 namespace {
 
 const char* const Usage =
     "tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S]) -k K --runs M\n"
     "                       [--init random|kmeans++|partition] [--seed S] [--threads T] [--sort sse]\n"
-    "                       [--fit | --no-fit] [--align best|none] [--truth-out LABELS] -o OUT.bin";
+    "                       [--fit | --no-fit] [--align best|none] [--truth-out LABELS] -o OUT.bin\n"
+    "       tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S]) -k K --trace RUN\n"
+    "                       [--init ...] [--seed S] [--fit | --no-fit] [--align best|none] -o TRACE.bin";
 const char* const Description =
-    "Runs k-means M times from independent starts and writes every result to a clustering file.";
+    "Runs k-means M times from independent starts and writes every result to a clustering file;\n"
+    "with --trace, writes the iterations of one run instead.";
 const char* const Epilogue = "Exit codes: 0 done, 1 bad usage, 2 bad input, 3 cannot write.\n";
 
 struct TOptions {
@@ -40,6 +42,7 @@ struct TOptions {
     uint64_t Seed = 1;
     int Threads = 0;
     TRunsOutput Made;
+    int Trace = 0;  // the run traced, from 1; 0 for a normal generation
 };
 
 void AddOptions(TToolCommandLine& tool)
@@ -61,6 +64,9 @@ void AddOptions(TToolCommandLine& tool)
     AddRunsOutputOptions(tool, "each run numbers its clusters in order of first appearance.");
     valued("truth-out", "With --blobs: write the generating labels, one per line for the points in order (what "
                         "tremalux-render --truth reads).", "LABELS");
+    valued("trace", "Instead of every run's result: the iterations of run RUN (from 1, the run of row RUN of the "
+                    "normal file with the same options), one clustering each: the assignment to the start "
+                    "centers, then one after each update of the centers, the last the run's result.", "RUN");
     valued("o", "The clustering file to write.", "OUT.bin");
 }
 
@@ -109,8 +115,15 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         tool.UsageError("--blobs needs --points");
     if (o.K == 0)
         tool.UsageError("-k is missing");
-    if (o.Runs == 0)
+    if (tool.IsSet("trace")) {
+        o.Trace = static_cast<int>(tool.Number("trace", "the run traced", 1, MaxClusterings));
+        if (o.Runs && o.Trace > o.Runs)
+            tool.UsageError("--trace " + std::to_string(o.Trace) + " is outside the " + std::to_string(o.Runs) + " runs");
+        if (o.Made.SortBySse)
+            tool.UsageError("--trace and --sort do not go together: a trace's rows are in the order of the iterations");
+    } else if (o.Runs == 0) {
         tool.UsageError("--runs is missing");
+    }
     if (o.Output.empty())
         tool.UsageError("no output given (-o)");
     o.TruthOut = tool.FileName("truth-out");
@@ -154,6 +167,38 @@ void WriteTruth(const TToolCommandLine& tool, const TOptions& o)
         tool.Fail(ExitWrite, "cannot write " + o.TruthOut + ": " + error);
 }
 
+// The runs' rows, renumbered in order of first appearance, on the given number of threads; each
+// run's seed comes from its number, so the result does not depend on the threads.
+std::vector<std::vector<uint8_t>> RunAll(const TOptions& o, const std::vector<TPointF>& points)
+{
+    std::vector<std::vector<uint8_t>> rows(static_cast<std::size_t>(o.Runs));
+    std::atomic<int> done{0};
+    ShowProgress("runs", 0, o.Runs);
+    ParallelFor(o.Runs, {.Chunk = 1, .Workers = o.Threads ? o.Threads : Cores()}, [&](int worker, int64_t begin, int64_t end) {
+        for (int64_t r = begin; r < end; ++r) {
+            const std::size_t run = static_cast<std::size_t>(r);
+            rows[run] = RunKMeans(points, o.K, o.Init, RunSeed(o.Seed, static_cast<uint64_t>(r))).Labels;
+        }
+        const int now = done += static_cast<int>(end - begin);
+        if (worker == 0)
+            ShowProgress("runs", now, o.Runs);
+    });
+    ShowProgress("runs", o.Runs, o.Runs);
+    return rows;
+}
+
+// The iterations of one run, aligned to its result unless --align none keeps the centers' numbers.
+void Trace(const TToolCommandLine& tool, const TOptions& o, const std::vector<TPointF>& points)
+{
+    std::vector<std::vector<uint8_t>> rows =
+        TraceKMeans(points, o.K, o.Init, RunSeed(o.Seed, static_cast<uint64_t>(o.Trace - 1)));
+    if (o.Made.Align)
+        AlignToLastRow(rows);
+    const std::string error = WriteBinFile(o.Output, points, rows);
+    if (!error.empty())
+        tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + error);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -162,29 +207,15 @@ int main(int argc, char* argv[])
     TToolCommandLine tool("tremalux-kmeans", Usage, Description, Epilogue);
     const TOptions o = Parse(tool, argc, argv);
     const std::vector<TPointF> points = LoadPoints(tool, o);
-
-    std::vector<TKMeansRun> runs(static_cast<std::size_t>(o.Runs));
-    std::atomic<int> next{0}, done{0};
-    const int threads = std::min(o.Runs, o.Threads ? o.Threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&] {
-            for (int r; (r = next++) < o.Runs;) {
-                runs[static_cast<std::size_t>(r)] = RunKMeans(points, o.K, o.Init, RunSeed(o.Seed, static_cast<uint64_t>(r)));
-                ++done;
-            }
-        });
-    if (Interactive()) {
-        for (int d; (d = done) < o.Runs;) {
-            ShowProgress("runs", d, o.Runs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ShowProgress("runs", o.Runs, o.Runs);
+    if (o.Trace) {
+        Trace(tool, o, points);
+        if (!o.TruthOut.empty())
+            WriteTruth(tool, o);
+        return ExitOk;
     }
-    for (std::thread& worker : workers)
-        worker.join();
 
-    WriteRunsOrExit(tool, o.Output, points, runs, o.Made);
+    std::vector<std::vector<uint8_t>> rows = RunAll(o, points);
+    WriteRunsOrExit(tool, o.Output, points, rows, o.Made);
     if (!o.TruthOut.empty())
         WriteTruth(tool, o);
     return ExitOk;

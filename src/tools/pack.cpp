@@ -121,12 +121,6 @@ int main(int argc, char* argv[])
     const std::vector<TPointF> points = LoadPoints(tool, o);
     std::vector<std::vector<uint8_t>> rows = LoadRuns(tool, o, points.size());
 
-    std::vector<TKMeansRun> runs(rows.size());
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        runs[r].Sse = Sse(points, rows[r]);
-        runs[r].Labels = std::move(rows[r]);
-        ShowProgress("measuring", static_cast<int64_t>(r + 1), static_cast<int64_t>(runs.size()));
-    }
-    WriteRunsOrExit(tool, o.Output, points, runs, o.Made);
+    WriteRunsOrExit(tool, o.Output, points, rows, o.Made);
     return ExitOk;
 }

@@ -1,6 +1,7 @@
 // tremalux-render: the viewer's pictures as files, and figures on how unstable the runs were.
 
 #include "atomicfile.h"
+#include "gifwriter.h"
 #include "mistakemap.h"
 #include "picture.h"
 #include "renderer.h"
@@ -29,6 +30,7 @@ const char* const Usage =
     "tremalux-render FILE.bin [-i N] [--marks LIST] -o OUT.png|OUT.svg|OUT.jpg|...\n"
     "       tremalux-render FILE.bin --all [--format FORMAT] [--marks LIST] -o DIR/\n"
     "       tremalux-render FILE.bin --sheet COLSxROWS [-i A-B] [--marks LIST] -o OUT.png\n"
+    "       tremalux-render FILE.bin --animate OUT.gif [-i A-B] [--delay MS] [--marks LIST]\n"
     "       tremalux-render FILE.bin --summary [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]";
 const char* const Description = "Draws clusterings of a clustering file exactly as the viewer shows them.";
 
@@ -46,6 +48,8 @@ struct TOptions {
     int32_t ReferenceRun = 0;
     int Columns = 0;
     int Rows = 0;
+    std::string Animation;
+    int DelayMs = DefaultFrameDelayMs;
 };
 
 std::string FormatList()
@@ -110,7 +114,7 @@ void AddOptions(TToolCommandLine& tool)
 {
     tool.AddPositional("FILE.bin", "The clustering file.");
     tool.Add({QStringLiteral("i"), QStringLiteral("Clustering N, counted from 1 as the viewer's title does "
-                                                  "(default 1); with --sheet, a range A-B."),
+                                                  "(default 1); with --sheet and --animate, a range A-B."),
               QStringLiteral("N")});
     tool.Add({QStringLiteral("marks"),
               QStringLiteral("points,lines,centers,hull,mistakes in any combination, or none (default all but "
@@ -122,6 +126,14 @@ void AddOptions(TToolCommandLine& tool)
               QStringLiteral("FORMAT")});
     tool.Add({QStringLiteral("sheet"), QStringLiteral("A contact sheet of COLS x ROWS labelled thumbnails."),
               QStringLiteral("COLSxROWS")});
+    tool.Add({QStringLiteral("animate"),
+              QStringLiteral("The clusterings (all, or -i A-B) as one looping GIF, each frame the picture -i N "
+                             "writes as PNG, the last held 2 s."),
+              QStringLiteral("OUT.gif")});
+    tool.Add({QStringLiteral("delay"),
+              QStringLiteral("With --animate: each frame's time in milliseconds, a multiple of 10 (default 200); "
+                             "the last frame shows 2 s, or this when longer."),
+              QStringLiteral("MS")});
     tool.Add({QStringLiteral("summary"),
               QStringLiteral("Per clustering: clusters, SSE, solution group, centroid index (CI) and adjusted Rand "
                              "index (ARI) against the reference; the stability of the reference's clusters; then "
@@ -206,8 +218,23 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
         options.Rows = ParsePositive(tool, grid.substr(x + 1), "sheet rows");
         RefuseSheetBeyondAnImage(tool, options, grid);
     }
-    if ((options.All ? 1 : 0) + (options.Columns ? 1 : 0) + (options.Summary ? 1 : 0) > 1)
-        tool.UsageError("--all, --sheet and --summary do not go together");
+    options.Animation = tool.FileName("animate");
+    if (tool.IsSet("delay")) {
+        if (!tool.IsSet("animate"))
+            tool.UsageError("--delay goes with --animate");
+        options.DelayMs = static_cast<int>(tool.Number("delay", "the delay", FrameDelayStepMs, MaxGifDelay * FrameDelayStepMs));
+        if (options.DelayMs % FrameDelayStepMs != 0)
+            tool.UsageError("the delay must be a multiple of 10 ms (GIF counts hundredths of a second), not " +
+                            tool.Text("delay"));
+    }
+    if ((options.All ? 1 : 0) + (options.Columns ? 1 : 0) + (options.Summary ? 1 : 0) + (tool.IsSet("animate") ? 1 : 0) > 1)
+        tool.UsageError("--all, --sheet, --animate and --summary do not go together");
+    if (tool.IsSet("animate")) {
+        if (tool.IsSet("o"))
+            tool.UsageError("--animate names its own output; -o does not go with it");
+        tool.RefuseSameFile(options.Animation, "--animate", options.File, "the clustering file");
+        return options;
+    }
     if (!options.Summary && options.Output.empty())
         tool.UsageError("no output given (-o)");
     tool.RefuseSameFile(options.Output, "-o", options.File, "the clustering file");
@@ -308,9 +335,9 @@ std::optional<TMistakeReference> MistakeReferenceOf(const TToolCommandLine& tool
     const TReference reference = ReferenceOf(tool, state, options);
     const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
     if (reference.Kind == TReference::Truth)
-        return TMistakeReference(points, reference.Labels);
-    const int32_t run = reference.Kind == TReference::NamedRun ? reference.Run : Summarise(state).BestRun;
-    return TMistakeReference(points, state.Row(run - 1));
+        return TMistakeReference(points, reference.Labels, reference.Names);
+    const int32_t run = reference.Kind == TReference::NamedRun ? reference.Run - 1 : BestRun(RunSses(state));
+    return TMistakeReference(points, state.Row(run));
 }
 
 void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
@@ -352,6 +379,27 @@ void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& opti
     }
 }
 
+void Animate(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
+             const TMistakeReference* mistakesAgainst)
+{
+    if (state.NClusterings == 0)
+        tool.Fail(ExitUsage, options.File + " holds no clusterings");
+    int32_t first = 0;
+    int32_t last = state.NClusterings - 1;
+    if (options.Index)
+        std::tie(first, last) = ParseRange(tool, *options.Index, state.NClusterings);
+    TAnimation animation;
+    animation.Marks = options.Marks;
+    animation.DelayMs = options.DelayMs;
+    animation.MistakesAgainst = mistakesAgainst;
+    const std::string error =
+        WriteAnimation(state, first, last, animation, options.Animation, [](int32_t done, int32_t total) {
+            ShowProgress("drawing", done, total);
+            return true;
+        });
+    WriteOrExit(tool, options.Animation, error);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -377,6 +425,8 @@ int main(int argc, char* argv[])
         Sheet(tool, state, options, mistakesAgainst);
     } else if (options.All) {
         All(tool, state, options, mistakesAgainst);
+    } else if (!options.Animation.empty()) {
+        Animate(tool, state, options, mistakesAgainst);
     } else {
         if (state.NClusterings == 0)
             tool.Fail(ExitUsage, options.File + " holds no clusterings");

@@ -2,11 +2,15 @@
 
 #include "alignment.h"
 #include "atomicfile.h"
+#include "binfile.h"
+#include "measures.h"
+#include "parallel.h"
 #include "pointsio.h"
 
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -248,21 +252,22 @@ TReference ReadTruthOrExit(const TToolCommandLine& tool, const std::string& path
     TReference truth;
     truth.Kind = TReference::Truth;
     std::string error;
-    if (!ParseLabels(in, static_cast<std::size_t>(count), truth.Labels, error))
+    if (!ParseLabels(in, static_cast<std::size_t>(count), truth.Labels, error, &truth.Names))
         tool.Fail(ExitInput, path + ": " + error);
     return truth;
 }
 
 void AddRunsOutputOptions(TToolCommandLine& tool, const char* alignNone)
 {
-    tool.Add({QStringLiteral("sort"), QStringLiteral("sse: runs in order of their SSE, best first (default: run order)."),
+    tool.Add({QStringLiteral("sort"), QStringLiteral("sse: runs in order of their SSE (of the drawn points, as the summary shows it), best first "
+                             "(default: run order)."),
               QStringLiteral("sse")});
     tool.Add({QStringLiteral("fit"),
               QStringLiteral("Map the points into the 600 x 600 field, one scale for both axes, y upwards (default).")});
     tool.Add({QStringLiteral("no-fit"), QStringLiteral("Take the coordinates as pixels of the field (y downwards).")});
     tool.Add({QStringLiteral("align"),
-              QStringLiteral("best: renumber every run's clusters to match the best run's (lowest SSE, ties to the "
-                             "lowest run number), so that clusters found alike keep their colors (default); none: ") +
+              QStringLiteral("best: renumber every run's clusters to match the best run's (lowest SSE of the drawn "
+                             "points, ties to the lowest run number), so that clusters found alike keep their colors (default); none: ") +
                   QString::fromUtf8(alignNone),
               QStringLiteral("best|none")});
 }
@@ -296,19 +301,44 @@ std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit)
     return points;
 }
 
-void WriteRunsOrExit(const TToolCommandLine& tool, const std::string& path, const std::vector<TPointF>& points,
-                     std::vector<TKMeansRun>& runs, const TRunsOutput& output)
+std::vector<TGraphPoint> DrawnPointsOrExit(const TToolCommandLine& tool, const std::vector<TPointF>& points)
 {
-    if (output.Align)
-        AlignToBestRun(runs);
-    std::vector<std::size_t> order(runs.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    if (output.SortBySse)
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return runs[a].Sse < runs[b].Sse; });
-    std::vector<std::vector<uint8_t>> rows;
-    rows.reserve(runs.size());
-    for (const std::size_t r : order)
-        rows.push_back(std::move(runs[r].Labels));
+    std::vector<TGraphPoint> drawn(points.size());
+    for (std::size_t j = 0; j < points.size(); ++j)
+        if (!CoordinateToPixel(static_cast<float>(points[j].x), drawn[j].x) ||
+            !CoordinateToPixel(static_cast<float>(points[j].y), drawn[j].y))
+            tool.Fail(ExitInput, "point " + std::to_string(j + 1) + " has a coordinate beyond what the viewer can draw");
+    return drawn;
+}
+
+void WriteRunsOrExit(const TToolCommandLine& tool, const std::string& path, const std::vector<TPointF>& points,
+                     std::vector<std::vector<uint8_t>>& rows, const TRunsOutput& output)
+{
+    // The best run and the order by SSE as the viewer and the other tools will see the written file.
+    const TPackedPoints drawn(DrawnPointsOrExit(tool, points));
+    std::vector<double> sses(rows.size());
+    const auto total = static_cast<int64_t>(rows.size());
+    std::atomic<int64_t> done{0};
+    ParallelFor(total, {.Chunk = 16}, [&](int worker, int64_t begin, int64_t end) {
+        for (auto r = static_cast<std::size_t>(begin); r < static_cast<std::size_t>(end); ++r)
+            sses[r] = ClusteringSse(drawn, rows[r]);
+        const int64_t now = done += end - begin;
+        if (worker == 0)
+            ShowProgress("measuring", now, total);
+    });
+    ShowProgress("measuring", total, total);
+    if (output.Align && !rows.empty())
+        AlignToBestRun(rows, static_cast<std::size_t>(BestRun(sses)));
+    if (output.SortBySse) {
+        std::vector<std::size_t> order(rows.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sses[a] < sses[b]; });
+        std::vector<std::vector<uint8_t>> sorted;
+        sorted.reserve(rows.size());
+        for (const std::size_t r : order)
+            sorted.push_back(std::move(rows[r]));
+        rows.swap(sorted);
+    }
     const std::string error = WriteBinFile(path, points, rows);
     if (!error.empty())
         tool.Fail(ExitWrite, "cannot write " + path + ": " + error);

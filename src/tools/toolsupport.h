@@ -125,7 +125,12 @@ TRunsOutput ParseRunsOutputOptions(const TToolCommandLine& tool);
 // so that the runs are measured on what the viewer will draw.
 std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit);
 
-// Aligns the runs to the best one (lowest Sse) when asked, orders them by Sse, best first and
-// ties in their order, when asked, and writes the clustering file; exits with 3 when it cannot.
+// The points as the written file's reader will draw them: each 32-bit float truncated toward zero,
+// its low 16 bits kept; exits with 2 naming a point the viewer could not draw.
+std::vector<TGraphPoint> DrawnPointsOrExit(const TToolCommandLine& tool, const std::vector<TPointF>& points);
+
+// With the SSE of the drawn points (ClusteringSse, as the summary has it): aligns the rows to the
+// best run (BestRun) when asked, orders them by SSE, best first and ties in their order, when
+// asked, and writes the clustering file; exits with 3 when it cannot.
 void WriteRunsOrExit(const TToolCommandLine& tool, const std::string& path, const std::vector<TPointF>& points,
-                     std::vector<TKMeansRun>& runs, const TRunsOutput& output);
+                     std::vector<std::vector<uint8_t>>& rows, const TRunsOutput& output);

@@ -110,10 +110,24 @@ private slots:
         const QString totals = Part<QLabel>(*window.RunsWindow(), "Totals")->text();
         QVERIFY2(totals.startsWith(QStringLiteral("30 runs, %1 distinct solutions. Best SSE %2, found in %3 of them. Mean CI %4")
                                        .arg(expected.Groups)
-                                       .arg(expected.BestSse, 0, 'f', 3)
-                                       .arg(expected.BestFound)
-                                       .arg(expected.MeanCi, 0, 'f', 3)),
+                                       .arg(*expected.BestSse, 0, 'f', 3)
+                                       .arg(*expected.BestFound)
+                                       .arg(*expected.MeanCi, 0, 'f', 3)),
                  qPrintable(totals));
+    }
+
+    // A file of no runs has no best run and no means: the totals invent none.
+    void totalsOfAFileWithoutRuns()
+    {
+        TBinFixture fixture;
+        fixture.Points = {{10, 10}, {20, 10}};
+        TMainGraph window;
+        window.show();
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(Dir.Write("norows.bin", fixture.Bytes()))));
+        window.RunsClick();
+        QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+        QCOMPARE(Part<QLabel>(*window.RunsWindow(), "Totals")->text(), QStringLiteral("0 runs."));
+        QCOMPARE(Table(window)->model()->rowCount(), 0);
     }
 
     void everyColumnSortsAsNumbers()
@@ -222,7 +236,7 @@ private slots:
             ShowClusteringAs(state, canvas, index, labels, {}, caption);
             return CanvasImage(canvas).copy();
         };
-        const int32_t reference = window.RunsWindow()->Summary()->ReferenceRun - 1;
+        const int32_t reference = *window.RunsWindow()->Summary()->ReferenceRun - 1;
         const std::vector<uint8_t> best(state.Row(reference).begin(), state.Row(reference).end());
         window.ShowRun(4);
         QCOMPARE(window.Graph()->Image(), drawn(4, state.Row(4)));
@@ -258,7 +272,7 @@ private slots:
         const TSummary& summary = *window.RunsWindow()->Summary();
         TViewerState state = window.State();
         const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
-        const TMistakeReference reference(points, state.Row(summary.ReferenceRun - 1));
+        const TMistakeReference reference(points, state.Row(*summary.ReferenceRun - 1));
         const auto drawn = [&](int32_t index, bool marked) {
             TCanvas canvas;
             std::string caption;
@@ -279,7 +293,7 @@ private slots:
             const TMistakes& mistakes = summary.Rows[static_cast<std::size_t>(index)].Mistakes;
             return QStringLiteral("Run %1 against run %2: %3 missing, %4 crowded")
                 .arg(index + 1)
-                .arg(summary.ReferenceRun)
+                .arg(*summary.ReferenceRun)
                 .arg(mistakes.Missing.size())
                 .arg(mistakes.Crowded.size());
         };

@@ -3,6 +3,7 @@
 #include "art.h"
 #include "binfixture.h"
 #include "exceptiondisplay.h"
+#include "gifread.h"
 #include "graphimage.h"
 #include "maingraph.h"
 #include "runsmodel.h"
@@ -21,7 +22,10 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QSettings>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -68,6 +72,35 @@ QImage CoreDrawing(const std::string& path, int32_t index, const TMarks& marks)
     return CanvasImage(canvas).copy();
 }
 
+std::vector<uint32_t> Rgb(const QImage& image)
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            pixels.push_back(image.pixel(x, y) & 0xFFFFFFu);
+    return pixels;
+}
+
+// The run the runs window's table has chosen (0-based), or -1.
+int32_t ChosenRun(TMainGraph& window)
+{
+    const QModelIndex index = Part<QTableView>(*window.RunsWindow(), "Table")->currentIndex();
+    return index.isValid() ? index.data(TRunsModel::SortRole).toInt() - 1 : -1;
+}
+
+// Keys go to the active window only.
+bool ShowActive(TMainGraph& window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+QTimer* PlayTimer(TMainGraph& window)
+{
+    return window.findChild<QTimer*>(QStringLiteral("PlayTimer"));
+}
+
 
 } // namespace
 
@@ -94,6 +127,22 @@ private:
             QTest::keyClick(name, Qt::Key_Return);
         });
         QTest::mouseClick(Part<QPushButton>(window, "Open"), Qt::LeftButton);
+    }
+
+    // Save Animation As... from the menu, the name typed in its dialog; beforeAccept sees the
+    // dialog first.
+    void SaveAnimationThroughDialog(TMainGraph& window, const std::string& path,
+                                    const std::function<void(QFileDialog*)>& beforeAccept)
+    {
+        WhenModal([path, beforeAccept](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            beforeAccept(dialog);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->setText(QString::fromStdString(path));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        window.SaveAnimationAction()->trigger();
     }
 
 private slots:
@@ -739,6 +788,247 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("picture differs after step %1").arg(step)));
         }
         QVERIFY(selected > 20);
+    }
+
+    // Space plays at the chosen speed through the stepping path of Next (caption and the runs
+    // window's row follow every step) and stops on the last clustering without wrapping.
+    void playStepsToTheLastAndStops()
+    {
+        const std::string path = WriteGrid("play.bin", 20, 6, 3);
+        TMainGraph window;
+                QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+        window.ShowClustering(0);
+        QVERIFY(ShowActive(window));
+        window.SetPlaySpeed(10);
+        QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+        QStringList captions;
+        QList<int32_t> chosen;
+        connect(&window, &QWidget::windowTitleChanged, this, [&](const QString& caption) { captions << caption; });
+        connect(Part<QTableView>(*window.RunsWindow(), "Table")->selectionModel(), &QItemSelectionModel::currentChanged,
+                this, [&] { chosen << ChosenRun(window); });
+        auto* hull = Part<QCheckBox>(window, "ShowHull");
+        hull->setFocus();  // Space plays; it does not toggle the box that has the focus
+        QTest::keyClick(hull, Qt::Key_Space);
+        QVERIFY(window.Playing());
+        QVERIFY(hull->isChecked());
+        QCOMPARE(window.PlayAction()->text(), QStringLiteral("Pause"));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Playing(), 5000);
+        QStringList expected;
+        for (int i = 2; i <= 6; ++i)
+            expected << QStringLiteral(" K-Means showing ( %1 / 6 )").arg(i);
+        QCOMPARE(captions, expected);
+        QCOMPARE(chosen, QList<int32_t>({1, 2, 3, 4, 5}));
+        QCOMPARE(window.Graph()->Image(), CoreDrawing(path, 5, {}));
+        QTest::qWait(350);  // three more periods: it stays on the last
+        QCOMPARE(window.State().Current, 5);
+        QCOMPARE(window.PlayAction()->text(), QStringLiteral("Play"));
+        // started on the last, it begins at the first
+        QTest::keyClick(&window, Qt::Key_Space);
+        QCOMPARE(window.State().Current, 0);
+        QVERIFY(window.Playing());
+    }
+
+    void handsPausePlaying_data()
+    {
+        QTest::addColumn<QString>("hand");
+        QTest::addColumn<int>("moved");  // what the hand itself steps
+        for (const char* hand : {"Space", "menu"})
+            QTest::newRow(hand) << hand << 0;
+        QTest::newRow("Left key") << "Left key" << -1;
+        QTest::newRow("Right key") << "Right key" << 1;
+        QTest::newRow("Previous") << "LeftBut" << -1;
+        QTest::newRow("Next") << "RightBut" << 1;
+        QTest::newRow("open") << "open" << 0;
+        QTest::newRow("run chosen") << "run chosen" << 0;
+    }
+
+    void handsPausePlaying()
+    {
+        QFETCH(QString, hand);
+        QFETCH(int, moved);
+        const std::string path = WriteGrid("pause.bin", 10, 40, 3);
+        TMainGraph window;
+                QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+        window.ShowClustering(0);
+        QVERIFY(ShowActive(window));
+        window.SetPlaySpeed(10);
+        if (hand == "run chosen")
+            QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+        QTest::keyClick(&window, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(window.State().Current >= 2, 5000);
+        QVERIFY(window.Playing());
+        const int32_t before = window.State().Current;
+        int32_t expected = before + moved;
+        if (hand == "Space")
+            QTest::keyClick(&window, Qt::Key_Space);
+        else if (hand == "menu")
+            window.PlayAction()->trigger();
+        else if (hand == "Left key")
+            QTest::keyClick(&window, Qt::Key_Left);
+        else if (hand == "Right key")
+            QTest::keyClick(&window, Qt::Key_Right);
+        else if (hand == "open")
+            window.OpenFile(QString::fromStdString(path)), expected = 0;
+        else if (hand == "run chosen") {
+            auto* table = Part<QTableView>(*window.RunsWindow(), "Table");
+            table->setCurrentIndex(table->model()->index(30, 0));
+            expected = ChosenRun(window);
+        } else {
+            QTest::mouseClick(Part<QPushButton>(window, hand.toLatin1().constData()), Qt::LeftButton);
+        }
+        QVERIFY(!window.Playing());
+        QCOMPARE(window.PlayAction()->text(), QStringLiteral("Play"));
+        QCOMPARE(window.State().Current, expected);
+        QTest::qWait(350);
+        QCOMPARE(window.State().Current, expected);
+    }
+
+    // The speed is one of the menu's, kept in the settings for the next start, and a change
+    // while playing takes effect at once.
+    void speedIsKeptInTheSettings()
+    {
+        QSettings().remove(QStringLiteral("PlaySpeed"));
+        {
+            TMainGraph window;
+            QCOMPARE(window.PlaySpeed(), 5);
+            QStringList texts;
+            for (QAction* item : window.SpeedMenu()->actions())
+                texts << item->text();
+            QCOMPARE(texts, QStringList({"2 steps a second", "5 steps a second", "10 steps a second"}));
+            window.SpeedMenu()->actions()[0]->trigger();
+            QCOMPARE(window.PlaySpeed(), 2);
+            QVERIFY(!window.SpeedMenu()->actions()[1]->isChecked());
+        }
+        QCOMPARE(QSettings().value(QStringLiteral("PlaySpeed")).toInt(), 2);
+        {
+            const std::string path = WriteGrid("speed.bin", 4, 30, 2);
+            TMainGraph window;
+            QVERIFY(window.SpeedMenu()->actions()[0]->isChecked());
+            QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+            window.ShowClustering(0);
+            window.PlayClick();
+            QCOMPARE(PlayTimer(window)->interval(), 500);
+            window.SpeedMenu()->actions()[2]->trigger();
+            QCOMPARE(PlayTimer(window)->interval(), 100);
+            QVERIFY(window.Playing());
+        }
+        QSettings().setValue(QStringLiteral("PlaySpeed"), 7);  // no speed the menu offers
+        QCOMPARE(TMainGraph().PlaySpeed(), 5);
+        QSettings().remove(QStringLiteral("PlaySpeed"));
+    }
+
+    // Nothing loaded, or a single clustering: nothing to play; no clustering: nothing to animate.
+    void nothingToPlay_data()
+    {
+        QTest::addColumn<int>("rows");  // -1: nothing loaded
+        QTest::newRow("nothing loaded") << -1;
+        QTest::newRow("no clustering") << 0;
+        QTest::newRow("one clustering") << 1;
+    }
+
+    void nothingToPlay()
+    {
+        QFETCH(int, rows);
+        TMainGraph window;
+        if (rows >= 0) {
+            QVERIFY(!window.LoadBinFile(QString::fromStdString(WriteGrid("few.bin", 5, rows, 2))));
+            window.ShowClustering(0);
+        }
+        QVERIFY(ShowActive(window));
+        QVERIFY(!window.PlayAction()->isEnabled());
+        QCOMPARE(window.SaveAnimationAction()->isEnabled(), rows > 0);
+        QTest::keyClick(&window, Qt::Key_Space);
+        window.PlayClick();
+        QVERIFY(!window.Playing());
+        QCOMPARE(window.State().Current, 0);
+    }
+
+    // What is new lives in the drawing's menu; the window itself stays as designed.
+    void drawingsMenuOffersPlayAndAnimation()
+    {
+        TMainGraph window;
+        window.show();
+        QStringList texts;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&texts] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* item : menu->actions())
+                texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
+            menu->close();
+        });
+        poll.start(5);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(300, 300), window.mapToGlobal(QPoint(300, 300)));
+        QApplication::sendEvent(&window, &event);
+        QCOMPARE(texts, QStringList({"Runs...", "Mark Mistakes", "Save Picture As...", "Save Animation As...",
+                                     "Copy Picture", "-", "Play", "Speed"}));
+        QCOMPARE(window.PlayAction()->shortcut(), QKeySequence(Qt::Key_Space));
+        QCOMPARE(window.MistakesAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+        QVERIFY(window.MistakesAction()->isCheckable());
+        QVERIFY(!window.MistakesAction()->isChecked());
+    }
+
+    // Every clustering, drawn with the marks shown, as the GIF the file dialog names (the
+    // suffix added when none is typed).
+    void saveAnimationWritesWhatTheDrawingShows()
+    {
+        const std::string path = WriteGrid("anim.bin", 30, 4, 3);
+        TTempDir out;
+        TMainGraph window;
+        window.show();
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+        window.ShowClustering(0);
+        Part<QCheckBox>(window, "ShowLines")->setChecked(false);
+        QStringList filters;
+        SaveAnimationThroughDialog(window, (out.Path() / "anim").string(), [&filters](QFileDialog* dialog) {
+            filters = dialog->nameFilters();
+        });
+        QCOMPARE(filters, QStringList{"GIF animation (*.gif)"});
+        const TGifRead read = ReadGif((out.Path() / "anim.gif").string());
+        QCOMPARE(QString::fromStdString(read.Error), QString());
+        QCOMPARE(read.Frames.size(), std::size_t{4});
+        TMarks marks;
+        marks.Lines = false;
+        for (int32_t m = 0; m < 4; ++m)
+            QVERIFY2(read.Frames[static_cast<std::size_t>(m)] == Rgb(CoreDrawing(path, m, marks)),
+                     qPrintable(QString::number(m)));
+        QCOMPARE(read.Delays, std::vector<int>({20, 20, 20, 200}));
+        QCOMPARE(read.LoopCount, 0);
+
+        // colours matched to the reference: each frame is the drawing as the window shows it
+        QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+        Part<QCheckBox>(*window.RunsWindow(), "MatchColors")->setChecked(true);
+        SaveAnimationThroughDialog(window, (out.Path() / "matched.gif").string(), [](QFileDialog*) {});
+        const TGifRead matched = ReadGif((out.Path() / "matched.gif").string());
+        QCOMPARE(matched.Frames.size(), std::size_t{4});
+        for (int32_t m = 0; m < 4; ++m) {
+            window.ShowRun(m);
+            QVERIFY2(matched.Frames[static_cast<std::size_t>(m)] == Rgb(window.Graph()->Image()),
+                     qPrintable(QString::number(m)));
+        }
+        QVERIFY(matched.Frames[1] != read.Frames[1]);  // the rows number their clusters apart
+    }
+
+    void cancelledAnimationWritesNothing()
+    {
+        const std::string path = WriteGrid("long.bin", 4, 400, 2);
+        TTempDir out;
+        TMainGraph window;
+        window.show();
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+        window.ShowClustering(0);
+        bool cancelled = false;
+        SaveAnimationThroughDialog(window, (out.Path() / "long.gif").string(), [&cancelled](QFileDialog*) {
+            WhenModal([&cancelled](QWidget* progress) {
+                if (auto* dialog = qobject_cast<QProgressDialog*>(progress)) {
+                    dialog->cancel();
+                    cancelled = true;
+                }
+            });
+        });
+        QVERIFY(cancelled);
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(out.Path()), {}), 0);
     }
 
     void closeReleasesTheClusterings()

@@ -2,7 +2,9 @@
 
 #include "binfile.h"
 #include "binfixture.h"
+#include "gifread.h"
 #include "kmeans.h"
+#include "nearestmeans.h"
 #include "npyfixture.h"
 #include "partition.h"
 #include "summary.h"
@@ -287,6 +289,67 @@ private slots:
         QVERIFY(QImage(Path("plain.png")) != QImage(Path("marked.png")));
     }
 
+    // Each frame of the animation is the PNG that -i N writes with the same marks, read back both
+    // by Qt's GIF reader (as a program showing it would) and by giflib with the frames' delays.
+    void animationFramesAreThePictures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("delay");  // hundredths of a second
+        const QString sample = QStringLiteral(TREMALUX_SOURCE_DIR "/samples/twenty-blobs.bin");
+        QTest::newRow("every clustering") << "@grid" << QStringList{} << 1 << 5 << 20;
+        QTest::newRow("a range, slower, some marks")
+            << "@grid" << QStringList{"-i", "2-4", "--delay", "50", "--marks", "points,hull"} << 2 << 4 << 5;
+        QTest::newRow("one clustering") << "@grid" << QStringList{"-i", "3", "--marks", "none"} << 3 << 3 << 20;
+        QTest::newRow("twenty colors") << sample << QStringList{"-i", "7-9", "--delay", "3000"} << 7 << 9 << 300;
+        QTest::newRow("the mistakes' rings") << sample << QStringList{"-i", "3-5", "--marks", "points,hull,mistakes"} << 3
+                                             << 5 << 20;
+    }
+
+    void animationFramesAreThePictures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, options);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(int, delay);
+        if (file == "@grid")
+            file = QString::fromStdString(Dir.Write("grid.bin", GridFixture(80, 5, 6).Bytes()));
+        const QString gif = Path("out.gif");
+        QFile::remove(gif);
+        const TRun run = Run(Render, QStringList{file, "--animate", gif} + options);
+        QCOMPARE(run.Exit, 0);
+        QCOMPARE(run.Err, QString());
+        const qsizetype marks = options.indexOf("--marks");
+        const QStringList markOption = marks < 0 ? QStringList{} : QStringList{"--marks", options[marks + 1]};
+
+        QImageReader reader(gif);
+        QCOMPARE(reader.format(), QByteArray("gif"));
+        QCOMPARE(reader.imageCount(), last - first + 1);
+        QCOMPARE(reader.loopCount(), -1);  // forever
+        const TGifRead read = ReadGif(gif.toStdString());
+        QCOMPARE(QString::fromStdString(read.Error), QString());
+        QVERIFY(read.WholeFrames);
+        QCOMPARE(read.LoopCount, 0);
+        QCOMPARE(static_cast<int>(read.Frames.size()), last - first + 1);
+        for (int n = first; n <= last; ++n) {
+            const QString png = Path("frame.png");
+            QCOMPARE(Run(Render, QStringList{file, "-i", QString::number(n), "-o", png} + markOption).Exit, 0);
+            const QImage picture = QImage(png).convertToFormat(QImage::Format_RGB32);
+            QVERIFY(reader.canRead());
+            QCOMPARE(reader.read().convertToFormat(QImage::Format_RGB32), picture);
+            const std::vector<uint32_t>& frame = read.Frames[static_cast<std::size_t>(n - first)];
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (frame[static_cast<std::size_t>(y * picture.width() + x)] != (picture.pixel(x, y) & 0xFFFFFFu))
+                        QFAIL(qPrintable(QStringLiteral("frame %1 differs at (%2, %3)").arg(n).arg(x).arg(y)));
+            const int expected = n == last ? std::max(delay, 200) : delay;
+            QCOMPARE(read.Delays[static_cast<std::size_t>(n - first)], expected);
+        }
+    }
+
     void summaryGroupsRelabelledRuns()
     {
         TBinFixture fixture;
@@ -347,6 +410,22 @@ private slots:
                                       << "@reason point 2 has a coordinate that is not a number";
         QTest::newRow("cannot write") << QStringList{good, "-o", "/nonexistent/dir/x.png"} << 3
                                       << "cannot write /nonexistent/dir/x.png: No such file or directory";
+        QTest::newRow("delay alone") << QStringList{good, "--delay", "100", "-o", "x.png"} << 1
+                                     << "--delay goes with --animate";
+        QTest::newRow("delay between hundredths") << QStringList{good, "--animate", "a.gif", "--delay", "15"} << 1
+                                                  << "the delay must be a multiple of 10 ms";
+        QTest::newRow("delay zero") << QStringList{good, "--animate", "a.gif", "--delay", "0"} << 1
+                                    << "the delay must be from 10 to 655350, not 0";
+        QTest::newRow("animate and -o") << QStringList{good, "--animate", "a.gif", "-o", "x.png"} << 1
+                                        << "-o does not go with it";
+        QTest::newRow("animate and sheet") << QStringList{good, "--animate", "a.gif", "--sheet", "2x2"} << 1
+                                           << "do not go together";
+        QTest::newRow("animate outside") << QStringList{good, "--animate", "a.gif", "-i", "2-4"} << 1
+                                         << "clustering 2-4 is outside 1 to 3";
+        QTest::newRow("animation over its file") << QStringList{good, "--animate", good} << 1
+                                                 << "the clustering file and --animate name the same file";
+        QTest::newRow("cannot write an animation") << QStringList{good, "--animate", "/nonexistent/dir/a.gif"} << 3
+                                                   << "cannot write /nonexistent/dir/a.gif: No such file or directory";
     }
 
     void errors()
@@ -447,6 +526,22 @@ private slots:
         QCOMPARE(object["reference"].toObject()["kind"].toString(), QStringLiteral("truth"));
     }
 
+    // Truth labels beyond 0 to 255 are shown as the truth file has them.
+    void summaryShowsTheTruthsOwnLabels()
+    {
+        const QString file = QString::fromStdString(Dir.Write("labelled.bin", GridFixture(4, 2, 2).Bytes()));
+        QFile truth(Path("big-labels.txt"));
+        QVERIFY(truth.open(QIODevice::WriteOnly));
+        truth.write("300\n300\n-5\n-5\n");
+        truth.close();
+        const TRun run = Run(Render, {file, "--summary", "--json", "--truth", Path("big-labels.txt")});
+        QCOMPARE(run.Exit, 0);
+        const QJsonArray clusters = QJsonDocument::fromJson(run.Out.toUtf8()).object()["clusters"].toArray();
+        QCOMPARE(clusters.size(), 2);
+        QCOMPARE(clusters[0].toObject()["cluster"].toInt(), -5);
+        QCOMPARE(clusters[1].toObject()["cluster"].toInt(), 300);
+    }
+
     void truthErrors_data()
     {
         QTest::addColumn<QByteArray>("labels");
@@ -507,24 +602,13 @@ private slots:
         QCOMPARE(Contents(Path("two.bin")), one);
         QVERIFY(Contents(Path("sorted.bin")) != one);
 
-        // the file is one the viewer reads, and sorted runs come best first (SSE of the stored points)
+        // the file is one the viewer reads, and sorted runs come best first (SSE of the drawn points)
         TViewerState state;
         TRecordingHost host;
         QVERIFY(!LoadBinFile(state, host, Path("sorted.bin").toStdString()));
         QCOMPARE(state.NClusterings, 40);
-        const QByteArray sorted = Contents(Path("sorted.bin"));
-        std::vector<TPointF> points(600);
-        for (std::size_t j = 0; j < points.size(); ++j) {
-            float xy[2];
-            std::memcpy(xy, sorted.constData() + 2 + 8 * j, sizeof xy);
-            points[j] = {xy[0], xy[1]};
-        }
-        double previous = 0;
-        for (int32_t m = 0; m < state.NClusterings; ++m) {
-            const double sse = Sse(points, state.Row(m));
-            QVERIFY(sse >= previous);
-            previous = sse;
-        }
+        const std::vector<double> sses = RunSses(state);
+        QVERIFY(std::is_sorted(sses.begin(), sses.end()));
     }
 
     void kmeansReadsTextPoints()
@@ -541,6 +625,71 @@ private slots:
         QCOMPARE(state.Points[3].x, int16_t{100});
         const std::vector<uint8_t> expected{0, 0, 0, 1, 1, 1};
         QCOMPARE(std::vector<uint8_t>(state.Row(0).begin(), state.Row(0).end()), expected);
+    }
+
+    // The trace of run RUN, read back as any clustering file: from the points the file stores
+    // (what the run clustered) each row is the nearest-mean assignment of the row before, the
+    // last is row RUN of the normal file as a partition, and aligned rows keep their partitions.
+    void kmeansTraceFollowsTheRun_data()
+    {
+        QTest::addColumn<QString>("init");
+        QTest::addColumn<int>("run");
+        QTest::addColumn<int>("rows");  // as this seed gives them
+        QTest::newRow("random, run 1") << "random" << 1 << 6;
+        QTest::newRow("random, run 5") << "random" << 5 << 15;
+        QTest::newRow("kmeans++, run 1") << "kmeans++" << 1 << 9;
+        QTest::newRow("kmeans++, run 3: the start is the end") << "kmeans++" << 3 << 1;
+        QTest::newRow("partition, run 3") << "partition" << 3 << 35;
+    }
+
+    void kmeansTraceFollowsTheRun()
+    {
+        QFETCH(QString, init);
+        QFETCH(int, run);
+        QFETCH(int, rows);
+        const int k = 7;
+        const QStringList common{"--blobs", "7", "--points", "700", "--sigma", "20", "-k", QString::number(k),
+                                 "--seed", "31", "--init", init};
+        QCOMPARE(Run(KMeans, common + QStringList{"--runs", "8", "-o", Path("normal.bin")}).Exit, 0);
+        const TRun traced = Run(KMeans, common + QStringList{"--trace", QString::number(run), "-o", Path("trace.bin")});
+        QCOMPARE(traced.Exit, 0);
+        QCOMPARE(traced.Err, QString());
+        QCOMPARE(Run(KMeans, common + QStringList{"--trace", QString::number(run), "--align", "none", "-o",
+                                                  Path("raw.bin")}).Exit, 0);
+        TViewerState normal, trace, raw;
+        TRecordingHost host;
+        QVERIFY(!LoadBinFile(normal, host, Path("normal.bin").toStdString()));
+        QVERIFY(!LoadBinFile(trace, host, Path("trace.bin").toStdString()));
+        QVERIFY(!LoadBinFile(raw, host, Path("raw.bin").toStdString()));
+        QCOMPARE(trace.NClusterings, rows);
+        QCOMPARE(raw.NClusterings, trace.NClusterings);
+        const QByteArray bytes = Contents(Path("trace.bin"));
+        QCOMPARE(bytes.left(2 + 8 * 700), Contents(Path("normal.bin")).left(2 + 8 * 700));
+        std::vector<TPointF> points(700);
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            float xy[2];
+            std::memcpy(xy, bytes.constData() + 2 + 8 * j, sizeof xy);
+            points[j] = {xy[0], xy[1]};
+        }
+        const auto canonical = [](std::span<const uint8_t> row) {
+            std::vector<uint8_t> out;
+            CanonicalRow(row, out);
+            return out;
+        };
+        const int32_t last = trace.NClusterings - 1;
+        QCOMPARE(canonical(trace.Row(last)), canonical(normal.Row(run - 1)));
+        QVERIFY(std::ranges::equal(trace.Row(last), canonical(trace.Row(last))));  // numbered by first appearance
+        int checked = 0;
+        std::vector<uint8_t> nearest;
+        for (int32_t m = 0; m < trace.NClusterings; ++m) {
+            QCOMPARE(canonical(trace.Row(m)), canonical(raw.Row(m)));
+            if (m == last || !NearestToMeans(points, raw.Row(m), k, nearest))
+                continue;
+            QVERIFY2(std::ranges::equal(raw.Row(m + 1), nearest), qPrintable(QString::number(m + 2)));
+            ++checked;
+        }
+        QVERIFY(checked >= trace.NClusterings - 2);
+        QCOMPARE(Run(Render, {Path("trace.bin"), "--summary"}).Exit, 0);
     }
 
     // A fractional sigma is taken as it is: one blob of points whose mean squared distance to their
@@ -636,6 +785,12 @@ private slots:
         QTest::newRow("missing file") << QStringList{"@missing", "-k", "2", "--runs", "2", "-o", "@out"} << 2 << "cannot read";
         QTest::newRow("unknown option") << blobs + QStringList{"-k", "2", "--runs", "2", "--fast", "-o", "@out"} << 1
                                         << "tremalux-kmeans: Unknown option 'fast'\nTry 'tremalux-kmeans --help'.\n";
+        QTest::newRow("trace zero") << blobs + QStringList{"-k", "2", "--trace", "0", "-o", "@out"} << 1
+                                    << "the run traced must be from 1 to 40000, not 0";
+        QTest::newRow("trace past the runs") << blobs + QStringList{"-k", "2", "--runs", "5", "--trace", "6", "-o", "@out"}
+                                             << 1 << "--trace 6 is outside the 5 runs";
+        QTest::newRow("trace sorted") << blobs + QStringList{"-k", "2", "--trace", "1", "--sort", "sse", "-o", "@out"}
+                                      << 1 << "--trace and --sort do not go together";
         QTest::newRow("cannot write") << blobs + QStringList{"-k", "2", "--runs", "2", "-o", "/nonexistent/x.bin"} << 3
                                       << "cannot write /nonexistent/x.bin: No such file or directory";
     }
@@ -679,7 +834,7 @@ private slots:
         QCOMPARE(Contents(Path("plain.bin")).left(6 + 8 * 200), Contents(Path("aligned.bin")).left(6 + 8 * 200));
         int sameAsBest = 0;
         const TSummary summary = Summarise(plain);
-        const std::span<const uint8_t> best = aligned.Row(summary.BestRun - 1);
+        const std::span<const uint8_t> best = aligned.Row(*summary.BestRun - 1);
         for (int32_t m = 0; m < 25; ++m) {
             std::vector<uint8_t> a, b;
             CanonicalRow(plain.Row(m), a);
@@ -696,6 +851,47 @@ private slots:
         // OUT may be IN
         QCOMPARE(Run(Align, {Path("plain.bin"), "-o", Path("plain.bin")}).Exit, 0);
         QCOMPARE(Contents(Path("plain.bin")), Contents(Path("realigned.bin")));
+    }
+
+    // Two numberings of one partition, whose SSEs once differed in the last bit: the summary and
+    // tremalux-align take the same run as the best, the first.
+    void summaryAndAlignTakeTheSameBestRun()
+    {
+        TBinFixture fixture;
+        fixture.Points = {{181, 563}, {598, 185}, {93, 564}, {261, 33}, {72, 85}, {17, 463}, {14, 287}};
+        fixture.Rows = {{2, 2, 1, 1, 0, 0, 0}, {0, 0, 1, 1, 2, 2, 2}};
+        const QString in = QString::fromStdString(Dir.Write("numbered.bin", fixture.Bytes()));
+        const TRun summary = Run(Render, {in, "--summary", "--json"});
+        QCOMPARE(summary.Exit, 0);
+        const QJsonObject json = QJsonDocument::fromJson(summary.Out.toUtf8()).object();
+        QCOMPARE(json["totals"].toObject()["best_run"].toInt(), 1);
+        QCOMPARE(json["reference"].toObject()["run"].toInt(), 1);
+        QCOMPARE(Run(Align, {in, "-o", Path("numbered-aligned.bin")}).Exit, 0);
+        TBinFixture aligned = fixture;
+        aligned.Rows[1] = aligned.Rows[0];
+        const std::vector<uint8_t> expected = aligned.Bytes();
+        QCOMPARE(Contents(Path("numbered-aligned.bin")),
+                 QByteArray(reinterpret_cast<const char*>(expected.data()), static_cast<qsizetype>(expected.size())));
+    }
+
+    // tremalux-kmeans takes its best run, and its order by SSE, from the pixels of the file it
+    // writes, as tremalux-align does: aligning its file again changes no byte.
+    void alignChangesNoByteOfWhatKMeansWrote_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        const QStringList overlapping{"--blobs", "6", "--points", "300", "--sigma", "60", "-k", "6", "--runs", "60", "--seed", "8"};
+        QTest::newRow("overlapping blobs") << overlapping;
+        QTest::newRow("sorted by SSE") << overlapping + QStringList{"--sort", "sse"};
+    }
+
+    void alignChangesNoByteOfWhatKMeansWrote()
+    {
+        QFETCH(QStringList, arguments);
+        QCOMPARE(Run(KMeans, arguments + QStringList{"-o", Path("made.bin")}).Exit, 0);
+        QCOMPARE(Run(Align, {Path("made.bin"), "-o", Path("made-aligned.bin")}).Exit, 0);
+        const QByteArray made = Contents(Path("made.bin"));
+        QCOMPARE(made.size(), 6 + 8 * 300 + 300 * 60);
+        QVERIFY(Contents(Path("made-aligned.bin")) == made);
     }
 
     void alignErrors_data()
@@ -839,7 +1035,7 @@ private slots:
         QTest::newRow("k-means") << KMeans
                                  << QStringList{"--blobs", "3", "--points", "60", "-k", "3", "--runs", "40", "-o",
                                                 "@out/k.bin"}
-                                 << QStringList{"runs"};
+                                 << QStringList{"measuring", "runs"};
         QTest::newRow("packing") << Pack << QStringList{"@points", "@runs", "-o", "@out/p.bin"} << QStringList{"measuring"};
     }
 

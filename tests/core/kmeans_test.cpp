@@ -64,7 +64,6 @@ TEST(KMeans, SameSeedSameRunAndLabelsRenumberedFromZero)
         std::vector<uint8_t> canonical;
         CanonicalRow(a.Labels, canonical);
         EXPECT_EQ(canonical, a.Labels);
-        EXPECT_DOUBLE_EQ(a.Sse, Sse(points, a.Labels));
     }
 }
 
@@ -223,7 +222,6 @@ TEST(KMeans, BoundedLloydAssignsExactlyAsPlainLloyd)
                     ASSERT_EQ(bounded.Labels, plain.Labels)
                         << c.Name << ", k " << k << ", init " << static_cast<int>(init) << ", seed " << seed;
                     ASSERT_EQ(bounded.Iterations, plain.Iterations) << c.Name << ", k " << k;
-                    ASSERT_EQ(bounded.Sse, plain.Sse) << c.Name << ", k " << k;
                 }
             }
         }

@@ -146,7 +146,7 @@ TEST(Mistakes, SummaryGivesEveryRunItsMistakesInTheReferencesNumbers)
                                                     {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 5, 5, 5},
                                                 });
     TSummaryOptions options;
-    options.Reference = {.Kind = TReference::Truth, .Run = 0, .Labels = Truth};
+    options.Reference = {.Kind = TReference::Truth, .Run = 0, .Labels = Truth, .Names = {}};
     const TSummary summary = Summarise(state, options);
     ASSERT_EQ(summary.Rows.size(), 2u);
     EXPECT_EQ(Found(summary.Rows[0].Mistakes), (TFound{{9}, {{7, 2}}}));
@@ -156,6 +156,14 @@ TEST(Mistakes, SummaryGivesEveryRunItsMistakesInTheReferencesNumbers)
     EXPECT_NE(json.find(", \"missing\": [9], \"crowded\": [{\"cluster\": 7, \"centroids\": 2}]}"), std::string::npos)
         << json;
     EXPECT_NE(json.find("\"ari\": 1, \"missing\": [], \"crowded\": []}"), std::string::npos) << json;
+
+    // A truth file's labels beyond 0 to 255 come back as the file has them.
+    options.Reference = {.Kind = TReference::Truth, .Run = 0, .Labels = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2},
+                         .Names = {-7, 4000, 90000}};
+    const std::string named = FormatSummary(Summarise(state, options), TSummaryFormat::Json);
+    EXPECT_NE(named.find("\"missing\": [90000], \"crowded\": [{\"cluster\": -7, \"centroids\": 2}]}"),
+              std::string::npos)
+        << named;
 
     // Against the best run (run 2), in its own numbers: A is 1, C is 5.
     const TSummary best = Summarise(state);

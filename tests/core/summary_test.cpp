@@ -1,4 +1,6 @@
 #include "binfixture.h"
+#include "measures.h"
+#include "pointsio.h"
 #include "recording.h"
 #include "renderer.h"
 #include "summaryformat.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -35,7 +38,7 @@ TEST(Summary, RelabelledCopiesShareAGroupAndOtherPartitionsDoNot)
     EXPECT_DOUBLE_EQ(summary.Rows[4].Sse, 104.0);
     EXPECT_EQ(summary.Rows[1].Clusters, 2);
     EXPECT_EQ(summary.Rows[4].Clusters, 1);
-    EXPECT_DOUBLE_EQ(summary.BestSse, 4.0);
+    EXPECT_DOUBLE_EQ(*summary.BestSse, 4.0);
     EXPECT_EQ(summary.BestGroup, 1);
     EXPECT_EQ(summary.BestFound, 3);
     const std::string csv = FormatSummary(summary, TSummaryFormat::Csv);
@@ -48,7 +51,96 @@ TEST(Summary, SseUsesTwoDimensions)
 {
     const std::vector<TGraphPoint> points{{0, 0}, {3, 4}, {-3, -4}};
     const std::vector<uint8_t> row{5, 5, 5};
-    EXPECT_DOUBLE_EQ(ClusteringSse(points, row), 50.0);
+    EXPECT_DOUBLE_EQ(ClusteringSse(TPackedPoints(points), row), 50.0);
+}
+
+// Truth labels beyond 0 to 255 are numbered by first appearance for the measures, but the
+// stability table shows the file's own labels, in their order.
+TEST(Summary, TruthLabelsAreShownAsTheFileHasThem)
+{
+    const TViewerState state = MakeState({{0, 0}, {2, 0}, {10, 0}, {12, 0}, {50, 0}, {52, 0}}, {{0, 0, 1, 1, 2, 2}});
+    std::istringstream truth("300\n300\n-7\n-7\n1000000000000\n1000000000000\n");
+    TSummaryOptions options;
+    options.Reference.Kind = TReference::Truth;
+    std::string error;
+    ASSERT_TRUE(ParseLabels(truth, 6, options.Reference.Labels, error, &options.Reference.Names)) << error;
+    EXPECT_EQ(options.Reference.Labels, (std::vector<uint8_t>{0, 0, 1, 1, 2, 2}));
+    EXPECT_EQ(options.Reference.Names, (std::vector<int64_t>{300, -7, 1000000000000}));
+    const TSummary summary = Summarise(state, options);
+    ASSERT_EQ(summary.Stability.size(), 3u);
+    EXPECT_EQ(summary.Stability[0].Cluster, -7);
+    EXPECT_EQ(summary.Stability[1].Cluster, 300);
+    EXPECT_EQ(summary.Stability[2].Cluster, 1000000000000);
+    EXPECT_EQ(summary.Stability[1].Points, 2);
+    EXPECT_NE(FormatSummary(summary, TSummaryFormat::Text).find("\n        -7         2   1.000000  highly stable\n"),
+              std::string::npos);
+    EXPECT_NE(FormatSummary(summary, TSummaryFormat::Csv).find("\n# cluster stability,300,2,1,highly stable\n"),
+              std::string::npos);
+    EXPECT_NE(FormatSummary(summary, TSummaryFormat::Json).find("{\"cluster\": 1000000000000, \"points\": 2,"),
+              std::string::npos);
+
+    // Labels that are cluster numbers stay as they are, and have no names.
+    std::istringstream numbers("9\n9\n3\n3\n0\n0\n");
+    ASSERT_TRUE(ParseLabels(numbers, 6, options.Reference.Labels, error, &options.Reference.Names)) << error;
+    EXPECT_EQ(options.Reference.Labels, (std::vector<uint8_t>{9, 9, 3, 3, 0, 0}));
+    EXPECT_TRUE(options.Reference.Names.empty());
+    const TSummary byNumber = Summarise(state, options);
+    ASSERT_EQ(byNumber.Stability.size(), 3u);
+    EXPECT_EQ(byNumber.Stability[2].Cluster, 9);
+}
+
+// A figure that does not exist is n/a in the text and the CSV and null in JSON: without runs
+// there is no best run and no mean over the runs; with one run there is no pair of runs.
+TEST(SummaryFormat, FiguresThatDoNotExistAreNotInvented)
+{
+    const std::vector<TGraphPoint> points{{10, 10}, {20, 10}, {300, 300}};
+    const TSummary none = Summarise(MakeState(points, {}));
+    const TSummary one = Summarise(MakeState(points, {{0, 0, 1}}));
+    struct TCase {
+        const char* Name;
+        const TSummary& Summary;
+        TSummaryFormat Format;
+        std::vector<std::string> Parts;  // each somewhere in the output
+        std::vector<std::string> Absent;
+    };
+    const TCase cases[] = {
+        {"no runs, text", none, TSummaryFormat::Text,
+         {"\nreference: best run n/a (lowest SSE)\n",
+          "\ndistinct solutions: 0\nbest SSE: n/a\nbest found in: n/a\nmean CI: n/a\nsuccess rate (CI = 0): n/a\n",
+          "\nmean ARI against the reference: n/a\nmean ARI between runs: n/a (all 0 pairs)\n"},
+         {"0.0", "group 0"}},
+        {"no runs, CSV", none, TSummaryFormat::Csv,
+         {"\n# reference,best run n/a (lowest SSE)\n", "\n# best sse,n/a\n# best found,n/a\n# mean ci,n/a\n# success rate,n/a\n",
+          "\n# mean ari,n/a\n# mean ari between runs,n/a,all 0 pairs\n"},
+         {",0.000", "0 of 0"}},
+        {"no runs, JSON", none, TSummaryFormat::Json,
+         {"\"reference\": {\"kind\": \"best run\", \"run\": null}",
+          "\"totals\": {\"runs\": 0, \"distinct_solutions\": 0, \"best_sse\": null, \"best_run\": null, \"best_group\": null, "
+          "\"best_found\": null, \"mean_ci\": null, \"success_rate\": null, \"ci_histogram\": [], \"mean_ari\": null, "
+          "\"pairwise_ari\": null, \"pairs\": 0, \"pairs_sampled\": false}"},
+         {}},
+        {"one run, text", one, TSummaryFormat::Text,
+         {"\nreference: best run 1 (lowest SSE)\n",
+          "\nbest SSE: 50.000 (group 1)\nbest found in: 1 of 1 runs\nmean CI: 0.000\nsuccess rate (CI = 0): 100.0 %\n",
+          "\nmean ARI against the reference: 1.000000\nmean ARI between runs: n/a (all 0 pairs)\n"},
+         {}},
+        {"one run, CSV", one, TSummaryFormat::Csv,
+         {"\n# best sse,50.000\n# best found,1 of 1\n# mean ci,0\n# success rate,1\n",
+          "\n# mean ari,1\n# mean ari between runs,n/a,all 0 pairs\n"},
+         {}},
+        {"one run, JSON", one, TSummaryFormat::Json,
+         {"\"reference\": {\"kind\": \"best run\", \"run\": 1}",
+          "\"best_sse\": 50, \"best_run\": 1, \"best_group\": 1, \"best_found\": 1, \"mean_ci\": 0, \"success_rate\": 1, "
+          "\"ci_histogram\": [1], \"mean_ari\": 1, \"pairwise_ari\": null, \"pairs\": 0,"},
+         {}},
+    };
+    for (const TCase& c : cases) {
+        const std::string out = FormatSummary(c.Summary, c.Format);
+        for (const std::string& part : c.Parts)
+            EXPECT_NE(out.find(part), std::string::npos) << c.Name << ": no\n" << part << "\nin\n" << out;
+        for (const std::string& part : c.Absent)
+            EXPECT_EQ(out.find(part), std::string::npos) << c.Name << ": " << part << "\nin\n" << out;
+    }
 }
 
 TEST(Svg, OneElementPerOperationInDrawingOrder)
