@@ -225,7 +225,7 @@ private slots:
         for (std::size_t j = 0; j < points.size(); ++j) {
             points[j] = {static_cast<float>(points[j].x), static_cast<float>(points[j].y)};
             fixture.Points.emplace_back(static_cast<float>(points[j].x), static_cast<float>(points[j].y));
-            truth += QByteArray::number(100 + static_cast<int>(j % 6)) + "\n";  // the blobs' own labels
+            truth += QByteArray::number(1000 + static_cast<int>(j % 6)) + "\n";  // the blobs' own labels
         }
         for (uint64_t r = 0; r < 12; ++r)
             fixture.Rows.push_back(RunKMeans(points, 6, TInit::Random, RunSeed(4, r)).Labels);
@@ -242,7 +242,7 @@ private slots:
         const auto circles = [](const QByteArray& svg, const char* kind) {
             return static_cast<int>(svg.count(QByteArray("<circle class=\"") + kind + "\""));
         };
-        int marked = 0;
+        int marked = 0, named = 0;
         for (const QStringList& reference : {QStringList{}, QStringList{"--truth", Path("mistakes-truth.txt")}}) {
             const QJsonArray runs = runsOf(reference);
             QCOMPARE(runs.size(), 12);
@@ -258,11 +258,14 @@ private slots:
                 QVERIFY(run["missing"].toArray().size() <= run["ci"].toInt());
                 QVERIFY(svg.indexOf("<circle") < 0 || svg.indexOf("<circle") > svg.lastIndexOf("<line"));
                 marked += circles(svg, "missing") + circles(svg, "crowded");
-                for (const QJsonValue cluster : run["missing"].toArray())
-                    QVERIFY(reference.isEmpty() || (cluster.toInt() >= 100 && cluster.toInt() < 106));
+                for (const QJsonValue cluster : run["missing"].toArray()) {
+                    QVERIFY(reference.isEmpty() || (cluster.toInt() >= 1000 && cluster.toInt() < 1006));
+                    named += !reference.isEmpty();
+                }
             }
         }
         QVERIFY(marked > 0);
+        QVERIFY(named > 0);
 
         // The PNG is the viewer's bitmap with the marks on, for the run with the most mistakes.
         const QJsonArray runs = runsOf({});
