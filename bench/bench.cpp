@@ -285,14 +285,17 @@ void HullCircleLiteral(benchmark::State& state)
     }
 }
 
-// Everything the summary and the runs window show, on the largest file of all-different runs.
-void SummaryLargest(benchmark::State& state)
+// Everything the summary and the runs window show, on the largest file of all-different runs;
+// or all but every point's stability.
+void SummaryLargest(benchmark::State& state, bool pointStability)
 {
     TViewerState viewer;
     TNullHost host;
     LoadBinFile(viewer, host, Data->Distinct);
+    TSummaryOptions options;
+    options.PointStability = pointStability;
     for (auto _ : state) {
-        const TSummary summary = Summarise(viewer);
+        const TSummary summary = Summarise(viewer, options);
         state.counters["groups"] = summary.Groups;
         benchmark::DoNotOptimize(summary.PairwiseAri);
     }
@@ -486,7 +489,8 @@ int main(int argc, char* argv[])
     benchmark::RegisterBenchmark("generator_bounded", Generator, TLloyd::Bounded)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("generator_plain", Generator, TLloyd::Plain)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("generator_largest", GeneratorLargest)->Iterations(1)->Repetitions(1);
-    benchmark::RegisterBenchmark("summary_largest", SummaryLargest)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("summary_largest", SummaryLargest, true)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("summary_largest_no_points", SummaryLargest, false)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("summary_json_largest", SummaryJsonLargest)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("mistakes_of_a_run", MistakesOfARun)->Repetitions(9);
     benchmark::RegisterBenchmark("align_largest", AlignLargest)->Iterations(1)->Repetitions(5);
@@ -527,6 +531,7 @@ int main(int argc, char* argv[])
     row("  bounded / plain", m["generator_bounded"] / m["generator_plain"], "x", "<= 0.35 x");
     row("generator: 4000 points, k 20, 40000 runs, 2 cores", m["generator_largest"], "ms", "");
     row("summary, every measure: 40000 distinct runs", m["summary_largest"], "ms", "<= 2000 ms");
+    row("  of which every point's stability", m["summary_largest"] - m["summary_largest_no_points"], "ms", "<= 1000 ms");
     row("  and its JSON, every run's mistakes in it", m["summary_json_largest"], "ms", "<= 2000 ms");
     row("mistakes of a run, found and marked", m["mistakes_of_a_run"], "ms", "well under 1 ms");
     row("runs window filled after a load of it", m["runs_window_fill"], "ms", "<= 2000 ms");

@@ -244,8 +244,9 @@ TViewerState SampleClustering()
     }
     state.NPoints = static_cast<int16_t>(row.size());
     state.NClusterings = 1;
-    state.Clusterings = std::make_shared<TClusteringTable>(1, row.size());
-    std::copy(row.begin(), row.end(), state.Clusterings->Rows(0, 1).begin());
+    auto table = std::make_shared<TClusteringTable>(1, row.size());
+    std::copy(row.begin(), row.end(), table->Rows(0, 1).begin());
+    state.Clusterings = std::move(table);
     return state;
 }
 

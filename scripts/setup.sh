@@ -28,7 +28,19 @@ if ((${#missing[@]})); then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# setup.sh [BUILD_DIR [CMAKE_OPTION...] [-- TARGET...]]: everything is built unless targets are named.
 build_dir=${1:-build}
 shift || true
-cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
-cmake --build "$build_dir"
+cmake_options=()
+targets=()
+while (($#)); do
+  if [ "$1" = -- ]; then
+    shift
+    targets=("$@")
+    break
+  fi
+  cmake_options+=("$1")
+  shift
+done
+cmake -S . -B "$build_dir" -G Ninja "${cmake_options[@]}" >/dev/null
+cmake --build "$build_dir" ${targets[@]:+--target "${targets[@]}"}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs the whole test suite; fails when a test fails:
 # the suite, the Debian package built and checked, the same suite under AddressSanitizer +
-# UndefinedBehaviorSanitizer, and a one-minute run of each fuzzer.
+# UndefinedBehaviorSanitizer, the tests of what runs on several threads under ThreadSanitizer,
+# and a one-minute run of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,4 +11,5 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash scripts/checkpackage.sh build
 
 bash scripts/sanitize.sh
+bash scripts/tsan.sh
 bash scripts/fuzz.sh "${TREMALUX_FUZZ_SECONDS:-60}"

@@ -117,7 +117,6 @@ void TMainGraph::AddActions()
         });
     });
     connect(Runs_.get(), &TRunsWindow::MatchingChanged, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
-    connect(Runs_.get(), &TRunsWindow::Measured, this, [this] { Runs_->SelectRun(State_.Current); });
     connect(Runs_.get(), &TRunsWindow::MarkingChanged, this, [this](bool on) {
         RunHandler([this, on] {
             MistakesAction_->setChecked(on);
@@ -142,6 +141,24 @@ void TMainGraph::AddActions()
     for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, PlayAction_})
         item->setEnabled(false);
     AddPlayActions();
+    AddStabilityAction();
+}
+
+void TMainGraph::AddStabilityAction()
+{
+    StabilityAction_ = new QAction(QStringLiteral("Color by Stability"), this);
+    StabilityAction_->setCheckable(true);
+    StabilityAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    StabilityAction_->setShortcutContext(Qt::WindowShortcut);
+    addAction(StabilityAction_);
+    connect(StabilityAction_, &QAction::triggered, this, [this](bool on) {
+        RunHandler([this, on] {
+            Runs_->SetColorByStability(on);
+            if (on && !Runs_->isVisible())
+                RunsClick();
+        });
+    });
+    connect(Runs_.get(), &TRunsWindow::ColorByStabilityChanged, StabilityAction_, &QAction::setChecked);
 }
 
 void TMainGraph::AddPlayActions()
@@ -170,7 +187,7 @@ void TMainGraph::contextMenuEvent(QContextMenuEvent* event)
     if (event->reason() == QContextMenuEvent::Mouse && !onDrawing)
         return;
     QMenu menu(this);
-    menu.addActions({RunsAction_, MistakesAction_, SaveAction_, SaveAnimationAction_, CopyAction_});
+    menu.addActions({RunsAction_, SaveAction_, SaveAnimationAction_, CopyAction_, StabilityAction_, MistakesAction_});
     menu.addSeparator();
     menu.addAction(PlayAction_);
     menu.addMenu(SpeedMenu_);
@@ -190,9 +207,13 @@ void TMainGraph::RunsClick()
 }
 
 // The runs window holds the reference, so its box holds the state; the menu item follows it.
+// Turned on here, it shows the runs window, which measures the file and says what is marked.
 void TMainGraph::MistakesClick()
 {
-    Runs_->SetMarkingMistakes(MistakesAction_->isChecked());
+    const bool on = MistakesAction_->isChecked();
+    Runs_->SetMarkingMistakes(on);
+    if (on && !Runs_->isVisible())
+        RunsClick();
 }
 
 void TMainGraph::ShowRun(int32_t run)
@@ -210,6 +231,12 @@ std::vector<uint8_t> TMainGraph::MatchedRow(int32_t index) const
     std::vector<uint8_t> aligned(row.size());
     TAligner(*reference).Align(row, aligned);
     return aligned;
+}
+
+std::span<const TColor> TMainGraph::PointColors() const
+{
+    const std::vector<TColor>* colors = Runs_->StabilityColors();
+    return colors ? std::span<const TColor>(*colors) : std::span<const TColor>();
 }
 
 void TMainGraph::SavePictureClick()
@@ -232,7 +259,7 @@ void TMainGraph::SavePictureClick()
         format = dialog.selectedNameFilter() == SvgFilter ? SvgFormat : QByteArrayLiteral("png");
     const std::vector<uint8_t> matched = MatchedRow(State_.Current);
     const std::string error = WritePicture(State_, State_.Current, Marks(), QFile::encodeName(path).toStdString(),
-                                           format, matched, Runs_->MistakeReference());
+                                           format, matched, PointColors(), Runs_->MistakeReference());
     if (!error.empty())
         ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
 }
@@ -258,6 +285,8 @@ void TMainGraph::SaveAnimationClick()
     TAnimation animation;
     animation.Marks = Marks();
     animation.RowFor = [this](int32_t index) { return MatchedRow(index); };
+    const std::span<const TColor> pointColors = PointColors();
+    animation.PointColors.assign(pointColors.begin(), pointColors.end());
     // A copy: measures that come in while the frames are drawn replace the runs window's.
     std::optional<TMistakeReference> mistakesAgainst;
     if (const TMistakeReference* reference = Runs_->MistakeReference())
@@ -430,6 +459,7 @@ void TMainGraph::ShowPointsClick()
 
 bool TMainGraph::LoadBinFile(const QString& fileName)
 {
+    Runs_->LoadStarting();
     const bool failed = ::LoadBinFile(State_, *this, QFile::encodeName(fileName).toStdString());
     if (failed)
         Runs_->ClearFile();
@@ -446,8 +476,8 @@ bool TMainGraph::ShowClustering(int32_t index)
 {
     std::string caption;
     const std::vector<uint8_t> matched = MatchedRow(index);
-    if (matched.empty() ? ::ShowClustering(State_, Canvas_, index, Marks(), caption)
-                        : ::ShowClusteringAs(State_, Canvas_, index, matched, Marks(), caption))
+    if (::ShowClusteringAs(State_, Canvas_, index, matched.empty() ? State_.Row(index) : matched, Marks(), caption,
+                           PointColors()))
         return true;
     if (const TMistakeReference* reference = Runs_->MistakeReference()) {
         const TMistakes mistakes = DrawMistakes(State_, index, *reference, Canvas_);

@@ -54,6 +54,10 @@ public:
     QAction* MistakesAction() const { return MistakesAction_; }
     QAction* SaveAction() const { return SaveAction_; }
     QAction* CopyAction() const { return CopyAction_; }
+    // Color by Stability (Ctrl+T), checkable, the runs window's check box of the same name: the
+    // points of every run in their stability colour. Switched on, it shows the runs window, where
+    // the measures are taken and the colour bar is.
+    QAction* StabilityAction() const { return StabilityAction_; }
 
     // Playing (Space, or Play / Pause in the drawing's menu) steps forward as Next does at the
     // chosen speed until the last clustering, and stops there; a play started on the last
@@ -102,6 +106,7 @@ private:
     void FormClose();
     TMarks Marks() const;
     void AddActions();
+    void AddStabilityAction();
     void AddPlayActions();
     void PlayStep();
     // A step or an open by the user: playing stops first.
@@ -109,6 +114,8 @@ private:
     // The cluster numbers the drawing shows for index: its own, or aligned to the runs window's
     // reference when colours are matched; empty for the row itself.
     std::vector<uint8_t> MatchedRow(int32_t index) const;
+    // The points' stability colours when the runs window has them and they are asked for, else empty.
+    std::span<const TColor> PointColors() const;
 
     std::unique_ptr<Ui::TMainGraph> Ui_;
     TViewerState State_;
@@ -119,6 +126,7 @@ private:
     QAction* MistakesAction_;
     QAction* SaveAction_;
     QAction* CopyAction_;
+    QAction* StabilityAction_;
     QAction* PlayAction_;
     QAction* SaveAnimationAction_;
     QMenu* SpeedMenu_;

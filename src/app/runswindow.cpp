@@ -1,6 +1,8 @@
 #include "runswindow.h"
 
 #include "exceptiondisplay.h"
+#include "measureprogress.h"
+#include "picture.h"
 #include "pointsio.h"
 #include "runsmodel.h"
 #include "ui_runswindow.h"
@@ -10,22 +12,23 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 
 #include <fstream>
+#include <system_error>
 
 namespace {
 
-// The worker reports progress in thousandths; the bar moves only when they change.
-constexpr int ProgressSteps = 1000;
+const char* const UnknownFailure = "an error of unknown kind";
 
 } // namespace
 
 TRunsWindow::TRunsWindow(QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window), Ui_(std::make_unique<Ui::TRunsWindow>()), Model_(new TRunsModel(this)),
-      Proxy_(new QSortFilterProxyModel(this))
+      Proxy_(new QSortFilterProxyModel(this)), MeasureFunction_(&Summarise)
 {
     Ui_->setupUi(this);
     Proxy_->setSourceModel(Model_);
@@ -35,22 +38,33 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
     Ui_->Table->verticalHeader()->hide();
     Ui_->Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     Ui_->Table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);  // SSE
-    Ui_->Measuring->hide();
-    Ui_->Progress->hide();
+    Ui_->Progress->setMaximum(TMeasureProgress::Steps);
+    ShowMeasuring(false);
     setFocusProxy(Ui_->Table);
 
     connect(Ui_->Table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { RunHandler([this] { RowChosen(); }); });
-    connect(Ui_->PerSolution, &QCheckBox::toggled, this, [this](bool perSolution) {
-        RunHandler([this, perSolution] {
-            Model_->SetPerSolution(perSolution);
-            emit Measured();
-        });
-    });
+            [this](const QModelIndex& current) {
+                if (!Selecting_)
+                    RunHandler([this, current] { ShowRunOfRow(current); });
+            });
+    // A click on the current row too: a solution's row shows its first run again.
+    connect(Ui_->Table, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { RunHandler([this, index] { ShowRunOfRow(index); }); });
+    connect(Ui_->PerSolution, &QCheckBox::toggled, this,
+            [this](bool perSolution) { RunHandler([this, perSolution] { PerSolutionToggled(perSolution); }); });
     connect(Ui_->MatchColors, &QCheckBox::toggled, this, [this] { emit MatchingChanged(); });
+    Ui_->StabilityBar->setPixmap(QPixmap::fromImage(StabilityBarImage()));
+    ShowStability();
+    connect(Ui_->ColorByStability, &QCheckBox::toggled, this, [this](bool on) {
+        ShowStability();
+        emit ColorByStabilityChanged(on);
+        emit MatchingChanged();
+    });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this), &QShortcut::activated, Ui_->ColorByStability,
+            &QCheckBox::toggle);
     connect(Ui_->MarkMistakes, &QCheckBox::toggled, this, [this](bool on) {
         RunHandler([this, on] {
-            if (on && State_.Loaded() && !Summary_ && !Worker_.joinable())
+            if (on && Stale_ && !Measuring())
                 Measure();
             if (!on)
                 Ui_->Marked->clear();
@@ -58,7 +72,11 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
         });
     });
     connect(Ui_->TruthButton, &QPushButton::clicked, this, [this] { RunHandler([this] { TruthClick(); }); });
-    connect(Ui_->CompareBest, &QRadioButton::toggled, this, [this] { RunHandler([this] { Measure(); }); });
+    connect(Ui_->CompareBest, &QRadioButton::toggled, this, [this] { RunHandler([this] { Refresh(); }); });
+    connect(this, &TRunsWindow::WorkProgressed, this, &TRunsWindow::Progressed, Qt::QueuedConnection);
+    connect(this, &TRunsWindow::WorkDone, this,
+            [this](uint64_t generation) { RunHandler([this, generation] { Finished(generation); }); },
+            Qt::QueuedConnection);
     // Escape closes the window, and so does Ctrl+R, the key that opened it.
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_R)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::hide);
@@ -70,8 +88,13 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
 // child widgets go.
 TRunsWindow::~TRunsWindow()
 {
-    Cancel();
+    Stop();
     Model_->SetSummary(nullptr);
+}
+
+void TRunsWindow::LoadStarting()
+{
+    Stop();
 }
 
 void TRunsWindow::SetFile(const TViewerState& state, const QString& fileName)
@@ -85,100 +108,148 @@ void TRunsWindow::SetFile(const TViewerState& state, const QString& fileName)
     }
     Ui_->CompareTruth->setEnabled(false);
     setWindowTitle(QStringLiteral("Runs of ") + FileName_);
-    Measure();
+    Refresh();
 }
 
 void TRunsWindow::ClearFile()
 {
-    Cancel();
-    Model_->SetSummary(nullptr);
     State_ = TViewerState();
     FileName_.clear();
-    Summary_.reset();
-    Reference_.clear();
-    MistakeReference_.reset();
-    Ui_->Marked->clear();
     setWindowTitle(QStringLiteral("Runs"));
-    ShowTotals();
-    emit MatchingChanged();
+    Refresh();
 }
 
-void TRunsWindow::Cancel()
+bool TRunsWindow::Wanted() const
 {
-    if (CancelFlag_)
-        CancelFlag_->store(true);
-    if (Worker_.joinable())
-        Worker_.join();
-    CancelFlag_.reset();
-    ++Job_;
-    Ui_->Measuring->hide();
-    Ui_->Progress->hide();
+    return isVisible() || Ui_->MatchColors->isChecked() || Ui_->ColorByStability->isChecked() ||
+           Ui_->MarkMistakes->isChecked();
+}
+
+// The figures no longer fit the file or the reference: they are measured now when they are
+// wanted, else when the window is next shown.
+void TRunsWindow::Refresh()
+{
+    Stop();
+    DropFigures();
+    Stale_ = State_.Loaded();
+    if (Stale_ && Wanted())
+        Measure();
+    else
+        ShowTotals();
 }
 
 // The measures of the whole file on a worker thread, against the best run or the truth; the
-// table fills when they are in. Anything earlier is stopped first.
+// table fills when they are in.
 void TRunsWindow::Measure()
 {
-    Cancel();
-    Model_->SetSummary(nullptr);
-    Summary_.reset();
-    Reference_.clear();
-    MistakeReference_.reset();
-    Ui_->Marked->clear();
-    emit MatchingChanged();
-    if (!State_.Loaded()) {
-        ShowTotals();
-        return;
-    }
-    Ui_->Totals->setText(QString());
-    Ui_->Measuring->show();
-    Ui_->Progress->setValue(0);
-    Ui_->Progress->show();
-    CancelFlag_ = std::make_shared<std::atomic<bool>>(false);
-    const uint64_t job = Job_;
+    Stale_ = false;
+    ShowMeasuring(true);
+    Job_ = std::make_shared<TJob>();
+    StartWorker(MeasureOptions(Job_->Cancel));
+    ShowTotals();
+}
+
+TSummaryOptions TRunsWindow::MeasureOptions(std::atomic<bool>& cancel)
+{
     TSummaryOptions options;
     if (UseTruth())
         options.Reference = *Truth_;
-    options.Cancel = CancelFlag_.get();
-    auto shown = std::make_shared<int>(-1);
-    options.Progress = [this, job, shown](const char* stage, int64_t done, int64_t total) {
-        // grouping, measuring and pairs take about a third of the time each
-        const int part = std::string_view(stage) == "grouping" ? 0 : std::string_view(stage) == "measuring" ? 1 : 2;
-        const int value = static_cast<int>((part + static_cast<double>(done) / std::max<int64_t>(1, total)) / 3 * ProgressSteps);
-        if (value == *shown)
-            return;
-        *shown = value;
-        QMetaObject::invokeMethod(this, [this, job, value] {
-            if (job == Job_)
-                Ui_->Progress->setValue(value);
-        }, Qt::QueuedConnection);
+    options.Cancel = &cancel;
+    // Called on the worker; the bar is sent only when it moves.
+    options.Progress = [this, generation = Generation_, bar = TMeasureProgress()](const char* stage, int64_t done,
+                                                                                  int64_t total) mutable {
+        const int before = bar.Value();
+        const int value = bar.Report(stage, done, total);
+        if (value != before)
+            emit WorkProgressed(generation, value, QPrivateSignal());
     };
-    Worker_ = std::thread([this, job, state = State_, options = std::move(options), flag = CancelFlag_] {
-        auto summary = std::make_shared<TSummary>();
-        try {
-            *summary = Summarise(state, options);
-        } catch (...) {
-            summary->Cancelled = true;
-        }
-        if (summary->Cancelled || flag->load())
-            return;
-        QMetaObject::invokeMethod(this, [this, job, summary] { Finished(job, summary); }, Qt::QueuedConnection);
-    });
+    return options;
 }
 
-void TRunsWindow::Finished(uint64_t job, std::shared_ptr<TSummary> summary)
+void TRunsWindow::StartWorker(TSummaryOptions options)
 {
-    if (job != Job_)
-        return;
+    const auto work = [this, generation = Generation_, job = Job_, measure = MeasureFunction_, state = State_,
+                       options = std::move(options)] {
+        try {
+            job->Summary = measure(state, options);
+        } catch (const std::exception& error) {
+            job->Failure = error.what();
+        } catch (...) {
+            job->Failure = UnknownFailure;
+        }
+        // Stopped: a newer generation follows, or the figures are no longer wanted.
+        if (!job->Summary.Cancelled)
+            emit WorkDone(generation, QPrivateSignal());
+    };
+    try {
+        Worker_ = std::thread(work);
+    } catch (const std::system_error& error) {
+        Job_.reset();
+        ShowMeasuring(false);
+        Failure_ = QString::fromLocal8Bit(error.what());
+    }
+}
+
+// Stops the work under way, if any; what it still sends belongs to an older generation.
+void TRunsWindow::Stop()
+{
+    if (Job_)
+        Job_->Cancel = true;
     if (Worker_.joinable())
         Worker_.join();
+    Job_.reset();
+    ++Generation_;
+    ShowMeasuring(false);
+}
+
+// The figures go, and with them the reference the drawing's colours may be matched to and its
+// mistakes marked against.
+void TRunsWindow::DropFigures()
+{
     Model_->SetSummary(nullptr);
-    Summary_ = std::move(*summary);
-    Ui_->Measuring->hide();
-    Ui_->Progress->hide();
+    Summary_.reset();
+    Failure_.clear();
+    Reference_.clear();
+    MistakeReference_.reset();
+    Ui_->Marked->clear();
+    StabilityColors_.clear();
+    ShowStability();
+    emit MatchingChanged();
+}
+
+void TRunsWindow::ShowMeasuring(bool measuring)
+{
+    if (measuring)
+        Ui_->Progress->setValue(0);
+    Ui_->Measuring->setVisible(measuring);
+    Ui_->Progress->setVisible(measuring);
+}
+
+void TRunsWindow::Progressed(uint64_t generation, int value)
+{
+    if (generation == Generation_)
+        Ui_->Progress->setValue(value);
+}
+
+void TRunsWindow::Finished(uint64_t generation)
+{
+    if (generation != Generation_)
+        return;
+    Worker_.join();
+    const std::shared_ptr<TJob> job = std::move(Job_);
+    ShowMeasuring(false);
+    if (!job->Failure.empty()) {
+        Failure_ = QString::fromStdString(job->Failure);
+        ShowTotals();
+        return;
+    }
+    Summary_ = std::move(job->Summary);
     UpdateReference();
+    StabilityColors_ = ::StabilityColors(Summary_->PointStability);
     Model_->SetSummary(&*Summary_);
+    SelectRun(ShownRun_);
     ShowTotals();
+    ShowStability();
     emit Measured();
     emit MatchingChanged();
 }
@@ -205,8 +276,14 @@ void TRunsWindow::ShowTotals()
         Ui_->Totals->setText(QStringLiteral("No file loaded."));
         return;
     }
-    if (!Summary_)
+    if (!Failure_.isEmpty()) {
+        Ui_->Totals->setText(QStringLiteral("The runs could not be measured: ") + Failure_);
         return;
+    }
+    if (!Summary_) {
+        Ui_->Totals->clear();
+        return;
+    }
     const TSummary& s = *Summary_;
     if (s.Rows.empty()) {
         Ui_->Totals->setText(QStringLiteral("0 runs."));  // no best run, no means
@@ -221,6 +298,37 @@ void TRunsWindow::ShowTotals()
                              .arg(*s.MeanCi, 0, 'f', 3)
                              .arg(100 * *s.SuccessRate, 0, 'f', 1)
                              .arg(UseTruth() ? QStringLiteral("the truth") : QStringLiteral("run %1").arg(*s.ReferenceRun)));
+}
+
+void TRunsWindow::ShowStability()
+{
+    const bool on = Ui_->ColorByStability->isChecked();
+    Ui_->StabilityBar->setVisible(on);
+    Ui_->UnstablePoints->setVisible(on);
+    if (!Summary_ || Summary_->PointStability.empty()) {
+        Ui_->UnstablePoints->clear();
+        return;
+    }
+    const int32_t unstable = Summary_->UnstablePoints;
+    Ui_->UnstablePoints->setText(QStringLiteral("%1 %2 below %3")
+                                     .arg(unstable)
+                                     .arg(unstable == 1 ? QStringLiteral("point") : QStringLiteral("points"))
+                                     .arg(UnstableBelow));
+}
+
+bool TRunsWindow::ColorByStability() const
+{
+    return Ui_->ColorByStability->isChecked();
+}
+
+void TRunsWindow::SetColorByStability(bool on)
+{
+    Ui_->ColorByStability->setChecked(on);
+}
+
+const std::vector<TColor>* TRunsWindow::StabilityColors() const
+{
+    return Ui_->ColorByStability->isChecked() && !StabilityColors_.empty() ? &StabilityColors_ : nullptr;
 }
 
 bool TRunsWindow::UseTruth() const
@@ -263,6 +371,7 @@ void TRunsWindow::ShowMarked(int32_t run, const TMistakes* mistakes)
 
 void TRunsWindow::SelectRun(int32_t run)
 {
+    ShownRun_ = run;
     const int row = Model_->RowOfRun(run);
     if (row < 0)
         return;
@@ -275,14 +384,13 @@ void TRunsWindow::SelectRun(int32_t run)
     Selecting_ = false;
 }
 
-void TRunsWindow::RowChosen()
+void TRunsWindow::ShowRunOfRow(const QModelIndex& index)
 {
-    if (Selecting_)
+    const int32_t run = Model_->RunOfRow(Proxy_->mapToSource(index).row());
+    if (run < 0 || run == ShownRun_)
         return;
-    const QModelIndex current = Proxy_->mapToSource(Ui_->Table->currentIndex());
-    const int32_t run = Model_->RunOfRow(current.row());
-    if (run >= 0)
-        emit RunSelected(run);
+    ShownRun_ = run;
+    emit RunSelected(run);
 }
 
 void TRunsWindow::TruthClick()
@@ -312,22 +420,30 @@ void TRunsWindow::TruthClick()
     const bool wasTruth = Ui_->CompareTruth->isChecked();
     Ui_->CompareTruth->setChecked(true);
     if (wasTruth)
-        Measure();
+        Refresh();
+}
+
+void TRunsWindow::PerSolutionToggled(bool perSolution)
+{
+    Model_->SetPerSolution(perSolution);
+    SelectRun(ShownRun_);
 }
 
 void TRunsWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (State_.Loaded() && !Summary_ && !Worker_.joinable())
+    if (Stale_)
         Measure();
     Ui_->Table->setFocus();
 }
 
-// Closing the window stops the work, unless the marks wait for it; it starts again when the
+// Hiding the window stops the work unless the drawing waits for it; it starts again when the
 // window comes back.
 void TRunsWindow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!Summary_ && !MarkingMistakes())
-        Cancel();
+    if (Measuring() && !Wanted()) {
+        Stop();
+        Stale_ = true;
+    }
 }

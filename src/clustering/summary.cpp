@@ -3,13 +3,16 @@
 #include "kmeans.h"
 #include "measures.h"
 #include "parallel.h"
+#include "pointstability.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -48,6 +51,7 @@ struct TWork {
     bool Cancelled() const { return Options.Cancel && Options.Cancel->load(std::memory_order_relaxed); }
 
     // work(begin, end) over 0 .. count on every core, a chunk at a time; false when cancelled.
+    // A work that takes three numbers is given the worker's index (0 .. Cores() - 1) first.
     template <typename TFunction> bool ForAll(const char* stage, int64_t count, TFunction&& work) const
     {
         std::atomic<int64_t> done{0};
@@ -57,7 +61,10 @@ struct TWork {
         ParallelFor(count, {.Chunk = Chunk}, [&](int worker, int64_t begin, int64_t end) {
             if (Cancelled())
                 return;
-            work(begin, end);
+            if constexpr (std::is_invocable_v<TFunction&, int, int64_t, int64_t>)
+                work(worker, begin, end);
+            else
+                work(begin, end);
             const int64_t now = done.fetch_add(end - begin, std::memory_order_relaxed) + (end - begin);
             if (worker == 0 && Options.Progress && now - reported >= ProgressStep) {
                 Options.Progress(stage, now, count);
@@ -170,18 +177,24 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
     return {};
 }
 
-bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TMistakeReference& referenceClusters)
+// Every group against the reference; with pointSums, each point's similarities added too.
+bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TMistakeReference& referenceClusters,
+                   TPointStabilitySums* pointSums)
 {
     const TDenseLabels& referenceDense = referenceClusters.Dense;
     const TClusterStats& referenceStats = referenceClusters.Stats;
-    return work.ForAll("measuring", static_cast<int64_t>(work.Groups.size()), [&](int64_t begin, int64_t end) {
+    const int64_t groups = static_cast<int64_t>(work.Groups.size());
+    return work.ForAll("measuring", groups, [&](int worker, int64_t begin, int64_t end) {
         for (int64_t g = begin; g < end; ++g) {
             TGroup& group = work.Groups[static_cast<std::size_t>(g)];
-            const TContingency table(reference, referenceDense, work.State.Row(group.FirstRun), group.Dense);
+            const std::span<const uint8_t> row = work.State.Row(group.FirstRun);
+            const TContingency table(reference, referenceDense, row, group.Dense);
             group.Ari = AdjustedRand(table);
             group.Jaccard = BestJaccard(table);
             group.Ci = CentroidIndex(referenceStats, group.Stats);
             group.Mistakes = MistakesOf(referenceClusters, group.Stats);
+            if (pointSums)
+                pointSums->Add(static_cast<std::size_t>(worker), table, row, group.Dense, group.Runs);
         }
     });
 }
@@ -308,13 +321,13 @@ int32_t BestRun(std::span<const double> sses)
 
 const char* StabilityVerdict(double stability)
 {
-    if (stability <= 0.5)
+    if (stability <= StabilityLimits[0])
         return "dissolved";
-    if (stability < 0.6)
+    if (stability < StabilityLimits[1])
         return "unstable";
-    if (stability < 0.75)
+    if (stability < StabilityLimits[2])
         return "doubtful";
-    if (stability < 0.85)
+    if (stability < StabilityLimits[3])
         return "stable";
     return "highly stable";
 }
@@ -352,9 +365,17 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
                                               options.Reference.Kind == TReference::Truth
                                                   ? std::span<const int64_t>(options.Reference.Names)
                                                   : std::span<const int64_t>());
-    if (!MeasureGroups(work, reference, referenceClusters)) {
+    std::optional<TPointStabilitySums> pointSums;
+    if (options.PointStability)
+        pointSums.emplace(reference, referenceClusters.Dense, static_cast<std::size_t>(Cores()));
+    if (!MeasureGroups(work, reference, referenceClusters, pointSums ? &*pointSums : nullptr)) {
         summary.Cancelled = true;
         return summary;
+    }
+    if (pointSums) {
+        summary.PointStability = pointSums->Means(runs);
+        summary.UnstablePoints = static_cast<int32_t>(std::count_if(
+            summary.PointStability.begin(), summary.PointStability.end(), [](double s) { return s < UnstableBelow; }));
     }
     summary.Rows.reserve(static_cast<std::size_t>(runs));
     for (int32_t m = 0; m < runs; ++m) {

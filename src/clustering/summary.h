@@ -8,6 +8,7 @@
 #include "partition.h"
 #include "viewerstate.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,11 @@ struct TReference {
     std::vector<int64_t> Names;
 };
 
+// The limits of the stability verdicts: "dissolved" at or below the first, "unstable" below the
+// second, "doubtful" below the third, "stable" below the fourth, else "highly stable".
+inline constexpr std::array<double, 4> StabilityLimits{0.5, 0.6, 0.75, 0.85};
+inline constexpr double UnstableBelow = StabilityLimits[1];
+
 struct TClusterStability {
     int64_t Cluster = 0;      // the reference's cluster number, or its label in the truth file
     int32_t Points = 0;
@@ -61,6 +67,11 @@ struct TSummary {
     std::vector<int> CiHistogram;        // [c]: runs with CI = c
     std::optional<double> MeanAri;       // against the reference
     std::optional<double> PairwiseAri;   // mean over pairs of runs; empty with fewer than two runs
+    // Per point: the mean over the runs of the Jaccard similarity of the reference's cluster and
+    // the run's cluster that hold it (see pointstability.h); empty when not asked for or there
+    // are no runs.
+    std::vector<double> PointStability;
+    int32_t UnstablePoints = 0;          // points whose stability is below UnstableBelow
     int64_t Pairs = 0;
     bool PairsSampled = false;           // a fixed, seeded sample instead of all pairs
     bool Cancelled = false;
@@ -77,6 +88,8 @@ struct TSummaryOptions {
     std::function<void(const char* stage, int64_t done, int64_t total)> Progress;
     // Checked between steps; when it turns true the summary stops with Cancelled set.
     const std::atomic<bool>* Cancel = nullptr;
+    // Whether every point's stability is measured too.
+    bool PointStability = true;
 };
 
 // Every run's SSE (ClusteringSse) over the drawn points, spread over the cores.
@@ -86,8 +99,7 @@ std::vector<double> RunSses(const TViewerState& state);
 // no runs.
 int32_t BestRun(std::span<const double> sses);
 
-// "dissolved" (0.5 or below), "unstable" (below 0.6), "doubtful" (below 0.75), "stable"
-// (below 0.85), "highly stable".
+// The verdict on a stability, by StabilityLimits.
 const char* StabilityVerdict(double stability);
 
 // Throws std::invalid_argument when the reference names no run or its labels do not fit.

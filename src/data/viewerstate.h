@@ -54,8 +54,9 @@ struct TViewerState {
 
     std::array<TGraphPoint, MaxPoints> Points{};
     // Null exactly when no data set is loaded; an empty table (no clusterings) counts as loaded.
-    // Shared, so that work on the rows in the background keeps them while a new file replaces them.
-    std::shared_ptr<TClusteringTable> Clusterings;
+    // Shared, so that work on the rows in the background keeps them while a new file replaces
+    // them; read-only once loaded, so that sharing them across threads needs no lock.
+    std::shared_ptr<const TClusteringTable> Clusterings;
     std::array<TColor, PaletteSize> Colors{};
     int32_t Current = 0;
     int16_t NPoints = 0;

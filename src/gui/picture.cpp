@@ -2,13 +2,18 @@
 
 #include "atomicfile.h"
 #include "canvas.h"
+#include "colorscale.h"
 #include "gifwriter.h"
 #include "mistakemap.h"
 #include "recording.h"
+#include "summary.h"
 #include "svg.h"
 
 #include <QBuffer>
 #include <QImageWriter>
+
+#include <algorithm>
+#include <cstring>
 
 QImage CanvasImage(const TCanvas& canvas)
 {
@@ -46,26 +51,66 @@ std::string WriteImage(const QImage& image, const std::string& path, const QByte
                                       static_cast<std::size_t>(bytes.size())});
 }
 
+std::vector<TColor> StabilityColors(std::span<const double> stability)
+{
+    std::vector<TColor> colors(stability.size());
+    std::transform(stability.begin(), stability.end(), colors.begin(), ScaleColor);
+    return colors;
+}
+
+QImage StabilityBarImage()
+{
+    TCanvas canvas;
+    canvas.Pen.Color = clWhite;
+    canvas.Brush.Color = clWhite;
+    canvas.Rectangle(0, 0, ColorBarWidth, ColorBarHeight);
+    DrawColorBar(canvas, 0, 0, StabilityLimits);
+    return CanvasImage(canvas).copy(0, 0, ColorBarWidth, ColorBarHeight);
+}
+
+namespace {
+
+// The field above, then the first rows of the strip's canvas.
+QImage Stacked(const TCanvas& field, const TCanvas& strip, int stripHeight)
+{
+    QImage image(GraphWidth, GraphHeight + stripHeight, QImage::Format_RGB32);
+    const std::size_t rowBytes = GraphWidth * sizeof(uint32_t);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), y < GraphHeight ? field.Bits() + std::size_t(y) * GraphWidth
+                                                       : strip.Bits() + std::size_t(y - GraphHeight) * GraphWidth,
+                    rowBytes);
+    return image;
+}
+
+} // namespace
+
 std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
                          const QByteArray& format, std::span<const uint8_t> labels,
-                         const TMistakeReference* mistakesAgainst)
+                         std::span<const TColor> stabilityColors, const TMistakeReference* mistakesAgainst)
 {
     std::string caption;
     const std::span<const uint8_t> row = labels.empty() ? state.Row(index) : labels;
+    const bool strip = !stabilityColors.empty();
     const auto draw = [&](TDrawingSurface& surface) {
-        ShowClusteringAs(state, surface, index, row, marks, caption);
+        ShowClusteringAs(state, surface, index, row, marks, caption, stabilityColors);
         if (mistakesAgainst)
             DrawMistakes(state, index, *mistakesAgainst, surface);
     };
     if (format == SvgFormat) {
         TRecordingSurface surface;
         draw(surface);
-        const std::string svg = ToSvg(surface.Ops);
+        if (strip)
+            DrawColorStrip(surface, GraphHeight, StabilityLimits);
+        const std::string svg = ToSvg(surface.Ops, GraphHeight + (strip ? ColorStripHeight : 0));
         return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(svg.data()), svg.size()});
     }
     TCanvas canvas;
     draw(canvas);
-    return WriteImage(CanvasImage(canvas), path, format);
+    if (!strip)
+        return WriteImage(CanvasImage(canvas), path, format);
+    TCanvas stripCanvas;
+    DrawColorStrip(stripCanvas, 0, StabilityLimits);
+    return WriteImage(Stacked(canvas, stripCanvas, ColorStripHeight), path, format);
 }
 
 std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
@@ -82,7 +127,7 @@ std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, con
         std::string caption;
         const std::vector<uint8_t> matched = animation.RowFor ? animation.RowFor(m) : std::vector<uint8_t>();
         ShowClusteringAs(state, canvas, m, matched.empty() ? state.Row(m) : std::span<const uint8_t>(matched),
-                         animation.Marks, caption);
+                         animation.Marks, caption, animation.PointColors);
         if (animation.MistakesAgainst)
             DrawMistakes(state, m, *animation.MistakesAgainst, canvas);
         const int delayMs = m == last ? std::max(animation.DelayMs, LastFrameHoldMs) : animation.DelayMs;

@@ -70,6 +70,26 @@ std::string Histogram(const TSummary& summary, const char* between, const char* 
     return out;
 }
 
+// "points below 0.6 (unstable)"
+std::string UnstableLabel()
+{
+    return "points below " + Exact(UnstableBelow) + " (unstable)";
+}
+
+// The points below it and their share of all points; n/a without point stability (no runs, or
+// no points).
+std::optional<int32_t> UnstableCount(const TSummary& summary)
+{
+    return summary.PointStability.empty() ? std::nullopt : std::optional(summary.UnstablePoints);
+}
+
+std::optional<double> UnstableShare(const TSummary& summary)
+{
+    if (summary.PointStability.empty())
+        return std::nullopt;
+    return static_cast<double>(summary.UnstablePoints) / static_cast<double>(summary.PointStability.size());
+}
+
 std::string Text(const TSummary& summary)
 {
     std::string out = "clustering  clusters              sse   group    CI       ARI\n";
@@ -98,6 +118,12 @@ std::string Text(const TSummary& summary)
     out += "CI histogram (CI: runs): " + Histogram(summary, ": ", ", ") + "\n";
     out += "mean ARI against the reference: " + Figure("%.6f", summary.MeanAri) + "\n";
     out += "mean ARI between runs: " + Figure("%.6f", summary.PairwiseAri) + " (" + PairsText(summary) + ")\n";
+    const std::optional<double> unstableShare = UnstableShare(summary);
+    out += UnstableLabel() + ": " +
+           (unstableShare ? Printf("%d of %zu (%.1f %%)", summary.UnstablePoints, summary.PointStability.size(),
+                                   100 * *unstableShare)
+                          : NotAvailable) +
+           "\n";
     return out;
 }
 
@@ -118,6 +144,8 @@ std::string Csv(const TSummary& summary)
     out += "# ci histogram," + Histogram(summary, ":", ",") + "\n";
     out += "# mean ari," + ExactFigure(summary.MeanAri) + "\n";
     out += "# mean ari between runs," + ExactFigure(summary.PairwiseAri) + "," + PairsText(summary) + "\n";
+    out += "# " + UnstableLabel() + "," + Figure("%d", UnstableCount(summary)) + "," + ExactFigure(UnstableShare(summary)) +
+           "\n";
     return out;
 }
 
@@ -167,11 +195,18 @@ std::string Json(const TSummary& summary)
            "], \"mean_ari\": " + ExactFigure(summary.MeanAri, JsonNull) +
            ", \"pairwise_ari\": " + ExactFigure(summary.PairwiseAri, JsonNull) +
            ", \"pairs\": " + std::to_string(summary.Pairs) +
-           ", \"pairs_sampled\": " + (summary.PairsSampled ? "true" : "false") + "}\n}\n";
+           ", \"pairs_sampled\": " + (summary.PairsSampled ? "true" : "false") +
+           ", \"unstable_points\": " + JsonWhole(UnstableCount(summary)) +
+           ", \"unstable_share\": " + ExactFigure(UnstableShare(summary), JsonNull) + "}\n}\n";
     return out;
 }
 
 } // namespace
+
+std::string ExactText(double value)
+{
+    return Exact(value);
+}
 
 std::string FormatSummary(const TSummary& summary, TSummaryFormat format)
 {

@@ -6,5 +6,8 @@
 
 #include <string>
 
+// The shortest text that reads back as the same double: every figure to its last digit.
+std::string ExactText(double value);
+
 enum class TSummaryFormat { Text, Csv, Json };
 std::string FormatSummary(const TSummary& summary, TSummaryFormat format);

@@ -52,12 +52,14 @@ std::string Circle(const TDrawOp& op)
 
 // A pixel (x, y) is the unit square from (x, y) to (x + 1, y + 1), so one-pixel strokes run
 // through pixel centers: x + 0.5.
-std::string ToSvg(const std::vector<TDrawOp>& ops)
+std::string ToSvg(const std::vector<TDrawOp>& ops, int height)
 {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"600\" viewBox=\"0 0 600 600\" "
-                      "shape-rendering=\"crispEdges\" stroke-width=\"1\">\n";
     char line[256];
+    std::snprintf(line, sizeof line,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+                  "shape-rendering=\"crispEdges\" stroke-width=\"1\">\n",
+                  GraphWidth, height, GraphWidth, height);
+    std::string out = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + line;
     for (const TDrawOp& op : ops) {
         switch (op.Kind) {
         case TDrawOp::MoveTo:

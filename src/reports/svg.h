@@ -7,5 +7,5 @@
 
 // The drawing as SVG: one element per drawing operation, in drawing order, in the canvas's
 // pixel coordinates (see the README for the exact mapping). MoveTo draws nothing and has no
-// element.
-std::string ToSvg(const std::vector<TDrawOp>& ops);
+// element. The picture is the field's width and `height` tall.
+std::string ToSvg(const std::vector<TDrawOp>& ops, int height = GraphHeight);

@@ -4,6 +4,7 @@
 #include "gifwriter.h"
 #include "mistakemap.h"
 #include "picture.h"
+#include "pointstabilityformat.h"
 #include "renderer.h"
 #include "summaryformat.h"
 #include "toolsupport.h"
@@ -31,7 +32,10 @@ const char* const Usage =
     "       tremalux-render FILE.bin --all [--format FORMAT] [--marks LIST] -o DIR/\n"
     "       tremalux-render FILE.bin --sheet COLSxROWS [-i A-B] [--marks LIST] -o OUT.png\n"
     "       tremalux-render FILE.bin --animate OUT.gif [-i A-B] [--delay MS] [--marks LIST]\n"
-    "       tremalux-render FILE.bin --summary [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]";
+    "       tremalux-render FILE.bin --summary [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
+    "       tremalux-render FILE.bin --point-stability [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
+    "       tremalux-render FILE.bin --point-stability [--truth LABELS | --reference-run N] [-i N] [--marks LIST] "
+    "-o OUT.png|OUT.svg|...";
 const char* const Description = "Draws clusterings of a clustering file exactly as the viewer shows them.";
 
 struct TOptions {
@@ -43,6 +47,7 @@ struct TOptions {
     bool All = false;
     QByteArray Format;
     bool Summary = false;
+    bool PointStability = false;
     TSummaryFormat SummaryFormat = TSummaryFormat::Text;
     std::string Truth;
     int32_t ReferenceRun = 0;
@@ -138,15 +143,20 @@ void AddOptions(TToolCommandLine& tool)
               QStringLiteral("Per clustering: clusters, SSE, solution group, centroid index (CI) and adjusted Rand "
                              "index (ARI) against the reference; the stability of the reference's clusters; then "
                              "the totals.")});
-    tool.Add({QStringLiteral("csv"), QStringLiteral("The summary as CSV.")});
-    tool.Add({QStringLiteral("json"), QStringLiteral("The summary as one JSON object.")});
+    tool.Add({QStringLiteral("point-stability"),
+              QStringLiteral("Per point: its number, x, y, reference cluster and stability (the mean over the runs "
+                             "of the Jaccard similarity of its reference cluster and its run's cluster). With -o "
+                             "PICTURE, the reference (or run -i N) with every point in its stability colour and "
+                             "a colour bar.")});
+    tool.Add({QStringLiteral("csv"), QStringLiteral("The summary or the points as CSV.")});
+    tool.Add({QStringLiteral("json"), QStringLiteral("The summary as one JSON object, the points as an array.")});
     tool.Add({QStringLiteral("truth"),
               QStringLiteral("Compare with a ground truth: one integer label per line for the points in file order "
                              "('#' lines and blank lines skipped). Default: the best run (lowest SSE)."),
               QStringLiteral("LABELS")});
     tool.Add({QStringLiteral("reference-run"), QStringLiteral("Compare with run N instead of the best run."),
               QStringLiteral("N")});
-    tool.Add({QStringLiteral("o"), QStringLiteral("Where to write (the summary goes to standard output without it)."),
+    tool.Add({QStringLiteral("o"), QStringLiteral("Where to write (the summary and the points go to standard output without it)."),
               QStringLiteral("PATH")});
 }
 
@@ -197,6 +207,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
         options.Marks = ParseMarks(tool, tool.Text("marks"), options.Mistakes);
     options.All = tool.IsSet("all");
     options.Summary = tool.IsSet("summary");
+    options.PointStability = tool.IsSet("point-stability");
     if (tool.IsSet("csv") && tool.IsSet("json"))
         tool.UsageError("--csv and --json do not go together");
     options.SummaryFormat = tool.IsSet("csv") ? TSummaryFormat::Csv : tool.IsSet("json") ? TSummaryFormat::Json : TSummaryFormat::Text;
@@ -205,10 +216,11 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     options.Truth = tool.FileName("truth");
     if (tool.IsSet("reference-run"))
         options.ReferenceRun = static_cast<int32_t>(tool.Number("reference-run", "the reference run", 1, MaxClusterings));
-    if (!options.Summary && (tool.IsSet("csv") || tool.IsSet("json")))
-        tool.UsageError("--csv and --json go with --summary");
-    if (!options.Summary && !options.Mistakes && (tool.IsSet("truth") || tool.IsSet("reference-run")))
-        tool.UsageError("--truth and --reference-run go with --summary or --marks ...,mistakes");
+    if (!options.Summary && !options.PointStability && (tool.IsSet("csv") || tool.IsSet("json")))
+        tool.UsageError("--csv and --json go with --summary or --point-stability");
+    if (!options.Summary && !options.PointStability && !options.Mistakes &&
+        (tool.IsSet("truth") || tool.IsSet("reference-run")))
+        tool.UsageError("--truth and --reference-run go with --summary, --point-stability or --marks ...,mistakes");
     if (tool.IsSet("sheet")) {
         const std::string grid = tool.Text("sheet");
         const std::size_t x = grid.find('x');
@@ -227,15 +239,17 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
             tool.UsageError("the delay must be a multiple of 10 ms (GIF counts hundredths of a second), not " +
                             tool.Text("delay"));
     }
-    if ((options.All ? 1 : 0) + (options.Columns ? 1 : 0) + (options.Summary ? 1 : 0) + (tool.IsSet("animate") ? 1 : 0) > 1)
-        tool.UsageError("--all, --sheet, --animate and --summary do not go together");
+    if ((options.All ? 1 : 0) + (options.Columns ? 1 : 0) + (options.Summary ? 1 : 0) + (options.PointStability ? 1 : 0) +
+            (tool.IsSet("animate") ? 1 : 0) >
+        1)
+        tool.UsageError("--all, --sheet, --animate, --summary and --point-stability do not go together");
     if (tool.IsSet("animate")) {
         if (tool.IsSet("o"))
             tool.UsageError("--animate names its own output; -o does not go with it");
         tool.RefuseSameFile(options.Animation, "--animate", options.File, "the clustering file");
         return options;
     }
-    if (!options.Summary && options.Output.empty())
+    if (!options.Summary && !options.PointStability && options.Output.empty())
         tool.UsageError("no output given (-o)");
     tool.RefuseSameFile(options.Output, "-o", options.File, "the clustering file");
     tool.RefuseSameFile(options.Output, "-o", options.Truth, "--truth");
@@ -247,6 +261,13 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
         options.Format = FormatFor(tool, options.Output);
         if (options.Format == SvgFormat)
             tool.UsageError("a contact sheet is an image, not SVG");
+    } else if (options.PointStability) {
+        // A picture when -o names one, else the table.
+        options.Format = PictureFormatOf(options.Output);
+        if (!options.Format.isEmpty() && (tool.IsSet("csv") || tool.IsSet("json")))
+            tool.UsageError("--csv and --json write the table, not a picture");
+        if (options.Format.isEmpty() && (options.Index || tool.IsSet("marks")))
+            tool.UsageError("-i and --marks go with a picture (-o OUT.png, OUT.svg, ...)");
     } else if (!options.Summary) {
         options.Format = FormatFor(tool, options.Output);
     }
@@ -309,20 +330,20 @@ void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& op
     WriteOrExit(tool, options.Output, WriteImage(sheet, options.Output, options.Format));
 }
 
-// What --truth and --reference-run ask to compare with; the best run without them.
-TReference ReferenceOf(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
+TSummaryOptions SummaryOptions(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
 {
-    TReference reference;
+    TSummaryOptions summaryOptions;
+    summaryOptions.Progress = ShowProgress;
     if (!options.Truth.empty())
-        reference = ReadTruthOrExit(tool, options.Truth, state.NPoints);
+        summaryOptions.Reference = ReadTruthOrExit(tool, options.Truth, state.NPoints);
     if (options.ReferenceRun) {
         if (options.ReferenceRun > state.NClusterings)
             tool.UsageError("reference run " + std::to_string(options.ReferenceRun) + " is outside 1 to " +
                             std::to_string(state.NClusterings));
-        reference.Kind = TReference::NamedRun;
-        reference.Run = options.ReferenceRun;
+        summaryOptions.Reference.Kind = TReference::NamedRun;
+        summaryOptions.Reference.Run = options.ReferenceRun;
     }
-    return reference;
+    return summaryOptions;
 }
 
 // The clusters the mistakes are marked against: the truth's, or those of the run the summary
@@ -332,7 +353,7 @@ std::optional<TMistakeReference> MistakeReferenceOf(const TToolCommandLine& tool
 {
     if (!options.Mistakes || state.NClusterings == 0)
         return std::nullopt;
-    const TReference reference = ReferenceOf(tool, state, options);
+    const TReference reference = SummaryOptions(tool, state, options).Reference;
     const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
     if (reference.Kind == TReference::Truth)
         return TMistakeReference(points, reference.Labels, reference.Names);
@@ -340,13 +361,9 @@ std::optional<TMistakeReference> MistakeReferenceOf(const TToolCommandLine& tool
     return TMistakeReference(points, state.Row(run));
 }
 
-void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
+// The text to standard output, or to -o's file.
+void WriteText(const TToolCommandLine& tool, const TOptions& options, const std::string& text)
 {
-    TSummaryOptions summaryOptions;
-    summaryOptions.Progress = ShowProgress;
-    summaryOptions.Reference = ReferenceOf(tool, state, options);
-    const TSummary summary = Summarise(state, summaryOptions);
-    const std::string text = FormatSummary(summary, options.SummaryFormat);
     EndProgress();
     if (options.Output.empty()) {
         std::fputs(text.c_str(), stdout);
@@ -354,6 +371,48 @@ void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOpt
     }
     WriteOrExit(tool, options.Output,
                 WriteFileAtomically(options.Output, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+}
+
+void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
+{
+    const TSummary summary = Summarise(state, SummaryOptions(tool, state, options));
+    WriteText(tool, options, FormatSummary(summary, options.SummaryFormat));
+}
+
+// The table of every point's stability, or the picture of it: the reference (or run -i N) with
+// every point in its stability colour.
+void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
+                    const TMistakeReference* mistakesAgainst)
+{
+    if (state.NClusterings == 0)
+        tool.Fail(ExitUsage, options.File + " holds no clusterings");
+    const TSummaryOptions summaryOptions = SummaryOptions(tool, state, options);
+    const TSummary summary = Summarise(state, summaryOptions);
+    EndProgress();
+    const TReference& given = summaryOptions.Reference;
+    const bool truth = given.Kind == TReference::Truth;
+    const std::span<const uint8_t> reference =
+        truth ? std::span<const uint8_t>(given.Labels) : state.Row(*summary.ReferenceRun - 1);
+    if (options.Format.isEmpty()) {
+        // A truth's own labels where its numbers were renumbered.
+        std::vector<int64_t> clusters(reference.begin(), reference.end());
+        if (truth && !given.Names.empty())
+            for (int64_t& cluster : clusters)
+                cluster = given.Names[static_cast<std::size_t>(cluster)];
+        WriteText(tool, options,
+                  FormatPointStability({state.Points.data(), static_cast<std::size_t>(state.NPoints)}, clusters,
+                                       summary.PointStability, options.SummaryFormat));
+        return;
+    }
+    // A truth is drawn as the labels over the points; -i N draws run N instead.
+    const int32_t index = options.Index ? ParseRange(tool, *options.Index, state.NClusterings).first
+                          : truth       ? 0
+                                        : *summary.ReferenceRun - 1;
+    const std::span<const uint8_t> labels = truth && !options.Index ? reference : std::span<const uint8_t>();
+    // The mistakes are a run's: none are marked over a truth's labels.
+    WriteOrExit(tool, options.Output,
+                WritePicture(state, index, options.Marks, options.Output, options.Format, labels,
+                             StabilityColors(summary.PointStability), labels.empty() ? mistakesAgainst : nullptr));
 }
 
 // Where --all puts picture m: DIR/NNNNN.FORMAT, counted from 1.
@@ -374,7 +433,7 @@ void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& opti
         tool.Fail(ExitWrite, "cannot make the folder " + options.Output);
     for (int32_t m = 0; m < state.NClusterings; ++m) {
         const std::string path = AllPicturePath(folder, m, options.Format);
-        WriteOrExit(tool, path, WritePicture(state, m, options.Marks, path, options.Format, {}, mistakesAgainst));
+        WriteOrExit(tool, path, WritePicture(state, m, options.Marks, path, options.Format, {}, {}, mistakesAgainst));
         ShowProgress("drawing", m + 1, state.NClusterings);
     }
 }
@@ -417,7 +476,9 @@ int main(int argc, char* argv[])
     }
     const std::optional<TMistakeReference> reference = MistakeReferenceOf(tool, state, options);
     const TMistakeReference* const mistakesAgainst = reference ? &*reference : nullptr;
-    if (options.Columns) {
+    if (options.PointStability) {
+        PointStability(tool, state, options, mistakesAgainst);
+    } else if (options.Columns) {
         // The labels need fonts, not a display.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -432,7 +493,7 @@ int main(int argc, char* argv[])
             tool.Fail(ExitUsage, options.File + " holds no clusterings");
         const int32_t index = ParseRange(tool, options.Index.value_or("1"), state.NClusterings).first;
         WriteOrExit(tool, options.Output,
-                    WritePicture(state, index, options.Marks, options.Output, options.Format, {}, mistakesAgainst));
+                    WritePicture(state, index, options.Marks, options.Output, options.Format, {}, {}, mistakesAgainst));
     }
     return ExitOk;
 }

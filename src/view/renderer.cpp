@@ -94,14 +94,16 @@ void DrawLines(const TViewerState& state, std::span<const uint8_t> row, const TC
     }
 }
 
-// Odd clusters as squares, even ones as circles, in the cluster's color with a black outline.
-void DrawPoints(const TViewerState& state, std::span<const uint8_t> row, TDrawingSurface& canvas)
+// Odd clusters as squares, even ones as circles, in the cluster's color (or the point's own, when
+// given) with a black outline.
+void DrawPoints(const TViewerState& state, std::span<const uint8_t> row, std::span<const TColor> pointColors,
+                TDrawingSurface& canvas)
 {
     for (std::size_t j = 0; j < row.size(); ++j) {
         const int x = state.Points[j].x;
         const int y = state.Points[j].y;
         canvas.Pen.Color = clBlack;
-        canvas.Brush.Color = ClusterColor(state, row[j]);
+        canvas.Brush.Color = pointColors.empty() ? ClusterColor(state, row[j]) : pointColors[j];
         if (row[j] % 2 != 0)
             canvas.Rectangle(x - SquareHalf, y - SquareHalf, x + SquareHalf, y + SquareHalf);
         else
@@ -127,7 +129,7 @@ bool ShowClustering(TViewerState& state, TDrawingSurface& canvas, int32_t index,
 }
 
 bool ShowClusteringAs(TViewerState& state, TDrawingSurface& canvas, int32_t index, std::span<const uint8_t> row,
-                      const TMarks& marks, std::string& caption)
+                      const TMarks& marks, std::string& caption, std::span<const TColor> pointColors)
 {
     if (!state.Loaded())
         return true;
@@ -142,7 +144,7 @@ bool ShowClusteringAs(TViewerState& state, TDrawingSurface& canvas, int32_t inde
     if (marks.Lines)
         DrawLines(state, row, centers, canvas);
     if (marks.Points)
-        DrawPoints(state, row, canvas);
+        DrawPoints(state, row, pointColors, canvas);
     if (marks.Centers)
         DrawCrosses(state, centers, canvas);
     if (marks.Hull)

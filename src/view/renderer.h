@@ -33,5 +33,6 @@ bool ShowClustering(TViewerState& state, TDrawingSurface& canvas, int32_t index,
 
 // The same with the given cluster numbers (one per point) in place of clustering index's own:
 // the caption is index's, the drawing the row's. ShowClustering draws state.Row(index).
+// With pointColors (one per point), the points are filled with those instead of their clusters'.
 bool ShowClusteringAs(TViewerState& state, TDrawingSurface& canvas, int32_t index, std::span<const uint8_t> row,
-                      const TMarks& marks, std::string& caption);
+                      const TMarks& marks, std::string& caption, std::span<const TColor> pointColors = {});

@@ -1,13 +1,16 @@
 // The runs window: its table and totals against the summary, sorting, selection both ways, one
-// row per solution, a truth file, matched colours, and the picture saved from the menu.
+// row per solution, a truth file, matched colours, colours by stability, and the picture saved
+// from the menu.
 
+#include "OpenProg.h"
 #include "alignment.h"
 #include "binfixture.h"
+#include "colorscale.h"
 #include "graphimage.h"
 #include "kmeans.h"
 #include "maingraph.h"
-#include "mistakemarks.h"
 #include "picture.h"
+#include "mistakemarks.h"
 #include "widgetdriver.h"
 #include "recording.h"
 #include "runsmodel.h"
@@ -21,11 +24,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -43,6 +50,24 @@ TBinFixture RunsFixture()
     return fixture;
 }
 
+// 3000 runs of 12 points: the grouping goes over the runs and then over the groups, each pass
+// long enough to report its progress on the way.
+TBinFixture ManyRunsFixture()
+{
+    TBinFixture fixture;
+    for (int j = 0; j < 12; ++j)
+        fixture.Points.emplace_back(50.0f * static_cast<float>(j % 4), 70.0f * static_cast<float>(j / 4));
+    uint64_t seed = 1;
+    for (int r = 0; r < 3000; ++r) {
+        std::vector<uint8_t> row;
+        for (int j = 0; j < 12; ++j) {
+            seed = seed * 6364136223846793005u + 1442695040888963407u;
+            row.push_back(static_cast<uint8_t>(seed >> 62));
+        }
+        fixture.Rows.push_back(row);
+    }
+    return fixture;
+}
 
 } // namespace
 
@@ -52,6 +77,11 @@ class TRunsWindowTest : public QObject {
 private:
     TTempDir Dir;
     std::string File = Dir.Write("runs.bin", RunsFixture().Bytes());
+    std::string TenRunsFile = [this] {
+        TBinFixture fixture = RunsFixture();
+        fixture.Rows.resize(10);
+        return Dir.Write("ten.bin", fixture.Bytes());
+    }();
 
     // The main window with the file loaded, clustering 1 shown, and the runs window measured.
     void Open(TMainGraph& window)
@@ -187,6 +217,193 @@ private slots:
         QCOMPARE(window.State().Current, Cell(table, summary.Groups - 1, 5).toInt() - 1);
     }
 
+    // Measures are taken while the window is shown, or while the drawing's colours are matched
+    // to the reference; a file loaded while they are not is measured when the window is shown.
+    void measuredOnlyWhenWanted_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("measures");
+        QTest::newRow("never shown") << "never shown" << false;
+        QTest::newRow("shown") << "shown" << true;
+        QTest::newRow("shown and closed") << "shown and closed" << false;
+        QTest::newRow("closed, colours matched") << "colours matched" << true;
+        QTest::newRow("closed, mistakes marked") << "mistakes marked" << true;
+    }
+
+    void measuredOnlyWhenWanted()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, measures);
+        TMainGraph window;
+        window.show();
+        TRunsWindow& runs = *window.RunsWindow();
+        if (before != "never shown")
+            window.RunsClick();
+        if (before == "shown and closed")
+            window.RunsClick();
+        if (before == "colours matched" || before == "mistakes marked") {
+            Part<QCheckBox>(runs, before == "colours matched" ? "MatchColors" : "MarkMistakes")->setChecked(true);
+            window.RunsClick();
+        }
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
+        QCOMPARE(runs.Measuring(), measures);
+        QCOMPARE(Part<QLabel>(runs, "Measuring")->isVisibleTo(&runs), measures);
+        if (!runs.isVisible())
+            window.RunsClick();
+        QTRY_VERIFY_WITH_TIMEOUT(runs.Summary() != nullptr, 20000);
+        QCOMPARE(runs.Summary()->Rows.size(), std::size_t{30});
+    }
+
+    void failedMeasureShowsWhy_data()
+    {
+        QTest::addColumn<bool>("standard");
+        QTest::addColumn<QString>("totals");
+        QTest::newRow("a standard exception") << true << "The runs could not be measured: no room for the pairs";
+        QTest::newRow("anything else") << false << "The runs could not be measured: an error of unknown kind";
+    }
+
+    void failedMeasureShowsWhy()
+    {
+        QFETCH(bool, standard);
+        QFETCH(QString, totals);
+        TMainGraph window;
+        TRunsWindow& runs = *window.RunsWindow();
+        runs.SetMeasureFunction([standard](const TViewerState&, const TSummaryOptions&) -> TSummary {
+            if (standard)
+                throw std::length_error("no room for the pairs");
+            throw 42;
+        });
+        window.show();
+        window.RunsClick();
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
+        QTRY_VERIFY_WITH_TIMEOUT(!runs.Measuring(), 20000);
+        QCOMPARE(Part<QLabel>(runs, "Totals")->text(), totals);
+        QVERIFY(!Part<QLabel>(runs, "Measuring")->isVisible());
+        QVERIFY(!Part<QProgressBar>(runs, "Progress")->isVisible());
+        QVERIFY(runs.Summary() == nullptr);
+        // the next file is measured again
+        runs.SetMeasureFunction(&Summarise);
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(TenRunsFile)));
+        QTRY_VERIFY_WITH_TIMEOUT(runs.Summary() != nullptr, 20000);
+        QVERIFY(Part<QLabel>(runs, "Totals")->text().startsWith("10 runs"));
+    }
+
+    // The grouping goes over its items twice; the bar does not start again for the second pass.
+    void progressNeverRunsBackwards()
+    {
+        const std::string many = Dir.Write("many.bin", ManyRunsFixture().Bytes());
+        TMainGraph window;
+        window.show();
+        window.RunsClick();
+        auto* bar = Part<QProgressBar>(*window.RunsWindow(), "Progress");
+        std::vector<int> values;
+        connect(bar, &QProgressBar::valueChanged, bar, [&values](int value) { values.push_back(value); });
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(many)));
+        QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 60000);
+        QVERIFY2(values.size() >= 4, qPrintable(QString::number(values.size())));
+        QCOMPARE(values.front(), 0);
+        for (std::size_t i = 1; i < values.size(); ++i)
+            QVERIFY2(values[i] >= values[i - 1], qPrintable(QStringLiteral("%1 after %2").arg(values[i]).arg(values[i - 1])));
+        QVERIFY(values.back() <= bar->maximum());
+    }
+
+    // The progress window of a load lets queued events through: the figures of the file being
+    // replaced, sent just as the load began, arrive in the middle of it and must change nothing.
+    void resultOfAnOlderLoadIsDropped()
+    {
+        TMainGraph window;
+        TRunsWindow& runs = *window.RunsWindow();
+        std::atomic<int> calls = 0;
+        runs.SetMeasureFunction([&calls](const TViewerState& state, const TSummaryOptions& options) {
+            if (calls++ > 0)
+                return Summarise(state, options);
+            while (!options.Cancel->load())
+                std::this_thread::yield();
+            return Summarise(state);  // finished all the same, as the next load starts
+        });
+        window.show();
+        window.RunsClick();
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
+        QVERIFY(runs.Measuring());
+        QSignalSpy measured(&runs, &TRunsWindow::Measured);
+        bool loading = false;
+        int duringLoad = 0;
+        connect(&window, &TMainGraph::ProgressCreated, &runs, [&](TOpenProgress* progress) {
+            loading = true;
+            connect(progress, &QObject::destroyed, &runs, [&] { loading = false; });
+        });
+        connect(&runs, &TRunsWindow::MatchingChanged, &runs, [&] { duringLoad += loading; });
+        connect(&runs, &TRunsWindow::Measured, &runs, [&] { duringLoad += loading; });
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(TenRunsFile)));
+        QVERIFY(!loading);
+        QCOMPARE(duringLoad, 0);
+        QCOMPARE(measured.count(), 0);
+        QVERIFY(runs.Summary() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(runs.Summary() != nullptr, 20000);
+        QCOMPARE(runs.Summary()->Rows.size(), std::size_t{10});
+        QCOMPARE(measured.count(), 1);
+        QCOMPARE(calls.load(), 2);
+        QCOMPARE(Table(window)->model()->rowCount(), 10);
+    }
+
+    // A page is the rows the table shows whole.
+    void keysMoveAlongTheRows_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("End") << int(Qt::Key_End) << int(Qt::NoModifier) << 3 << "last";
+        QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << 20 << "first";
+        QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier) << 3 << "last";
+        QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << 20 << "first";
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << int(Qt::NoModifier) << 2 << "page down";
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << int(Qt::NoModifier) << 27 << "page up";
+    }
+
+    void keysMoveAlongTheRows()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, start);
+        QFETCH(QString, target);
+        TMainGraph window;
+        Open(window);
+        QTableView* table = Table(window);
+        table->setCurrentIndex(table->model()->index(start, 2));
+        const int page = table->viewport()->height() / table->rowHeight(0);
+        QVERIFY(page > 1 && page < 20);
+        const int expected = target == "first" ? 0 : target == "last" ? 29 : target == "page down" ? start + page : start - page;
+        QTest::keyClick(table, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(table->currentIndex().row(), expected);
+        QCOMPARE(table->currentIndex().column(), 2);
+        QCOMPARE(window.State().Current, expected);
+        QCOMPARE(window.windowTitle(), QStringLiteral(" K-Means showing ( %1 / 30 )").arg(expected + 1));
+    }
+
+    // Stepping to a later run of a solution keeps the solution's row current; a click on that
+    // row shows the solution's first run.
+    void clickOnTheCurrentSolutionShowsItsFirstRun()
+    {
+        TMainGraph window;
+        Open(window);
+        const TSummary& summary = *window.RunsWindow()->Summary();
+        Part<QCheckBox>(*window.RunsWindow(), "PerSolution")->setChecked(true);
+        QTableView* table = Table(window);
+        QVERIFY(Cell(table, 0, 1).toInt() >= 2);  // the largest solution, found more than once
+        const int32_t first = Cell(table, 0, 5).toInt() - 1;
+        const auto later = std::find_if(summary.Rows.begin() + first + 1, summary.Rows.end(), [&](const TClusteringFigures& run) {
+            return run.Group == summary.Rows[static_cast<std::size_t>(first)].Group;
+        });
+        QVERIFY(later != summary.Rows.end());
+        window.ShowRun(later->Number - 1);
+        QCOMPARE(table->currentIndex().row(), 0);
+        QCOMPARE(window.State().Current, later->Number - 1);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 1)).center());
+        QCOMPARE(window.State().Current, first);
+        QCOMPARE(table->currentIndex().row(), 0);
+    }
+
     void truthFileGoodAndBad()
     {
         TMainGraph window;
@@ -247,8 +464,54 @@ private slots:
         QCOMPARE(window.Graph()->Image(), drawn(4, state.Row(4)));
     }
 
-    // Ctrl+M with the runs window never opened: the file is measured all the same, and the
-    // drawing gets the marks of the summary's mistakes of each run it shows.
+    // Off by default, and off again, the drawing is the file's. Ctrl+T in the main window shows
+    // the runs window, and once the measures are in every point takes its colour on the scale
+    // while the other marks stay; the check box there switches it back, the menu item following.
+    void colorByStabilityAndBack()
+    {
+        TMainGraph window;
+        window.show();
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
+        window.ShowClustering(0);
+        TViewerState state = window.State();
+        const auto drawn = [&](int32_t index, std::span<const TColor> colors) {
+            TCanvas canvas;
+            std::string caption;
+            ShowClusteringAs(state, canvas, index, state.Row(index), {}, caption, colors);
+            return CanvasImage(canvas).copy();
+        };
+        TRunsWindow& runs = *window.RunsWindow();
+        QVERIFY(!window.StabilityAction()->isChecked());
+        QCOMPARE(window.Graph()->Image(), drawn(0, {}));
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+        QVERIFY(runs.isVisible());
+        QVERIFY(Part<QCheckBox>(runs, "ColorByStability")->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(runs.Summary() != nullptr, 20000);
+        const std::vector<double>& stability = runs.Summary()->PointStability;
+        QCOMPARE(stability.size(), std::size_t{600});
+        std::vector<TColor> colors;
+        for (const double s : stability)
+            colors.push_back(ScaleColor(s));
+        QCOMPARE(window.Graph()->Image(), drawn(0, colors));
+        window.ShowRun(3);
+        QCOMPARE(window.Graph()->Image(), drawn(3, colors));
+        const auto unstable = std::count_if(stability.begin(), stability.end(), [](double s) { return s < 0.6; });
+        QCOMPARE(Part<QLabel>(runs, "UnstablePoints")->text(),
+                 QStringLiteral("%1 point%2 below 0.6").arg(unstable).arg(unstable == 1 ? "" : "s"));
+        QVERIFY(Part<QLabel>(runs, "StabilityBar")->isVisible());
+
+        Part<QCheckBox>(runs, "ColorByStability")->setChecked(false);
+        QVERIFY(!window.StabilityAction()->isChecked());
+        QVERIFY(!Part<QLabel>(runs, "StabilityBar")->isVisible());
+        QCOMPARE(window.Graph()->Image(), drawn(3, {}));
+    }
+
+    // Off by default. Ctrl+M in the main window shows the runs window, and once the measures are
+    // in the drawing gets the marks of the summary's mistakes of each run it shows, and the line
+    // says what they are; the check box there switches it back, the menu item following.
     void mistakesMarkedAsTheSummaryFindsThem()
     {
         TMainGraph window;
@@ -266,7 +529,7 @@ private slots:
         QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
         QVERIFY(box->isChecked());
         QVERIFY(window.MistakesAction()->isChecked());
-        QVERIFY(!window.RunsWindow()->isVisible());
+        QVERIFY(window.RunsWindow()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
 
         const TSummary& summary = *window.RunsWindow()->Summary();
@@ -322,15 +585,21 @@ private slots:
     void savedPictureIsTheDrawing_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("png") << "saved.png";
-        QTest::newRow("svg") << "saved.svg";
+        QTest::addColumn<bool>("stability");
+        QTest::newRow("png") << "saved.png" << false;
+        QTest::newRow("svg") << "saved.svg" << false;
+        QTest::newRow("png by stability") << "stability.png" << true;
+        QTest::newRow("svg by stability") << "stability.svg" << true;
     }
 
     void savedPictureIsTheDrawing()
     {
         QFETCH(QString, name);
+        QFETCH(bool, stability);
         TMainGraph window;
         Open(window);
+        if (stability)
+            window.StabilityAction()->trigger();
         window.ShowRun(2);
         const QString path = QString::fromStdString((Dir.Path() / name.toStdString()).string());
         WhenModal([&](QWidget* modal) {
@@ -343,14 +612,24 @@ private slots:
         window.SaveAction()->trigger();
         TViewerState state = window.State();
         std::string caption;
+        // By stability, the points in their colours and the colour bar beneath.
+        std::vector<TColor> colors;
+        if (stability)
+            for (const double s : window.RunsWindow()->Summary()->PointStability)
+                colors.push_back(ScaleColor(s));
+        const int height = stability ? GraphHeight + ColorStripHeight : GraphHeight;
         if (name.endsWith(".svg")) {
             TRecordingSurface surface;
-            ShowClustering(state, surface, 2, {}, caption);
+            ShowClusteringAs(state, surface, 2, state.Row(2), {}, caption, colors);
+            if (stability)
+                DrawColorStrip(surface, GraphHeight, StabilityLimits);
             QFile saved(path);
             QVERIFY(saved.open(QIODevice::ReadOnly));
-            QCOMPARE(saved.readAll().toStdString(), ToSvg(surface.Ops));
+            QCOMPARE(saved.readAll().toStdString(), ToSvg(surface.Ops, height));
         } else {
-            QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), window.Graph()->Image());
+            const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(saved.height(), height);
+            QCOMPARE(saved.copy(0, 0, GraphWidth, GraphHeight), window.Graph()->Image());
         }
     }
 };

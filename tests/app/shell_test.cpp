@@ -93,6 +93,7 @@ bool ShowActive(TMainGraph& window)
 {
     window.show();
     window.activateWindow();
+    QApplication::setActiveWindow(&window);  // the offscreen platform does not give it back by itself
     return QTest::qWaitForWindowActive(&window);
 }
 
@@ -746,8 +747,9 @@ private slots:
             } else if (roll < 88) {
                 // a row of the table, once the measures are in: its run is shown as a step would
                 auto* table = Part<QTableView>(*window.RunsWindow(), "Table");
-                if (window.RunsWindow()->isVisible() && window.State().Loaded())
+                if (window.RunsWindow()->isVisible() && window.State().Loaded()) {
                     QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+                }
                 const int rows = table->model()->rowCount();
                 if (window.RunsWindow()->isVisible() && rows > 0) {
                     const int row = static_cast<int>(random() % static_cast<unsigned>(rows));
@@ -796,11 +798,14 @@ private slots:
     {
         const std::string path = WriteGrid("play.bin", 20, 6, 3);
         TMainGraph window;
-                QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
         window.ShowClustering(0);
         QVERIFY(ShowActive(window));
         window.SetPlaySpeed(10);
+        window.RunsWindow()->show();  // the window measures while it is shown
         QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+        window.RunsWindow()->hide();  // measured: the keys go to the main window again
+        QVERIFY(ShowActive(window));
         QStringList captions;
         QList<int32_t> chosen;
         connect(&window, &QWidget::windowTitleChanged, this, [&](const QString& caption) { captions << caption; });
@@ -848,12 +853,16 @@ private slots:
         QFETCH(int, moved);
         const std::string path = WriteGrid("pause.bin", 10, 40, 3);
         TMainGraph window;
-                QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
         window.ShowClustering(0);
         QVERIFY(ShowActive(window));
         window.SetPlaySpeed(10);
-        if (hand == "run chosen")
+        if (hand == "run chosen") {
+            window.RunsWindow()->show();  // the window measures while it is shown
             QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+            window.RunsWindow()->hide();  // measured: the keys go to the main window again
+            QVERIFY(ShowActive(window));
+        }
         QTest::keyClick(&window, Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(window.State().Current >= 2, 5000);
         QVERIFY(window.Playing());
@@ -961,12 +970,13 @@ private slots:
         poll.start(5);
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(300, 300), window.mapToGlobal(QPoint(300, 300)));
         QApplication::sendEvent(&window, &event);
-        QCOMPARE(texts, QStringList({"Runs...", "Mark Mistakes", "Save Picture As...", "Save Animation As...",
-                                     "Copy Picture", "-", "Play", "Speed"}));
+        QCOMPARE(texts, QStringList({"Runs...", "Save Picture As...", "Save Animation As...", "Copy Picture",
+                                     "Color by Stability", "Mark Mistakes", "-", "Play", "Speed"}));
         QCOMPARE(window.PlayAction()->shortcut(), QKeySequence(Qt::Key_Space));
+        QCOMPARE(window.StabilityAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+        QVERIFY(window.StabilityAction()->isCheckable() && !window.StabilityAction()->isChecked());
         QCOMPARE(window.MistakesAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
-        QVERIFY(window.MistakesAction()->isCheckable());
-        QVERIFY(!window.MistakesAction()->isChecked());
+        QVERIFY(window.MistakesAction()->isCheckable() && !window.MistakesAction()->isChecked());
     }
 
     // Every clustering, drawn with the marks shown, as the GIF the file dialog names (the
@@ -997,6 +1007,7 @@ private slots:
         QCOMPARE(read.LoopCount, 0);
 
         // colours matched to the reference: each frame is the drawing as the window shows it
+        window.RunsWindow()->show();  // the window measures while it is shown
         QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
         Part<QCheckBox>(*window.RunsWindow(), "MatchColors")->setChecked(true);
         SaveAnimationThroughDialog(window, (out.Path() / "matched.gif").string(), [](QFileDialog*) {});
@@ -1008,6 +1019,18 @@ private slots:
                      qPrintable(QString::number(m)));
         }
         QVERIFY(matched.Frames[1] != read.Frames[1]);  // the rows number their clusters apart
+
+        // and the points coloured by stability
+        window.StabilityAction()->trigger();
+        SaveAnimationThroughDialog(window, (out.Path() / "stability.gif").string(), [](QFileDialog*) {});
+        const TGifRead byStability = ReadGif((out.Path() / "stability.gif").string());
+        QCOMPARE(byStability.Frames.size(), std::size_t{4});
+        for (int32_t m = 0; m < 4; ++m) {
+            window.ShowRun(m);
+            QVERIFY2(byStability.Frames[static_cast<std::size_t>(m)] == Rgb(window.Graph()->Image()),
+                     qPrintable(QString::number(m)));
+        }
+        QVERIFY(byStability.Frames[1] != matched.Frames[1]);
     }
 
     void cancelledAnimationWritesNothing()

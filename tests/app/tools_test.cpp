@@ -383,10 +383,17 @@ private slots:
         QTest::newRow("index zero") << QStringList{good, "-i", "0", "-o", "@out"} << 1 << "bad clustering number '0'";
         QTest::newRow("bad sheet") << QStringList{good, "--sheet", "4by4", "-o", "@out"} << 1 << "bad sheet '4by4'";
         QTest::newRow("two modes") << QStringList{good, "--all", "--summary"} << 1 << "do not go together";
-        QTest::newRow("reference without mistakes") << QStringList{good, "--reference-run", "2", "-o", "@out"} << 1
-                                                    << "--truth and --reference-run go with --summary or --marks ...,mistakes";
+        QTest::newRow("summary and points") << QStringList{good, "--summary", "--point-stability"} << 1
+                                            << "do not go together";
+        QTest::newRow("points' csv as a picture") << QStringList{good, "--point-stability", "--csv", "-o", "x.png"} << 1
+                                                  << "--csv and --json write the table, not a picture";
+        QTest::newRow("points' table of a run") << QStringList{good, "--point-stability", "-i", "2"} << 1
+                                                << "-i and --marks go with a picture";
+        QTest::newRow("reference without mistakes")
+            << QStringList{good, "--reference-run", "2", "-o", "@out"} << 1
+            << "--truth and --reference-run go with --summary, --point-stability or --marks ...,mistakes";
         QTest::newRow("csv with a picture") << QStringList{good, "--marks", "mistakes", "--csv", "-o", "@out"} << 1
-                                            << "--csv and --json go with --summary";
+                                            << "--csv and --json go with --summary or --point-stability";
         QTest::newRow("mistakes against run 4 of 3")
             << QStringList{good, "--marks", "mistakes", "--reference-run", "4", "-o", "@out"} << 1
             << "reference run 4 is outside 1 to 3";
@@ -527,6 +534,83 @@ private slots:
         QCOMPARE(object["clusters"].toArray().size(), 8);
         QCOMPARE(object["totals"].toObject()["success_rate"].toDouble(), perfect / 30.0);
         QCOMPARE(object["reference"].toObject()["kind"].toString(), QStringLiteral("truth"));
+    }
+
+    // Twelve points in three groups of four, run 1 the groups and runs 2 to 6 the last two groups
+    // merged, against a truth with the user's own labels: the first group's points are always
+    // with their cluster (1), the others with theirs in one run of six and with twice it in five:
+    // (1 + 5 / 2) / 6.
+    void pointStabilityTableAndTotals()
+    {
+        TBinFixture fixture;
+        for (int j = 0; j < 12; ++j)
+            fixture.Points.emplace_back(static_cast<float>(40 + 100 * (j / 4) + 3 * j) + 0.75f, static_cast<float>(50 + j));
+        fixture.Rows = {{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}};
+        for (int m = 0; m < 5; ++m)
+            fixture.Rows.push_back({4, 4, 4, 4, 9, 9, 9, 9, 9, 9, 9, 9});
+        const QString file = QString::fromStdString(Dir.Write("stability.bin", fixture.Bytes()));
+        QFile truth(Path("stability.txt"));
+        QVERIFY(truth.open(QIODevice::WriteOnly));
+        truth.write("7000\n7000\n7000\n7000\n-30\n-30\n-30\n-30\n5\n5\n5\n5\n");
+        truth.close();
+        const QStringList reference{"--truth", Path("stability.txt")};
+
+        const TRun csv = Run(Render, QStringList{file, "--point-stability", "--csv"} + reference);
+        QCOMPARE(csv.Exit, 0);
+        QString expected = "point,x,y,reference_cluster,stability\n";
+        for (int j = 0; j < 12; ++j)
+            expected += QStringLiteral("%1,%2,%3,%4,%5\n")
+                            .arg(j + 1)
+                            .arg(40 + 100 * (j / 4) + 3 * j)
+                            .arg(50 + j)
+                            .arg(j < 4 ? 7000 : j < 8 ? -30 : 5)
+                            .arg(j < 4 ? "1" : "0.5833333333333334");
+        QCOMPARE(csv.Out, expected);
+
+        const TRun json = Run(Render, QStringList{file, "--point-stability", "--json"} + reference);
+        QCOMPARE(json.Exit, 0);
+        QVERIFY2(json.Out.startsWith("[\n  {\"point\": 1, \"x\": 40, \"y\": 50, \"reference_cluster\": 7000, \"stability\": 1},\n"),
+                 qPrintable(json.Out));
+        QJsonParseError error;
+        const QJsonArray rows = QJsonDocument::fromJson(json.Out.toUtf8(), &error).array();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(rows.size(), 12);
+        const QJsonObject fifth = rows[4].toObject();
+        QCOMPARE(fifth.keys(), (QStringList{"point", "reference_cluster", "stability", "x", "y"}));
+        QCOMPARE(fifth["reference_cluster"].toInt(), -30);
+        QCOMPARE(fifth["stability"].toDouble(), (1 + 5 * 0.5) / 6);
+
+        const TRun totals = Run(Render, QStringList{file, "--summary", "--csv"} + reference);
+        QVERIFY2(totals.Out.contains("\n# points below 0.6 (unstable),8,0.6666666666666666\n"), qPrintable(totals.Out));
+        const TRun text = Run(Render, QStringList{file, "--summary"} + reference);
+        QVERIFY2(text.Out.contains("\npoints below 0.6 (unstable): 8 of 12 (66.7 %)\n"), qPrintable(text.Out));
+        const QJsonObject summary =
+            QJsonDocument::fromJson(Run(Render, QStringList{file, "--summary", "--json"} + reference).Out.toUtf8()).object();
+        QCOMPARE(summary["totals"].toObject()["unstable_points"].toInt(), 8);
+        QCOMPARE(summary["totals"].toObject()["unstable_share"].toDouble(), 8.0 / 12);
+    }
+
+    // The picture of point stability: above, the drawing the viewer shows with Color by Stability
+    // on; beneath, the colour bar, in PNG as in SVG.
+    void pointStabilityPicture()
+    {
+        const std::string file = Dir.Write("stability-picture.bin", GridFixture(80, 6, 5).Bytes());
+        QCOMPARE(Run(Render, {QString::fromStdString(file), "--point-stability", "-i", "3", "-o", Path("ps.png")}).Exit, 0);
+        const QImage picture = QImage(Path("ps.png")).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(picture.size(), QSize(600, 648));
+
+        TMainGraph window;
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(file)));
+        window.StabilityAction()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+        window.ShowRun(2);
+        QCOMPARE(picture.copy(0, 0, 600, 600), window.Graph()->Image());
+
+        QCOMPARE(Run(Render, {QString::fromStdString(file), "--point-stability", "-o", Path("ps.svg")}).Exit, 0);
+        const QByteArray svg = Contents(Path("ps.svg"));
+        QVERIFY(svg.contains("width=\"600\" height=\"648\" viewBox=\"0 0 600 648\""));
+        QVERIFY(svg.contains("<rect x=\"0.5\" y=\"600.5\" width=\"599\" height=\"47\" fill=\"#FFFFFF\" stroke=\"#D0D0D0\"/>"));
+        QVERIFY(svg.contains("fill=\"#440154\"") && svg.contains("fill=\"#FDE725\""));  // the scale's ends
     }
 
     // Truth labels beyond 0 to 255 are shown as the truth file has them.

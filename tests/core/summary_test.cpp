@@ -107,22 +107,25 @@ TEST(SummaryFormat, FiguresThatDoNotExistAreNotInvented)
         {"no runs, text", none, TSummaryFormat::Text,
          {"\nreference: best run n/a (lowest SSE)\n",
           "\ndistinct solutions: 0\nbest SSE: n/a\nbest found in: n/a\nmean CI: n/a\nsuccess rate (CI = 0): n/a\n",
-          "\nmean ARI against the reference: n/a\nmean ARI between runs: n/a (all 0 pairs)\n"},
+          "\nmean ARI against the reference: n/a\nmean ARI between runs: n/a (all 0 pairs)\n"
+          "points below 0.6 (unstable): n/a\n"},
          {"0.0", "group 0"}},
         {"no runs, CSV", none, TSummaryFormat::Csv,
          {"\n# reference,best run n/a (lowest SSE)\n", "\n# best sse,n/a\n# best found,n/a\n# mean ci,n/a\n# success rate,n/a\n",
-          "\n# mean ari,n/a\n# mean ari between runs,n/a,all 0 pairs\n"},
+          "\n# mean ari,n/a\n# mean ari between runs,n/a,all 0 pairs\n# points below 0.6 (unstable),n/a,n/a\n"},
          {",0.000", "0 of 0"}},
         {"no runs, JSON", none, TSummaryFormat::Json,
          {"\"reference\": {\"kind\": \"best run\", \"run\": null}",
           "\"totals\": {\"runs\": 0, \"distinct_solutions\": 0, \"best_sse\": null, \"best_run\": null, \"best_group\": null, "
           "\"best_found\": null, \"mean_ci\": null, \"success_rate\": null, \"ci_histogram\": [], \"mean_ari\": null, "
-          "\"pairwise_ari\": null, \"pairs\": 0, \"pairs_sampled\": false}"},
+          "\"pairwise_ari\": null, \"pairs\": 0, \"pairs_sampled\": false, \"unstable_points\": null, "
+          "\"unstable_share\": null}"},
          {}},
         {"one run, text", one, TSummaryFormat::Text,
          {"\nreference: best run 1 (lowest SSE)\n",
           "\nbest SSE: 50.000 (group 1)\nbest found in: 1 of 1 runs\nmean CI: 0.000\nsuccess rate (CI = 0): 100.0 %\n",
-          "\nmean ARI against the reference: 1.000000\nmean ARI between runs: n/a (all 0 pairs)\n"},
+          "\nmean ARI against the reference: 1.000000\nmean ARI between runs: n/a (all 0 pairs)\n"
+          "points below 0.6 (unstable): 0 of 3 (0.0 %)\n"},
          {}},
         {"one run, CSV", one, TSummaryFormat::Csv,
          {"\n# best sse,50.000\n# best found,1 of 1\n# mean ci,0\n# success rate,1\n",

@@ -115,8 +115,9 @@ TViewerState MakeState(const std::vector<TGraphPoint>& points, const std::vector
     std::copy(points.begin(), points.end(), state.Points.begin());
     state.NPoints = static_cast<int16_t>(points.size());
     state.NClusterings = static_cast<int32_t>(rows.size());
-    state.Clusterings = std::make_unique<TClusteringTable>(rows.size(), points.size());
+    auto table = std::make_unique<TClusteringTable>(rows.size(), points.size());
     for (std::size_t m = 0; m < rows.size(); ++m)
-        std::copy(rows[m].begin(), rows[m].end(), state.Clusterings->Rows(m, 1).begin());
+        std::copy(rows[m].begin(), rows[m].end(), table->Rows(m, 1).begin());
+    state.Clusterings = std::move(table);
     return state;
 }
