@@ -1,6 +1,7 @@
 #include "measures.h"
 
 #include <algorithm>
+#include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -115,32 +116,37 @@ TClusterSums::TClusterSums(std::span<const TGraphPoint> points, std::span<const 
 {
 }
 
-double ClusteringSse(const TClusterSums& sums, std::span<const uint8_t> appearance)
+namespace {
+
+__extension__ typedef unsigned __int128 TFixed;  // units of 2^-64
+constexpr int FixedFraction = 64;
+
+} // namespace
+
+double ClusteringSse(const TClusterSums& sums)
 {
-    double means = 0;
-    for (const uint8_t number : appearance) {
-        means += (static_cast<double>(sums.X[number] * sums.X[number]) +
-                  static_cast<double>(sums.Y[number] * sums.Y[number])) /
-                 static_cast<double>(sums.Count[number]);
+    // SSE = squares - sum over the clusters of (X^2 + Y^2) / count. Every quantity is an integer
+    // but the clusters' quotients: they are taken in fixed point with 64 bits after the point,
+    // each cut off below its last unit, so the sum errs by less than 256 units (2^-56) and is the
+    // same whatever the order of the clusters. The one rounding is the conversion to a double at
+    // the end: the SSE is the double nearest the exact value.
+    TFixed means = 0;
+    for (std::size_t number = 0; number < MaxClusterNumbers; ++number) {
+        const auto count = static_cast<uint64_t>(sums.Count[number]);
+        if (count == 0)
+            continue;
+        const TFixed x = static_cast<TFixed>(sums.X[number] < 0 ? -sums.X[number] : sums.X[number]);
+        const TFixed y = static_cast<TFixed>(sums.Y[number] < 0 ? -sums.Y[number] : sums.Y[number]);
+        const TFixed square = x * x + y * y;
+        means += (square / count << FixedFraction) + ((square % count) << FixedFraction) / count;
     }
-    return static_cast<double>(sums.Squares) - means;
+    const TFixed total = (static_cast<TFixed>(sums.Squares) << FixedFraction) - means;
+    return std::ldexp(static_cast<double>(total), -FixedFraction);
 }
 
 double ClusteringSse(const TPackedPoints& points, std::span<const uint8_t> row)
 {
-    // The sums tell how many clusters there are, so the scan for their order stops at the first
-    // point of the last.
-    const TClusterSums sums(points, row);
-    const auto clusters = std::count_if(sums.Count.begin(), sums.Count.end(), [](int32_t n) { return n > 0; });
-    std::array<uint8_t, MaxClusterNumbers> appearance;
-    std::array<bool, MaxClusterNumbers> seen{};
-    std::ptrdiff_t found = 0;
-    for (std::size_t j = 0; found < clusters; ++j)
-        if (!seen[row[j]]) {
-            seen[row[j]] = true;
-            appearance[static_cast<std::size_t>(found++)] = row[j];
-        }
-    return ClusteringSse(sums, std::span(appearance).first(static_cast<std::size_t>(found)));
+    return ClusteringSse(TClusterSums(points, row));
 }
 
 TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row, const TDenseLabels& dense)
@@ -162,7 +168,7 @@ TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_
         stats.X[c] = static_cast<double>(sums.X[number]) / static_cast<double>(sums.Count[number]);
         stats.Y[c] = static_cast<double>(sums.Y[number]) / static_cast<double>(sums.Count[number]);
     }
-    stats.Sse = ClusteringSse(sums, std::span(dense.Number).first(k));
+    stats.Sse = ClusteringSse(sums);
     return stats;
 }
 

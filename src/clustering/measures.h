@@ -56,11 +56,9 @@ struct TClusterSums {
 };
 
 // The SSE: the within-cluster sum of squared distances of the points to their cluster means, as
-// the sum of squares less, per cluster, the squares of its sums over its count. The clusters'
-// terms are added in the order of appearance, the row's cluster numbers in order of first
-// appearance (TDenseLabels::Number), so that not even the last bit depends on how the row
-// numbers its clusters.
-double ClusteringSse(const TClusterSums& sums, std::span<const uint8_t> appearance);
+// the double nearest its exact value (worked out from the integer sums in fixed point), so that it
+// depends neither on how the row numbers its clusters nor on the order of anything.
+double ClusteringSse(const TClusterSums& sums);
 // The same straight from the points and the row.
 double ClusteringSse(const TPackedPoints& points, std::span<const uint8_t> row);
 

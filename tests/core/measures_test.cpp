@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <random>
 
@@ -231,6 +232,50 @@ TEST(Sse, DoesNotDependOnHowARowNumbersItsClustersToTheLastBit)
         EXPECT_EQ(ClusteringSse(packed, relabelled), sse) << "trial " << trial;
         const long double expected = DefinitionSse(points, row);
         EXPECT_NEAR(sse, static_cast<double>(expected), 1e-12 * static_cast<double>(expected)) << "trial " << trial;
+    }
+}
+
+// The SSE is the double nearest its exact value. The exact value is a rational number, here kept
+// over the least common multiple of the cluster sizes (small clusters, so that it fits in 128
+// bits), and the check is that the double lies within half a unit in its last place of it.
+TEST(Sse, IsTheDoubleNearestTheExactValue)
+{
+    __extension__ typedef __int128 TInt128;
+    std::mt19937 random(29);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int clusters = 1 + static_cast<int>(random() % 5);
+        TPoints points(static_cast<std::size_t>(clusters + random() % 100));
+        TRow row(points.size());
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            points[j] = {static_cast<int16_t>(random() % 600 - (trial % 3 == 0 ? 300 : 0)),
+                         static_cast<int16_t>(random() % 600)};
+            row[j] = static_cast<uint8_t>(j < static_cast<std::size_t>(clusters) ? j : random() % clusters);
+        }
+        // Per cluster: n, the sums and the sum of squares; the exact SSE is
+        // sum over the clusters of (n Q - X^2 - Y^2) / n.
+        std::array<int64_t, 5> n{}, sx{}, sy{}, q{};
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            ++n[row[j]];
+            sx[row[j]] += points[j].x;
+            sy[row[j]] += points[j].y;
+            q[row[j]] += int64_t{points[j].x} * points[j].x + int64_t{points[j].y} * points[j].y;
+        }
+        TInt128 lcm = 1;
+        for (int c = 0; c < clusters; ++c)
+            lcm = lcm / std::gcd(static_cast<int64_t>(lcm % n[c]), n[c]) * n[c];
+        TInt128 exact = 0;  // the SSE times lcm
+        for (int c = 0; c < clusters; ++c)
+            exact += static_cast<TInt128>(n[c] * q[c] - sx[c] * sx[c] - sy[c] * sy[c]) * (lcm / n[c]);
+
+        const double sse = ClusteringSse(TPackedPoints(points), row);
+        int exponent = 0;
+        const double mantissa = std::frexp(sse, &exponent);  // sse = m 2^(e - 53), m a 53-bit integer
+        const auto m = static_cast<TInt128>(std::ldexp(mantissa, 53));
+        const int shift = 53 - exponent;
+        ASSERT_GE(shift, 0) << "trial " << trial;
+        // |m 2^-shift - exact / lcm| <= 2^-shift / 2, times 2^(shift + 1) lcm
+        const TInt128 difference = 2 * (m * lcm - (exact << shift));
+        EXPECT_LE(difference < 0 ? -difference : difference, lcm) << "trial " << trial;
     }
 }
 
