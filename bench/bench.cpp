@@ -11,8 +11,10 @@
 #include "hullreference.h"
 #include "alignment.h"
 #include "atomicfile.h"
+#include "generatorwork.h"
 #include "kmeans.h"
 #include "parallel.h"
+#include "randomswap.h"
 #include "summary.h"
 #include "summaryformat.h"
 #include "maingraph.h"
@@ -51,16 +53,9 @@ struct TData {
 
 TData* Data = nullptr;
 
-constexpr uint64_t GeneratorRuns = 1000;
-
-// 3000 points in 20 blobs as the file stores them (32-bit floats), as tremalux-kmeans clusters them.
-std::vector<TPointF> GeneratorPoints()
-{
-    std::vector<TPointF> points = MakeBlobs(20, 3000, 1, 600, 12);
-    for (TPointF& p : points)
-        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
-    return points;
-}
+// Random swap: runs of 5000 trials each, on the generator's points.
+constexpr uint64_t SwapRuns = 5;
+constexpr int SwapTrials = 5000;
 
 class TNullHost : public TLoadHost {
 public:
@@ -191,9 +186,53 @@ void BlockRead(benchmark::State& state)
 void Generator(benchmark::State& state, TLloyd lloyd)
 {
     const std::vector<TPointF> points = GeneratorPoints();
+    const TKMeansPoints prepared(points);
     for (auto _ : state)
         for (uint64_t r = 0; r < GeneratorRuns; ++r)
-            benchmark::DoNotOptimize(RunKMeans(points, 20, TInit::Random, RunSeed(1, r), 300, lloyd).Labels.data());
+            benchmark::DoNotOptimize(GeneratorRun(prepared, r, lloyd).Labels.data());
+}
+
+// Random swap on one thread: SwapRuns runs on the generator's points.
+void RandomSwap(benchmark::State& state)
+{
+    const std::vector<TPointF> points = GeneratorPoints();
+    const TKMeansPoints prepared(points);
+    for (auto _ : state)
+        for (uint64_t r = 0; r < SwapRuns; ++r)
+            benchmark::DoNotOptimize(
+                RunRandomSwap(prepared, GeneratorK, TInit::Random, RunSeed(1, r), SwapTrials).Labels.data());
+}
+
+// The same trials made the plain way, as the reference: each a copy of the centers with one
+// moved and two bounded Lloyd iterations over every point, from a start of two iterations.
+void RandomSwapByIterations(benchmark::State& state)
+{
+    const std::vector<TPointF> points = GeneratorPoints();
+    const TKMeansPoints prepared(points);
+    for (auto _ : state)
+        for (uint64_t r = 0; r < SwapRuns; ++r) {
+            TRandom random(RunSeed(1, r));
+            std::vector<TPointF> centers;
+            for (int c = 0; c < GeneratorK; ++c)  // a random start; the trials cost the same from any
+                centers.push_back(points[random.Below(points.size())]);
+            std::vector<uint8_t> labels(points.size());
+            BoundedLloyd(prepared, centers, labels, 2);
+            double sse = SseAround(points, labels, centers);
+            for (int t = 0; t < SwapTrials; ++t) {
+                std::vector<TPointF> trial = centers;
+                const std::size_t center = random.Below(trial.size());
+                trial[center] = points[random.Below(points.size())];
+                std::vector<uint8_t> trialLabels = labels;
+                BoundedLloyd(prepared, trial, trialLabels, 2);
+                const double trialSse = SseAround(points, trialLabels, trial);
+                if (trialSse < sse) {
+                    sse = trialSse;
+                    centers.swap(trial);
+                    labels.swap(trialLabels);
+                }
+            }
+            benchmark::DoNotOptimize(sse);
+        }
 }
 
 // The generator on the largest file: 40000 runs on 4000 points, both cores, as the tool runs them.
@@ -202,12 +241,13 @@ void GeneratorLargest(benchmark::State& state)
     std::vector<TPointF> points = MakeBlobs(20, MaxPoints, 3, 600, 12);
     for (TPointF& p : points)
         p = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    const TKMeansPoints prepared(points);
     for (auto _ : state) {
         std::vector<int> iterations(MaxClusterings);
         ParallelFor(MaxClusterings, {}, [&](int, int64_t begin, int64_t end) {
             for (int64_t r = begin; r < end; ++r)
                 iterations[static_cast<std::size_t>(r)] =
-                    RunKMeans(points, 20, TInit::Random, RunSeed(1, static_cast<uint64_t>(r))).Iterations;
+                    RunKMeans(prepared, 20, TInit::Random, RunSeed(1, static_cast<uint64_t>(r))).Iterations;
         });
         benchmark::DoNotOptimize(iterations.data());
     }
@@ -489,6 +529,8 @@ int main(int argc, char* argv[])
     benchmark::RegisterBenchmark("generator_bounded", Generator, TLloyd::Bounded)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("generator_plain", Generator, TLloyd::Plain)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("generator_largest", GeneratorLargest)->Iterations(1)->Repetitions(1);
+    benchmark::RegisterBenchmark("random_swap", RandomSwap)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("random_swap_by_iterations", RandomSwapByIterations)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("summary_largest", SummaryLargest, true)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("summary_largest_no_points", SummaryLargest, false)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("summary_json_largest", SummaryJsonLargest)->Iterations(1)->Repetitions(5);
@@ -528,8 +570,11 @@ int main(int argc, char* argv[])
     row("  of which the repaint of Graph alone", m["shell_repaint"], "ms", "");
     row("generator: 3000 points, k 20, 1000 runs, one thread", m["generator_bounded"], "ms", "");
     row("  plain Lloyd, the same runs", m["generator_plain"], "ms", "");
-    row("  bounded / plain", m["generator_bounded"] / m["generator_plain"], "x", "<= 0.35 x");
+    row("  bounded / plain", m["generator_bounded"] / m["generator_plain"], "x", "<= 0.25 x");
     row("generator: 4000 points, k 20, 40000 runs, 2 cores", m["generator_largest"], "ms", "");
+    row("random swap: 3000 points, k 20, 5000 trials, per run", m["random_swap"] / SwapRuns, "ms", "well under 1000 ms");
+    row("  trials as two bounded iterations each", m["random_swap_by_iterations"] / SwapRuns, "ms", "");
+    row("  search / iterations", m["random_swap"] / m["random_swap_by_iterations"], "x", "");
     row("summary, every measure: 40000 distinct runs", m["summary_largest"], "ms", "<= 2000 ms");
     row("  of which every point's stability", m["summary_largest"] - m["summary_largest_no_points"], "ms", "<= 1000 ms");
     row("  and its JSON, every run's mistakes in it", m["summary_json_largest"], "ms", "<= 2000 ms");

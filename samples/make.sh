@@ -21,6 +21,10 @@ dir=${2:-samples}
 "$kmeans" --blobs 20 --points 3000 --sigma 8 -k 20 --runs 50 --init kmeans++ --seed 20261216 \
   -o "$dir/twenty-blobs-kmeans++.bin"
 
+# The same blobs by random swap from random starts (5000 trials per run): every run finds them.
+"$kmeans" --blobs 20 --points 3000 --sigma 8 -k 20 --runs 50 --init random --algorithm swap --swaps 5000 \
+  --seed 20261216 -o "$dir/twenty-blobs-swap.bin"
+
 # Six overlapping groups: many different answers of similar quality.
 "$kmeans" --blobs 6 --points 1200 --sigma 55 -k 6 --runs 100 --init random --seed 7 \
   --sort sse -o "$dir/six-overlapping.bin"

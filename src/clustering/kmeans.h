@@ -2,6 +2,7 @@
 
 // k-means runs and synthetic data for making clustering files. Plain C++: no Qt.
 
+#include "lloyd.h"
 #include "points.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@ enum class TInit {
     Random,         // k distinct points chosen at random as the first centers
     KMeansPlusPlus, // greedy k-means++ seeding: the best of 2 + ln k candidates per center
     Partition,      // every point given a random cluster, the centers their means
+    Maxmin,         // a random point, then each next center the point farthest from those chosen
 };
 
 struct TKMeansRun {
@@ -41,16 +43,30 @@ uint64_t RunSeed(uint64_t seed, uint64_t run);
 // How the iterations find each point's nearest center; both give the same assignments in every
 // iteration, and so the same run to the bit.
 enum class TLloyd {
-    Bounded,  // Hamerly's bounds skip the points whose center cannot have changed
+    Bounded,  // Hamerly's bounds skip the points whose center cannot have changed, the rest are
+              // scanned several at a time
     Plain,    // every point against every center: the definition, kept as the reference
 };
 
 // Lloyd's iterations from the given start until no assignment changes or maxIterations is reached.
 // Each point goes to its nearest center (squared distance, the lowest number among equally near
 // ones). A cluster that ends an iteration empty takes the point farthest from its own center.
-// Needs 1 <= k <= 256 and k <= points.size().
+// Needs 1 <= k <= 256 and k <= points.size(). Many runs on the same points share one TKMeansPoints.
+TKMeansRun RunKMeans(const TKMeansPoints& points, int k, TInit init, uint64_t seed, int maxIterations = 300,
+                     TLloyd lloyd = TLloyd::Bounded);
 TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations = 300,
                      TLloyd lloyd = TLloyd::Bounded);
+
+// Random swap from the start init gives: two Lloyd iterations, then `swaps` trials, each moving a
+// random center to a random point (center drawn first) and making two Lloyd iterations, kept
+// when it lowers the SSE; then Lloyd's iterations to the end from the centers kept, as RunKMeans
+// makes them (Iterations counts these last ones). With no swaps the partition is RunKMeans's.
+TKMeansRun RunRandomSwap(const TKMeansPoints& points, int k, TInit init, uint64_t seed, int swaps,
+                         int maxIterations = 300);
+
+// The maxmin start from point first: each next center the point farthest from the centers
+// chosen (squared distance to the nearest of them; the lowest point number among equally far).
+std::vector<TPointF> MaxminStart(std::span<const TPointF> points, int k, std::size_t first);
 
 // k Gaussian blobs of n points in all (as even as can be), centers spread over a square of side
 // `side`, each blob with standard deviation sigma; point j belongs to blob j mod k.

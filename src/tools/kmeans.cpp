@@ -20,13 +20,18 @@ namespace {
 
 const char* const Usage =
     "tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S]) -k K --runs M\n"
-    "                       [--init random|kmeans++|partition] [--seed S] [--threads T] [--sort sse]\n"
+    "                       [--init random|kmeans++|maxmin|partition] [--algorithm lloyd|swap [--swaps T]]\n"
+    "                       [--seed S] [--threads T] [--sort sse]\n"
     "                       [--fit | --no-fit] [--align best|none] [--truth-out LABELS] -o OUT.bin\n"
     "       tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S]) -k K --trace RUN\n"
     "                       [--init ...] [--seed S] [--fit | --no-fit] [--align best|none] -o TRACE.bin";
 const char* const Description =
     "Runs k-means M times from independent starts and writes every result to a clustering file;\n"
     "with --trace, writes the iterations of one run instead.";
+// Trials of random swap per run.
+constexpr int DefaultSwaps = 5000;
+constexpr int MaxSwaps = 1000000;
+
 const char* const Epilogue = "Exit codes: 0 done, 1 bad usage, 2 bad input, 3 cannot write.\n";
 
 struct TOptions {
@@ -39,6 +44,8 @@ struct TOptions {
     int K = 0;
     int Runs = 0;
     TInit Init = TInit::Random;
+    bool Swap = false;
+    int Swaps = DefaultSwaps;
     uint64_t Seed = 1;
     int Threads = 0;
     TRunsOutput Made;
@@ -57,8 +64,13 @@ void AddOptions(TToolCommandLine& tool)
     valued("sigma", "The blobs' standard deviation in pixels, 0 to 300, fractions allowed (default 12).", "S");
     valued("k", "Clusters per run (1 to 256).", "K");
     valued("runs", "Number of runs (1 to 40000).", "M");
-    valued("init", "random: k distinct points as first centers (default); kmeans++; partition: every point in a "
-                   "random cluster.", "METHOD");
+    valued("init", "random: k distinct points as first centers (default); kmeans++; maxmin: a random point, then "
+                   "each next the point farthest from those chosen; partition: every point in a random cluster.",
+           "METHOD");
+    valued("algorithm", "lloyd: Lloyd's iterations from the start (default); swap: random swap, trials that move a "
+                        "random center to a random point and keep the move when two Lloyd iterations lower the SSE, "
+                        "then Lloyd's iterations to the end.", "lloyd|swap");
+    valued("swaps", "Trials of --algorithm swap per run, 0 to 1000000 (default 5000).", "T");
     valued("seed", "Makes the file reproducible to the byte, whatever the thread count (default 1).", "S");
     valued("threads", "Worker threads (default: all cores).", "T");
     AddRunsOutputOptions(tool, "each run numbers its clusters in order of first appearance.");
@@ -76,9 +88,11 @@ TInit ParseInit(const TToolCommandLine& tool, const std::string& init)
         return TInit::Random;
     if (init == "kmeans++")
         return TInit::KMeansPlusPlus;
+    if (init == "maxmin")
+        return TInit::Maxmin;
     if (init == "partition")
         return TInit::Partition;
-    tool.UsageError("bad init '" + init + "' (random, kmeans++ or partition)");
+    tool.UsageError("bad init '" + init + "' (random, kmeans++, maxmin or partition)");
 }
 
 TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
@@ -104,6 +118,17 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         o.Sigma = tool.Decimal("sigma", "sigma", 0, 300);
     if (tool.IsSet("init"))
         o.Init = ParseInit(tool, tool.Text("init"));
+    if (tool.IsSet("algorithm")) {
+        const std::string algorithm = tool.Text("algorithm");
+        if (algorithm != "lloyd" && algorithm != "swap")
+            tool.UsageError("--algorithm takes 'lloyd' or 'swap', not '" + algorithm + "'");
+        o.Swap = algorithm == "swap";
+    }
+    if (tool.IsSet("swaps")) {
+        if (!o.Swap)
+            tool.UsageError("--swaps goes with --algorithm swap");
+        o.Swaps = static_cast<int>(tool.Number("swaps", "the number of swaps", 0, MaxSwaps));
+    }
     if (tool.IsSet("seed"))
         o.Seed = static_cast<uint64_t>(tool.Number("seed", "seed", 0, 0x7FFFFFFFFFFFFFFFL));
     if (tool.IsSet("threads"))
@@ -121,6 +146,8 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
             tool.UsageError("--trace " + std::to_string(o.Trace) + " is outside the " + std::to_string(o.Runs) + " runs");
         if (o.Made.SortBySse)
             tool.UsageError("--trace and --sort do not go together: a trace's rows are in the order of the iterations");
+        if (o.Swap)
+            tool.UsageError("--trace and --algorithm swap do not go together: a trace shows Lloyd's iterations");
     } else if (o.Runs == 0) {
         tool.UsageError("--runs is missing");
     }
@@ -171,13 +198,16 @@ void WriteTruth(const TToolCommandLine& tool, const TOptions& o)
 // run's seed comes from its number, so the result does not depend on the threads.
 std::vector<std::vector<uint8_t>> RunAll(const TOptions& o, const std::vector<TPointF>& points)
 {
+    const TKMeansPoints prepared(points);
     std::vector<std::vector<uint8_t>> rows(static_cast<std::size_t>(o.Runs));
     std::atomic<int> done{0};
     ShowProgress("runs", 0, o.Runs);
     ParallelFor(o.Runs, {.Chunk = 1, .Workers = o.Threads ? o.Threads : Cores()}, [&](int worker, int64_t begin, int64_t end) {
         for (int64_t r = begin; r < end; ++r) {
-            const std::size_t run = static_cast<std::size_t>(r);
-            rows[run] = RunKMeans(points, o.K, o.Init, RunSeed(o.Seed, static_cast<uint64_t>(r))).Labels;
+            const uint64_t seed = RunSeed(o.Seed, static_cast<uint64_t>(r));
+            rows[static_cast<std::size_t>(r)] =
+                (o.Swap ? RunRandomSwap(prepared, o.K, o.Init, seed, o.Swaps) : RunKMeans(prepared, o.K, o.Init, seed))
+                    .Labels;
         }
         const int now = done += static_cast<int>(end - begin);
         if (worker == 0)

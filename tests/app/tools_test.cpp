@@ -678,9 +678,22 @@ private slots:
             QVERIFY(run.Out.contains("reference: the ground truth"));
     }
 
+    void kmeansSameSeedSameBytesWhateverTheThreads_data()
+    {
+        QTest::addColumn<QStringList>("method");
+        QTest::newRow("lloyd") << QStringList{};
+        QTest::newRow("maxmin") << QStringList{"--init", "maxmin"};
+        QTest::newRow("random swap") << QStringList{"--algorithm", "swap", "--swaps", "300"};
+        QTest::newRow("random swap from k-means++") << QStringList{"--algorithm", "swap", "--init", "kmeans++"};
+    }
+
     void kmeansSameSeedSameBytesWhateverTheThreads()
     {
-        const QStringList common{"--blobs", "6", "--points", "600", "-k", "6", "--runs", "40", "--seed", "5"};
+        QFETCH(QStringList, method);
+        // blobs that overlap, so that the runs of every method differ
+        const QStringList common =
+            QStringList{"--blobs", "6", "--points", "600", "--sigma", "40", "-k", "6", "--runs", "40", "--seed", "5"} +
+            method;
         QCOMPARE(Run(KMeans, common + QStringList{"--threads", "1", "-o", Path("one.bin")}).Exit, 0);
         QCOMPARE(Run(KMeans, common + QStringList{"--threads", "2", "-o", Path("two.bin")}).Exit, 0);
         QCOMPARE(Run(KMeans, common + QStringList{"--threads", "2", "--sort", "sse", "-o", Path("sorted.bin")}).Exit, 0);
@@ -862,7 +875,23 @@ private slots:
         QTest::newRow("too many points") << QStringList{"--blobs", "3", "--points", "4001", "-k", "2", "--runs", "1", "-o", "@out"}
                                          << 1 << "the number of points must be from 1 to 4000, not 4001";
         QTest::newRow("bad init") << blobs + QStringList{"-k", "2", "--runs", "2", "--init", "best", "-o", "@out"} << 1
-                                  << "bad init 'best'";
+                                  << "bad init 'best' (random, kmeans++, maxmin or partition)";
+        const QStringList swap = blobs + QStringList{"-k", "2", "--runs", "2", "-o", "@out", "--algorithm", "swap"};
+        QTest::newRow("bad algorithm") << blobs + QStringList{"-k", "2", "--runs", "2", "--algorithm", "elkan", "-o", "@out"}
+                                       << 1 << "--algorithm takes 'lloyd' or 'swap', not 'elkan'";
+        QTest::newRow("swaps without swap") << blobs + QStringList{"-k", "2", "--runs", "2", "--swaps", "10", "-o", "@out"}
+                                            << 1 << "--swaps goes with --algorithm swap";
+        QTest::newRow("swaps with lloyd")
+            << blobs + QStringList{"-k", "2", "--runs", "2", "--algorithm", "lloyd", "--swaps", "10", "-o", "@out"} << 1
+            << "--swaps goes with --algorithm swap";
+        QTest::newRow("negative swaps") << swap + QStringList{"--swaps", "-1"} << 1
+                                        << "the number of swaps must be from 0 to 1000000, not -1";
+        QTest::newRow("too many swaps") << swap + QStringList{"--swaps", "1000001"} << 1
+                                        << "the number of swaps must be from 0 to 1000000, not 1000001";
+        QTest::newRow("trace of random swap") << swap + QStringList{"--trace", "1"} << 1
+                                              << "--trace and --algorithm swap do not go together";
+        QTest::newRow("swaps not a number") << swap + QStringList{"--swaps", "many"} << 1
+                                            << "the number of swaps must be a whole number, not 'many'";
         QTest::newRow("k above points") << blobs + QStringList{"-k", "31", "--runs", "2", "-o", "@out"} << 2
                                         << "k = 31 needs at least as many points, not 30";
         QTest::newRow("bad line") << QStringList{"@bad", "-k", "2", "--runs", "2", "-o", "@out"} << 2
