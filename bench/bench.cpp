@@ -16,7 +16,9 @@
 #include "parallel.h"
 #include "randomswap.h"
 #include "summary.h"
+#include "summaryformat.h"
 #include "maingraph.h"
+#include "mistakemap.h"
 #include "recording.h"
 #include "renderer.h"
 #include "runswindow.h"
@@ -339,6 +341,41 @@ void SummaryLargest(benchmark::State& state, bool pointStability)
     }
 }
 
+// The summary's JSON, every run's mistakes in it, as tremalux-render --summary --json makes it.
+void SummaryJsonLargest(benchmark::State& state)
+{
+    TViewerState viewer;
+    TNullHost host;
+    LoadBinFile(viewer, host, Data->Distinct);
+    for (auto _ : state) {
+        const std::string json = FormatSummary(Summarise(viewer), TSummaryFormat::Json);
+        state.counters["bytes"] = static_cast<double>(json.size());
+        benchmark::DoNotOptimize(json.data());
+    }
+}
+
+// What Mark Mistakes adds to a step: one run's mistakes against the best run, and their marks
+// drawn, on 3000 points in 20 blobs, run after run.
+void MistakesOfARun(benchmark::State& state)
+{
+    TViewerState viewer;
+    TNullHost host;
+    LoadBinFile(viewer, host, Data->Blobs);
+    const TSummary summary = Summarise(viewer);
+    const TMistakeReference reference({viewer.Points.data(), static_cast<std::size_t>(viewer.NPoints)},
+                                      viewer.Row(*summary.BestRun - 1));
+    TCanvas canvas;
+    int32_t index = 0;
+    int64_t marks = 0;
+    for (auto _ : state) {
+        const TMistakes mistakes = DrawMistakes(viewer, index, reference, canvas);
+        marks += static_cast<int64_t>(mistakes.Missing.size() + mistakes.Crowded.size());
+        index = (index + 1) % viewer.NClusterings;
+        benchmark::DoNotOptimize(canvas.Bits());
+    }
+    state.counters["marks"] = benchmark::Counter(static_cast<double>(marks), benchmark::Counter::kAvgIterations);
+}
+
 // What tremalux-align does with the largest file: load, find the best run, align every run to it, write.
 void AlignLargest(benchmark::State& state)
 {
@@ -496,6 +533,8 @@ int main(int argc, char* argv[])
     benchmark::RegisterBenchmark("random_swap_by_iterations", RandomSwapByIterations)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("summary_largest", SummaryLargest, true)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("summary_largest_no_points", SummaryLargest, false)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("summary_json_largest", SummaryJsonLargest)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("mistakes_of_a_run", MistakesOfARun)->Repetitions(9);
     benchmark::RegisterBenchmark("align_largest", AlignLargest)->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("runs_window_fill", RunsWindowFill)->Iterations(1)->Repetitions(5);
 
@@ -538,6 +577,8 @@ int main(int argc, char* argv[])
     row("  search / iterations", m["random_swap"] / m["random_swap_by_iterations"], "x", "");
     row("summary, every measure: 40000 distinct runs", m["summary_largest"], "ms", "<= 2000 ms");
     row("  of which every point's stability", m["summary_largest"] - m["summary_largest_no_points"], "ms", "<= 1000 ms");
+    row("  and its JSON, every run's mistakes in it", m["summary_json_largest"], "ms", "<= 2000 ms");
+    row("mistakes of a run, found and marked", m["mistakes_of_a_run"], "ms", "well under 1 ms");
     row("runs window filled after a load of it", m["runs_window_fill"], "ms", "<= 2000 ms");
     row("align 40000 runs of 4000 points, k 20", m["align_largest"], "ms", "<= 2000 ms");
     row("memory added by the 160 MB load / row bytes", static_cast<double>(added) / rowBytes, "x", "<= 1.1 x");

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,17 @@ public:
     {
         UsePenAndBrush();
         Painter_.drawEllipse(Box(x1, y1, x2, y2));
+    }
+    void Ring(const TRing& ring) override
+    {
+        QPen pen(ToQColor(Pen.Color), ring.Width, Qt::SolidLine, Qt::FlatCap);
+        if (ring.Dashes > 0) {
+            const double period = 2 * std::numbers::pi * ring.Radius / ring.Dashes / ring.Width;  // in pen widths
+            pen.setDashPattern({period * ring.DashShare, period * (1 - ring.DashShare)});
+        }
+        Painter_.setPen(pen);
+        Painter_.setBrush(Qt::NoBrush);
+        Painter_.drawEllipse(Center(0, 0) + QPointF(ring.X, ring.Y), ring.Radius, ring.Radius);
     }
 
 private:

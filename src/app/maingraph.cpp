@@ -5,6 +5,7 @@
 #include "exceptiondisplay.h"
 #include "graphimage.h"
 #include "alignment.h"
+#include "mistakemap.h"
 #include "picture.h"
 #include "runswindow.h"
 #include "ui_maingraph.h"
@@ -116,6 +117,12 @@ void TMainGraph::AddActions()
         });
     });
     connect(Runs_.get(), &TRunsWindow::MatchingChanged, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
+    connect(Runs_.get(), &TRunsWindow::MarkingChanged, this, [this](bool on) {
+        RunHandler([this, on] {
+            MistakesAction_->setChecked(on);
+            ShowPointsClick();
+        });
+    });
     const auto action = [this](const QString& text, QKeySequence keys, void (TMainGraph::*handler)()) {
         auto* item = new QAction(text, this);
         item->setShortcut(keys);
@@ -125,6 +132,8 @@ void TMainGraph::AddActions()
         return item;
     };
     RunsAction_ = action(QStringLiteral("Runs..."), QKeySequence(Qt::CTRL | Qt::Key_R), &TMainGraph::RunsClick);
+    MistakesAction_ = action(QStringLiteral("Mark Mistakes"), QKeySequence(Qt::CTRL | Qt::Key_M), &TMainGraph::MistakesClick);
+    MistakesAction_->setCheckable(true);
     SaveAction_ = action(QStringLiteral("Save Picture As..."), QKeySequence(Qt::CTRL | Qt::Key_S), &TMainGraph::SavePictureClick);
     CopyAction_ = action(QStringLiteral("Copy Picture"), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainGraph::CopyPictureClick);
     SaveAnimationAction_ = action(QStringLiteral("Save Animation As..."), {}, &TMainGraph::SaveAnimationClick);
@@ -178,7 +187,7 @@ void TMainGraph::contextMenuEvent(QContextMenuEvent* event)
     if (event->reason() == QContextMenuEvent::Mouse && !onDrawing)
         return;
     QMenu menu(this);
-    menu.addActions({RunsAction_, SaveAction_, SaveAnimationAction_, CopyAction_, StabilityAction_});
+    menu.addActions({RunsAction_, SaveAction_, SaveAnimationAction_, CopyAction_, StabilityAction_, MistakesAction_});
     menu.addSeparator();
     menu.addAction(PlayAction_);
     menu.addMenu(SpeedMenu_);
@@ -195,6 +204,16 @@ void TMainGraph::RunsClick()
     Runs_->show();
     Runs_->raise();
     Runs_->activateWindow();
+}
+
+// The runs window holds the reference, so its box holds the state; the menu item follows it.
+// Turned on here, it shows the runs window, which measures the file and says what is marked.
+void TMainGraph::MistakesClick()
+{
+    const bool on = MistakesAction_->isChecked();
+    Runs_->SetMarkingMistakes(on);
+    if (on && !Runs_->isVisible())
+        RunsClick();
 }
 
 void TMainGraph::ShowRun(int32_t run)
@@ -240,7 +259,7 @@ void TMainGraph::SavePictureClick()
         format = dialog.selectedNameFilter() == SvgFilter ? SvgFormat : QByteArrayLiteral("png");
     const std::vector<uint8_t> matched = MatchedRow(State_.Current);
     const std::string error = WritePicture(State_, State_.Current, Marks(), QFile::encodeName(path).toStdString(),
-                                           format, matched, PointColors());
+                                           format, matched, PointColors(), Runs_->MistakeReference());
     if (!error.empty())
         ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
 }
@@ -268,6 +287,11 @@ void TMainGraph::SaveAnimationClick()
     animation.RowFor = [this](int32_t index) { return MatchedRow(index); };
     const std::span<const TColor> pointColors = PointColors();
     animation.PointColors.assign(pointColors.begin(), pointColors.end());
+    // A copy: measures that come in while the frames are drawn replace the runs window's.
+    std::optional<TMistakeReference> mistakesAgainst;
+    if (const TMistakeReference* reference = Runs_->MistakeReference())
+        mistakesAgainst = *reference;
+    animation.MistakesAgainst = mistakesAgainst ? &*mistakesAgainst : nullptr;
     const std::string error = WriteAnimation(State_, 0, State_.NClusterings - 1, animation, path,
                                              [&progress](int32_t done, int32_t) {
                                                  progress.setValue(done);
@@ -455,6 +479,12 @@ bool TMainGraph::ShowClustering(int32_t index)
     if (::ShowClusteringAs(State_, Canvas_, index, matched.empty() ? State_.Row(index) : matched, Marks(), caption,
                            PointColors()))
         return true;
+    if (const TMistakeReference* reference = Runs_->MistakeReference()) {
+        const TMistakes mistakes = DrawMistakes(State_, index, *reference, Canvas_);
+        Runs_->ShowMarked(index, &mistakes);
+    } else {
+        Runs_->ShowMarked(index, nullptr);
+    }
     setWindowTitle(QString::fromStdString(caption));
     Ui_->Graph->ShowCanvas();
     Runs_->SelectRun(index);

@@ -44,12 +44,14 @@ public:
     TGraphImage* Graph() const;
     TRunsWindow* RunsWindow() const { return Runs_.get(); }
 
-    // Beyond the buttons: the runs window (Ctrl+R), saving (Ctrl+S) and copying (Ctrl+C) the
-    // picture, from the drawing's context menu and from the keys.
+    // Beyond the buttons: the runs window (Ctrl+R), marking the mistakes (Ctrl+M), saving (Ctrl+S)
+    // and copying (Ctrl+C) the picture, from the drawing's context menu and from the keys.
     void RunsClick();
+    void MistakesClick();
     void SavePictureClick();
     void CopyPictureClick();
     QAction* RunsAction() const { return RunsAction_; }
+    QAction* MistakesAction() const { return MistakesAction_; }
     QAction* SaveAction() const { return SaveAction_; }
     QAction* CopyAction() const { return CopyAction_; }
     // Color by Stability (Ctrl+T), checkable, the runs window's check box of the same name: the
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<TOpenProgress> OpenProgress_;
     std::unique_ptr<TRunsWindow> Runs_;
     QAction* RunsAction_;
+    QAction* MistakesAction_;
     QAction* SaveAction_;
     QAction* CopyAction_;
     QAction* StabilityAction_;

@@ -62,6 +62,15 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
     });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this), &QShortcut::activated, Ui_->ColorByStability,
             &QCheckBox::toggle);
+    connect(Ui_->MarkMistakes, &QCheckBox::toggled, this, [this](bool on) {
+        RunHandler([this, on] {
+            if (on && Stale_ && !Measuring())
+                Measure();
+            if (!on)
+                Ui_->Marked->clear();
+            emit MarkingChanged(on);
+        });
+    });
     connect(Ui_->TruthButton, &QPushButton::clicked, this, [this] { RunHandler([this] { TruthClick(); }); });
     connect(Ui_->CompareBest, &QRadioButton::toggled, this, [this] { RunHandler([this] { Refresh(); }); });
     connect(this, &TRunsWindow::WorkProgressed, this, &TRunsWindow::Progressed, Qt::QueuedConnection);
@@ -71,6 +80,8 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
     // Escape closes the window, and so does Ctrl+R, the key that opened it.
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_R)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::hide);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this), &QShortcut::activated, Ui_->MarkMistakes,
+            &QCheckBox::toggle);
 }
 
 // The table's model points into Summary_: it lets go first, before the members and then the
@@ -110,7 +121,8 @@ void TRunsWindow::ClearFile()
 
 bool TRunsWindow::Wanted() const
 {
-    return isVisible() || Ui_->MatchColors->isChecked() || Ui_->ColorByStability->isChecked();
+    return isVisible() || Ui_->MatchColors->isChecked() || Ui_->ColorByStability->isChecked() ||
+           Ui_->MarkMistakes->isChecked();
 }
 
 // The figures no longer fit the file or the reference: they are measured now when they are
@@ -190,13 +202,16 @@ void TRunsWindow::Stop()
     ShowMeasuring(false);
 }
 
-// The figures go, and with them the reference the drawing's colours may be matched to.
+// The figures go, and with them the reference the drawing's colours may be matched to and its
+// mistakes marked against.
 void TRunsWindow::DropFigures()
 {
     Model_->SetSummary(nullptr);
     Summary_.reset();
     Failure_.clear();
     Reference_.clear();
+    MistakeReference_.reset();
+    Ui_->Marked->clear();
     StabilityColors_.clear();
     ShowStability();
     emit MatchingChanged();
@@ -242,14 +257,17 @@ void TRunsWindow::Finished(uint64_t generation)
 void TRunsWindow::UpdateReference()
 {
     Reference_.clear();
+    MistakeReference_.reset();
     if (!Summary_ || Summary_->Rows.empty())
         return;
     if (UseTruth()) {
         Reference_ = Truth_->Labels;
-        return;
+    } else {
+        const std::span<const uint8_t> row = State_.Row(*Summary_->ReferenceRun - 1);
+        Reference_.assign(row.begin(), row.end());
     }
-    const std::span<const uint8_t> row = State_.Row(*Summary_->ReferenceRun - 1);
-    Reference_.assign(row.begin(), row.end());
+    MistakeReference_.emplace(std::span<const TGraphPoint>(State_.Points.data(), Reference_.size()), Reference_,
+                              UseTruth() ? std::span<const int64_t>(Truth_->Names) : std::span<const int64_t>());
 }
 
 void TRunsWindow::ShowTotals()
@@ -321,6 +339,34 @@ bool TRunsWindow::UseTruth() const
 const std::vector<uint8_t>* TRunsWindow::MatchingReference() const
 {
     return Ui_->MatchColors->isChecked() && !Reference_.empty() ? &Reference_ : nullptr;
+}
+
+bool TRunsWindow::MarkingMistakes() const
+{
+    return Ui_->MarkMistakes->isChecked();
+}
+
+void TRunsWindow::SetMarkingMistakes(bool on)
+{
+    Ui_->MarkMistakes->setChecked(on);
+}
+
+const TMistakeReference* TRunsWindow::MistakeReference() const
+{
+    return MarkingMistakes() && MistakeReference_ ? &*MistakeReference_ : nullptr;
+}
+
+void TRunsWindow::ShowMarked(int32_t run, const TMistakes* mistakes)
+{
+    if (!mistakes || !Summary_) {
+        Ui_->Marked->clear();
+        return;
+    }
+    Ui_->Marked->setText(QStringLiteral("Run %1 against %2: %3 missing, %4 crowded")
+                             .arg(run + 1)
+                             .arg(UseTruth() ? QStringLiteral("the truth") : QStringLiteral("run %1").arg(*Summary_->ReferenceRun))
+                             .arg(mistakes->Missing.size())
+                             .arg(mistakes->Crowded.size()));
 }
 
 void TRunsWindow::SelectRun(int32_t run)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mistakes.h"
 #include "summary.h"
 #include "viewerstate.h"
 
@@ -51,11 +52,21 @@ public:
     bool ColorByStability() const;
     void SetColorByStability(bool on);
     const TSummary* Summary() const { return Summary_ ? &*Summary_ : nullptr; }
+    // Mark Mistakes: the box, and the reference's clusters to mark against once they are known.
+    // Turned on before the file is measured, it has the file measured even while the window is
+    // hidden: the marks need the reference.
+    bool MarkingMistakes() const;
+    void SetMarkingMistakes(bool on);
+    const TMistakeReference* MistakeReference() const;
+    // The line that says what the drawing marks for run (0-based); none without mistakes.
+    void ShowMarked(int32_t run, const TMistakes* mistakes);
     bool Measuring() const { return Worker_.joinable(); }
 
 signals:
     void RunSelected(int32_t run);
     void MatchingChanged();
+    // Mark Mistakes was turned on or off.
+    void MarkingChanged(bool on);
     // Color by stability was switched (the drawing's colours follow MatchingChanged).
     void ColorByStabilityChanged(bool on);
     // The measures of the current file are in.
@@ -107,6 +118,7 @@ private:
     QString Failure_;     // why the figures of the file could not be had
     bool Stale_ = false;  // the file's figures are still to be measured
     std::vector<uint8_t> Reference_;
+    std::optional<TMistakeReference> MistakeReference_;
     TMeasureFunction MeasureFunction_;
     std::shared_ptr<TJob> Job_;
     std::vector<TColor> StabilityColors_;

@@ -169,11 +169,10 @@ TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_
     return stats;
 }
 
-int Orphans(const TClusterStats& from, const TClusterStats& to)
+std::vector<int> NearestCentroids(const TClusterStats& from, const TClusterStats& to)
 {
-    std::vector<bool> reached(static_cast<std::size_t>(to.Clusters()), false);
+    std::vector<int> nearest(static_cast<std::size_t>(from.Clusters()), -1);
     for (int a = 0; a < from.Clusters(); ++a) {
-        int nearest = -1;
         double nearestDistance = std::numeric_limits<double>::infinity();
         for (int b = 0; b < to.Clusters(); ++b) {
             const double dx = from.MeanX[static_cast<std::size_t>(a)] - to.MeanX[static_cast<std::size_t>(b)];
@@ -181,12 +180,19 @@ int Orphans(const TClusterStats& from, const TClusterStats& to)
             const double d = dx * dx + dy * dy;
             if (d < nearestDistance) {
                 nearestDistance = d;
-                nearest = b;
+                nearest[static_cast<std::size_t>(a)] = b;
             }
         }
+    }
+    return nearest;
+}
+
+int Orphans(const TClusterStats& from, const TClusterStats& to)
+{
+    std::vector<bool> reached(static_cast<std::size_t>(to.Clusters()), false);
+    for (const int nearest : NearestCentroids(from, to))
         if (nearest >= 0)
             reached[static_cast<std::size_t>(nearest)] = true;
-    }
     int orphans = 0;
     for (const bool r : reached)
         orphans += !r;

@@ -84,8 +84,10 @@ struct TClusterStats {
 TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_t> row, const TDenseLabels& dense);
 TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row, const TDenseLabels& dense);
 
-// The centroids of `to` that no centroid of `from` has as its nearest (squared distance; among
-// equally near ones the cluster that appears first in the points).
+// For every centroid of `from`, the dense label of its nearest centroid of `to` (squared distance;
+// among equally near ones the cluster that appears first in the points); -1 when `to` has none.
+std::vector<int> NearestCentroids(const TClusterStats& from, const TClusterStats& to);
+// The centroids of `to` that no centroid of `from` has as its nearest.
 int Orphans(const TClusterStats& from, const TClusterStats& to);
 // max(Orphans(a, b), Orphans(b, a)): 0 when every cluster was found.
 int CentroidIndex(const TClusterStats& a, const TClusterStats& b);

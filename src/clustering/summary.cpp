@@ -32,6 +32,7 @@ struct TGroup {
     int Ci = 0;
     double Ari = 0;
     std::vector<double> Jaccard;  // per reference cluster
+    TMistakes Mistakes;
 };
 
 // Work is handed to the cores in chunks of this many items, taken in turn by whichever core is
@@ -177,9 +178,11 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
 }
 
 // Every group against the reference; with pointSums, each point's similarities added too.
-bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TDenseLabels& referenceDense,
-                   const TClusterStats& referenceStats, TPointStabilitySums* pointSums)
+bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TMistakeReference& referenceClusters,
+                   TPointStabilitySums* pointSums)
 {
+    const TDenseLabels& referenceDense = referenceClusters.Dense;
+    const TClusterStats& referenceStats = referenceClusters.Stats;
     const int64_t groups = static_cast<int64_t>(work.Groups.size());
     return work.ForAll("measuring", groups, [&](int worker, int64_t begin, int64_t end) {
         for (int64_t g = begin; g < end; ++g) {
@@ -189,6 +192,7 @@ bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TDense
             group.Ari = AdjustedRand(table);
             group.Jaccard = BestJaccard(table);
             group.Ci = CentroidIndex(referenceStats, group.Stats);
+            group.Mistakes = MistakesOf(referenceClusters, group.Stats);
             if (pointSums)
                 pointSums->Add(static_cast<std::size_t>(worker), table, row, group.Dense, group.Runs);
         }
@@ -259,9 +263,9 @@ bool MeasureRunPairs(const TWork& work, TSummary& summary)
     return true;
 }
 
-void Totals(const TWork& work, TSummary& summary, std::span<const int64_t> names, const TDenseLabels& referenceDense,
-            const TClusterStats& referenceStats)
+void Totals(const TWork& work, TSummary& summary, const TMistakeReference& referenceClusters)
 {
+    const TDenseLabels& referenceDense = referenceClusters.Dense;
     const int32_t runs = work.State.NClusterings;
     double ciSum = 0, ariSum = 0;
     int perfect = 0;
@@ -279,10 +283,7 @@ void Totals(const TWork& work, TSummary& summary, std::span<const int64_t> names
 
     // Reference clusters in order of their numbers (or of their labels in the truth file), each
     // with its mean best Jaccard over the runs.
-    const auto shown = [&](std::size_t i) -> int64_t {
-        const uint8_t number = referenceDense.Number[i];
-        return names.empty() ? number : names[number];
-    };
+    const auto shown = [&](std::size_t i) { return referenceClusters.Numbers[i]; };
     std::vector<double> jaccardSum(static_cast<std::size_t>(referenceDense.Clusters), 0);
     for (const TGroup& group : work.Groups)
         for (std::size_t i = 0; i < jaccardSum.size(); ++i)
@@ -290,7 +291,7 @@ void Totals(const TWork& work, TSummary& summary, std::span<const int64_t> names
     std::map<int64_t, TClusterStability> byShown;
     for (std::size_t i = 0; i < jaccardSum.size(); ++i) {
         const double stability = jaccardSum[i] / runs;
-        byShown[shown(i)] = {shown(i), referenceStats.Sizes[i], stability, StabilityVerdict(stability)};
+        byShown[shown(i)] = {shown(i), referenceClusters.Stats.Sizes[i], stability, StabilityVerdict(stability)};
     }
     for (const auto& [label, cluster] : byShown)
         summary.Stability.push_back(cluster);
@@ -360,12 +361,14 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
     const std::span<const uint8_t> reference = ReferenceRow(work, options.Reference, best);
     if (options.Reference.Kind != TReference::Truth)
         summary.ReferenceRun = options.Reference.Kind == TReference::NamedRun ? options.Reference.Run : best + 1;
-    const TDenseLabels referenceDense(reference);
-    const TClusterStats referenceStats = ClusterStatsOf(work.Packed, reference, referenceDense);
+    const TMistakeReference referenceClusters(points, reference,
+                                              options.Reference.Kind == TReference::Truth
+                                                  ? std::span<const int64_t>(options.Reference.Names)
+                                                  : std::span<const int64_t>());
     std::optional<TPointStabilitySums> pointSums;
     if (options.PointStability)
-        pointSums.emplace(reference, referenceDense, static_cast<std::size_t>(Cores()));
-    if (!MeasureGroups(work, reference, referenceDense, referenceStats, pointSums ? &*pointSums : nullptr)) {
+        pointSums.emplace(reference, referenceClusters.Dense, static_cast<std::size_t>(Cores()));
+    if (!MeasureGroups(work, reference, referenceClusters, pointSums ? &*pointSums : nullptr)) {
         summary.Cancelled = true;
         return summary;
     }
@@ -379,11 +382,9 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
         const int g = work.GroupOf[static_cast<std::size_t>(m)];
         const TGroup& group = work.Groups[static_cast<std::size_t>(g)];
         summary.Rows.push_back({.Number = m + 1, .Clusters = group.Dense.Clusters, .Sse = group.Sse, .Group = g + 1,
-                                .Ci = group.Ci, .Ari = group.Ari});
+                                .Ci = group.Ci, .Ari = group.Ari, .Mistakes = group.Mistakes});
     }
-    Totals(work, summary, options.Reference.Kind == TReference::Truth ? std::span<const int64_t>(options.Reference.Names)
-                                                                      : std::span<const int64_t>(),
-           referenceDense, referenceStats);
+    Totals(work, summary, referenceClusters);
     if (!MeasureRunPairs(work, summary))
         summary.Cancelled = true;
     return summary;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Figures that say how unstable a file's clusterings are: per run its SSE, solution group,
-// centroid index and adjusted Rand index against a reference; per reference cluster its
+// centroid index, adjusted Rand index and mistakes against a reference; per reference cluster its
 // stability; and the totals.
 
+#include "mistakes.h"
 #include "partition.h"
 #include "viewerstate.h"
 
@@ -23,6 +24,7 @@ struct TClusteringFigures {
     int Group = 0;        // 1-based solution group: equal partitions share a group
     int Ci = 0;           // centroid index against the reference
     double Ari = 0;       // adjusted Rand index against the reference
+    TMistakes Mistakes;   // the reference's clusters the run missed or crowded
 };
 
 // What each run is compared with.

@@ -4,6 +4,7 @@
 #include "canvas.h"
 #include "colorscale.h"
 #include "gifwriter.h"
+#include "mistakemap.h"
 #include "recording.h"
 #include "summary.h"
 #include "svg.h"
@@ -85,21 +86,26 @@ QImage Stacked(const TCanvas& field, const TCanvas& strip, int stripHeight)
 
 std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
                          const QByteArray& format, std::span<const uint8_t> labels,
-                         std::span<const TColor> stabilityColors)
+                         std::span<const TColor> stabilityColors, const TMistakeReference* mistakesAgainst)
 {
     std::string caption;
     const std::span<const uint8_t> row = labels.empty() ? state.Row(index) : labels;
     const bool strip = !stabilityColors.empty();
+    const auto draw = [&](TDrawingSurface& surface) {
+        ShowClusteringAs(state, surface, index, row, marks, caption, stabilityColors);
+        if (mistakesAgainst)
+            DrawMistakes(state, index, *mistakesAgainst, surface);
+    };
     if (format == SvgFormat) {
         TRecordingSurface surface;
-        ShowClusteringAs(state, surface, index, row, marks, caption, stabilityColors);
+        draw(surface);
         if (strip)
             DrawColorStrip(surface, GraphHeight, StabilityLimits);
         const std::string svg = ToSvg(surface.Ops, GraphHeight + (strip ? ColorStripHeight : 0));
         return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(svg.data()), svg.size()});
     }
     TCanvas canvas;
-    ShowClusteringAs(state, canvas, index, row, marks, caption, stabilityColors);
+    draw(canvas);
     if (!strip)
         return WriteImage(CanvasImage(canvas), path, format);
     TCanvas stripCanvas;
@@ -122,6 +128,8 @@ std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, con
         const std::vector<uint8_t> matched = animation.RowFor ? animation.RowFor(m) : std::vector<uint8_t>();
         ShowClusteringAs(state, canvas, m, matched.empty() ? state.Row(m) : std::span<const uint8_t>(matched),
                          animation.Marks, caption, animation.PointColors);
+        if (animation.MistakesAgainst)
+            DrawMistakes(state, m, *animation.MistakesAgainst, canvas);
         const int delayMs = m == last ? std::max(animation.DelayMs, LastFrameHoldMs) : animation.DelayMs;
         const std::span<const uint32_t> pixels(canvas.Bits(), static_cast<std::size_t>(GraphWidth) * GraphHeight);
         if (!gif.AddFrame(pixels, delayMs / FrameDelayStepMs))

@@ -2,6 +2,7 @@
 
 // The drawing as an image and as a picture file, shared by the viewer and tremalux-render.
 
+#include "mistakes.h"
 #include "renderer.h"
 #include "viewerstate.h"
 
@@ -34,10 +35,12 @@ QByteArray PictureFormatOf(const std::string& path);
 // all; returns the system's reason when it cannot be written, else "".
 // With labels (one cluster number per point), those are drawn in place of the row's own. With
 // stabilityColors (one per point, from StabilityColors), the points are filled with those and
-// the picture gains the colour strip beneath the field.
+// the picture gains the colour strip beneath the field. With a reference, the run's mistakes
+// against it are marked over the field, after everything else on it.
 std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
                          const QByteArray& format, std::span<const uint8_t> labels = {},
-                         std::span<const TColor> stabilityColors = {});
+                         std::span<const TColor> stabilityColors = {},
+                         const TMistakeReference* mistakesAgainst = nullptr);
 // Every point's stability as its colour on the scale.
 std::vector<TColor> StabilityColors(std::span<const double> stability);
 // The colour bar of point stability on white, with the verdicts' limits marked.
@@ -53,13 +56,14 @@ inline constexpr int FrameDelayStepMs = 10;
 
 // How an animation is drawn besides its clusterings: the marks, each frame's delay (a multiple of
 // FrameDelayStepMs), and optionally the cluster numbers to draw for a clustering in place of its
-// own row (the viewer's matched colours) and the points' fill colours (the viewer's colours by
-// stability; the frames have no colour bar).
+// own row (the viewer's matched colours), the points' fill colours (the viewer's colours by
+// stability; the frames have no colour bar) and the reference whose mistakes are marked.
 struct TAnimation {
     TMarks Marks;
     int DelayMs = DefaultFrameDelayMs;
     std::function<std::vector<uint8_t>(int32_t index)> RowFor;
     std::vector<TColor> PointColors;
+    const TMistakeReference* MistakesAgainst = nullptr;
 };
 
 // Draws clusterings first to last (inclusive) as one looping GIF, each frame the bitmap that

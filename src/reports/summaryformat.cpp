@@ -2,19 +2,17 @@
 
 #include "summaryformat.h"
 
-#include <charconv>
+#include "recording.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
 
 namespace {
 
-// The shortest text that reads back as the same double.
 std::string Exact(double value)
 {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return {text, end};
+    return ShortestText(value);
 }
 
 std::string Printf(const char* format, auto... values)
@@ -151,6 +149,19 @@ std::string Csv(const TSummary& summary)
     return out;
 }
 
+// "missing": [cluster, ...], "crowded": [{"cluster": c, "centroids": n}, ...]
+std::string MistakesJson(const TMistakes& mistakes)
+{
+    std::string out = "\"missing\": [";
+    for (std::size_t i = 0; i < mistakes.Missing.size(); ++i)
+        out += (i ? ", " : "") + std::to_string(mistakes.Missing[i].Cluster);
+    out += "], \"crowded\": [";
+    for (std::size_t i = 0; i < mistakes.Crowded.size(); ++i)
+        out += std::string(i ? ", " : "") + "{\"cluster\": " + std::to_string(mistakes.Crowded[i].Cluster) +
+               ", \"centroids\": " + std::to_string(mistakes.Crowded[i].Centroids) + "}";
+    return out + "]";
+}
+
 // The JSON's parts, each ending where the next begins.
 std::string JsonReference(const TSummary& summary)
 {
@@ -169,7 +180,7 @@ std::string JsonRuns(const TSummary& summary)
         out += std::string(i ? ",\n" : "\n") + "    {\"run\": " + std::to_string(row.Number) +
                ", \"clusters\": " + std::to_string(row.Clusters) + ", \"sse\": " + Exact(row.Sse) +
                ", \"group\": " + std::to_string(row.Group) + ", \"ci\": " + std::to_string(row.Ci) +
-               ", \"ari\": " + Exact(row.Ari) + "}";
+               ", \"ari\": " + Exact(row.Ari) + ", " + MistakesJson(row.Mistakes) + "}";
     }
     return out + "\n  ]";
 }

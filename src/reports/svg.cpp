@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 
 namespace {
 
@@ -24,6 +25,27 @@ std::string Color(TColor c)
 std::string Center(int pixel)
 {
     return Half(2 * int64_t{pixel} + 1);
+}
+
+// stroke-dasharray of a dashed ring: its drawn and its left-out length per period.
+std::string DashArray(const TRing& ring)
+{
+    if (ring.Dashes <= 0)
+        return "";
+    const double period = 2 * std::numbers::pi * ring.Radius / ring.Dashes;
+    return " stroke-dasharray=\"" + ShortestText(period * ring.DashShare) + " " +
+           ShortestText(period * (1 - ring.DashShare)) + "\"";
+}
+
+// A ring's circle starts at the point to the right of its centre and runs clockwise on the
+// screen, as the canvas counts its dashes.
+std::string Circle(const TDrawOp& op)
+{
+    const TRing& ring = op.Circle;
+    return "<circle" + (ring.Class.empty() ? std::string() : " class=\"" + std::string(ring.Class) + "\"") +
+           " cx=\"" + ShortestText(ring.X + 0.5) + "\" cy=\"" + ShortestText(ring.Y + 0.5) + "\" r=\"" +
+           ShortestText(ring.Radius) + "\" fill=\"none\" stroke=\"" + Color(op.PenColor) + "\" stroke-width=\"" +
+           ShortestText(ring.Width) + "\"" + DashArray(ring) + "/>\n";
 }
 
 } // namespace
@@ -61,6 +83,9 @@ std::string ToSvg(const std::vector<TDrawOp>& ops, int height)
                           Half(int64_t{op.X2} - op.X1 - 1).c_str(), Half(int64_t{op.Y2} - op.Y1 - 1).c_str(),
                           Color(op.BrushColor).c_str(), Color(op.PenColor).c_str());
             break;
+        case TDrawOp::Ring:
+            out += Circle(op);
+            continue;
         }
         out += line;
     }

@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "gifwriter.h"
+#include "mistakemap.h"
 #include "picture.h"
 #include "pointstabilityformat.h"
 #include "renderer.h"
@@ -42,6 +43,7 @@ struct TOptions {
     std::string Output;
     std::optional<std::string> Index;
     TMarks Marks;
+    bool Mistakes = false;
     bool All = false;
     QByteArray Format;
     bool Summary = false;
@@ -70,7 +72,7 @@ std::string Epilogue()
     return text;
 }
 
-TMarks ParseMarks(const TToolCommandLine& tool, const std::string& list)
+TMarks ParseMarks(const TToolCommandLine& tool, const std::string& list, bool& mistakes)
 {
     TMarks marks{false, false, false, false};
     if (list == "none")
@@ -87,8 +89,10 @@ TMarks ParseMarks(const TToolCommandLine& tool, const std::string& list)
             marks.Centers = true;
         else if (mark == "hull")
             marks.Hull = true;
+        else if (mark == "mistakes")
+            mistakes = true;
         else
-            tool.UsageError("unknown mark '" + mark + "' (points, lines, centers, hull or none)");
+            tool.UsageError("unknown mark '" + mark + "' (points, lines, centers, hull, mistakes or none)");
         start = comma + 1;
     }
     return marks;
@@ -118,7 +122,9 @@ void AddOptions(TToolCommandLine& tool)
                                                   "(default 1); with --sheet and --animate, a range A-B."),
               QStringLiteral("N")});
     tool.Add({QStringLiteral("marks"),
-              QStringLiteral("points,lines,centers,hull in any combination, or none (default all)."),
+              QStringLiteral("points,lines,centers,hull,mistakes in any combination, or none (default all but "
+                             "mistakes). mistakes rings the reference's clusters the run missed (dashed) or crowded "
+                             "(solid), against the same reference as the summary."),
               QStringLiteral("LIST")});
     tool.Add({QStringLiteral("all"), QStringLiteral("Every clustering to DIR/NNNNN.png (or another --format).")});
     tool.Add({QStringLiteral("format"), QStringLiteral("The picture format for --all (default png)."),
@@ -198,7 +204,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     if (tool.IsSet("i"))
         options.Index = tool.Text("i");
     if (tool.IsSet("marks"))
-        options.Marks = ParseMarks(tool, tool.Text("marks"));
+        options.Marks = ParseMarks(tool, tool.Text("marks"), options.Mistakes);
     options.All = tool.IsSet("all");
     options.Summary = tool.IsSet("summary");
     options.PointStability = tool.IsSet("point-stability");
@@ -210,9 +216,11 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     options.Truth = tool.FileName("truth");
     if (tool.IsSet("reference-run"))
         options.ReferenceRun = static_cast<int32_t>(tool.Number("reference-run", "the reference run", 1, MaxClusterings));
-    if (!options.Summary && !options.PointStability &&
-        (tool.IsSet("truth") || tool.IsSet("reference-run") || tool.IsSet("csv") || tool.IsSet("json")))
-        tool.UsageError("--csv, --json, --truth and --reference-run go with --summary or --point-stability");
+    if (!options.Summary && !options.PointStability && (tool.IsSet("csv") || tool.IsSet("json")))
+        tool.UsageError("--csv and --json go with --summary or --point-stability");
+    if (!options.Summary && !options.PointStability && !options.Mistakes &&
+        (tool.IsSet("truth") || tool.IsSet("reference-run")))
+        tool.UsageError("--truth and --reference-run go with --summary, --point-stability or --marks ...,mistakes");
     if (tool.IsSet("sheet")) {
         const std::string grid = tool.Text("sheet");
         const std::size_t x = grid.find('x');
@@ -283,7 +291,8 @@ std::pair<int32_t, int32_t> ParseRange(const TToolCommandLine& tool, const std::
     return {first - 1, last - 1};
 }
 
-void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& options)
+void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
+           const TMistakeReference* mistakesAgainst)
 {
     const int64_t cells = int64_t{options.Columns} * options.Rows;
     int32_t first = 0;
@@ -308,6 +317,8 @@ void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& op
         const int y = (cell / options.Columns) * (ThumbSize + LabelHeight);
         std::string caption;
         ShowClustering(state, canvas, m, options.Marks, caption);
+        if (mistakesAgainst)
+            DrawMistakes(state, m, *mistakesAgainst, canvas);
         const QImage thumb =
             CanvasImage(canvas).scaled(ThumbSize, ThumbSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         painter.drawText(QRect(x, y, ThumbSize, LabelHeight), Qt::AlignCenter,
@@ -335,6 +346,21 @@ TSummaryOptions SummaryOptions(const TToolCommandLine& tool, const TViewerState&
     return summaryOptions;
 }
 
+// The clusters the mistakes are marked against: the truth's, or those of the run the summary
+// compares with.
+std::optional<TMistakeReference> MistakeReferenceOf(const TToolCommandLine& tool, const TViewerState& state,
+                                                    const TOptions& options)
+{
+    if (!options.Mistakes || state.NClusterings == 0)
+        return std::nullopt;
+    const TReference reference = SummaryOptions(tool, state, options).Reference;
+    const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
+    if (reference.Kind == TReference::Truth)
+        return TMistakeReference(points, reference.Labels, reference.Names);
+    const int32_t run = reference.Kind == TReference::NamedRun ? reference.Run - 1 : BestRun(RunSses(state));
+    return TMistakeReference(points, state.Row(run));
+}
+
 // The text to standard output, or to -o's file.
 void WriteText(const TToolCommandLine& tool, const TOptions& options, const std::string& text)
 {
@@ -355,7 +381,8 @@ void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOpt
 
 // The table of every point's stability, or the picture of it: the reference (or run -i N) with
 // every point in its stability colour.
-void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOptions& options)
+void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
+                    const TMistakeReference* mistakesAgainst)
 {
     if (state.NClusterings == 0)
         tool.Fail(ExitUsage, options.File + " holds no clusterings");
@@ -382,9 +409,10 @@ void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOp
                           : truth       ? 0
                                         : *summary.ReferenceRun - 1;
     const std::span<const uint8_t> labels = truth && !options.Index ? reference : std::span<const uint8_t>();
+    // The mistakes are a run's: none are marked over a truth's labels.
     WriteOrExit(tool, options.Output,
                 WritePicture(state, index, options.Marks, options.Output, options.Format, labels,
-                             StabilityColors(summary.PointStability)));
+                             StabilityColors(summary.PointStability), labels.empty() ? mistakesAgainst : nullptr));
 }
 
 // Where --all puts picture m: DIR/NNNNN.FORMAT, counted from 1.
@@ -395,7 +423,8 @@ std::string AllPicturePath(const QDir& folder, int32_t m, const QByteArray& form
     return folder.filePath(QString::fromLatin1(name)).toStdString();
 }
 
-void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& options)
+void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
+         const TMistakeReference* mistakesAgainst)
 {
     const QDir folder(QString::fromStdString(options.Output));
     for (int32_t m = 0; m < state.NClusterings; ++m)
@@ -404,12 +433,13 @@ void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& opti
         tool.Fail(ExitWrite, "cannot make the folder " + options.Output);
     for (int32_t m = 0; m < state.NClusterings; ++m) {
         const std::string path = AllPicturePath(folder, m, options.Format);
-        WriteOrExit(tool, path, WritePicture(state, m, options.Marks, path, options.Format));
+        WriteOrExit(tool, path, WritePicture(state, m, options.Marks, path, options.Format, {}, {}, mistakesAgainst));
         ShowProgress("drawing", m + 1, state.NClusterings);
     }
 }
 
-void Animate(const TToolCommandLine& tool, TViewerState& state, const TOptions& options)
+void Animate(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
+             const TMistakeReference* mistakesAgainst)
 {
     if (state.NClusterings == 0)
         tool.Fail(ExitUsage, options.File + " holds no clusterings");
@@ -420,6 +450,7 @@ void Animate(const TToolCommandLine& tool, TViewerState& state, const TOptions& 
     TAnimation animation;
     animation.Marks = options.Marks;
     animation.DelayMs = options.DelayMs;
+    animation.MistakesAgainst = mistakesAgainst;
     const std::string error =
         WriteAnimation(state, first, last, animation, options.Animation, [](int32_t done, int32_t total) {
             ShowProgress("drawing", done, total);
@@ -441,23 +472,28 @@ int main(int argc, char* argv[])
 
     if (options.Summary) {
         Summary(tool, state, options);
-    } else if (options.PointStability) {
-        PointStability(tool, state, options);
+        return ExitOk;
+    }
+    const std::optional<TMistakeReference> reference = MistakeReferenceOf(tool, state, options);
+    const TMistakeReference* const mistakesAgainst = reference ? &*reference : nullptr;
+    if (options.PointStability) {
+        PointStability(tool, state, options, mistakesAgainst);
     } else if (options.Columns) {
         // The labels need fonts, not a display.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication application(argc, argv);
-        Sheet(tool, state, options);
+        Sheet(tool, state, options, mistakesAgainst);
     } else if (options.All) {
-        All(tool, state, options);
+        All(tool, state, options, mistakesAgainst);
     } else if (!options.Animation.empty()) {
-        Animate(tool, state, options);
+        Animate(tool, state, options, mistakesAgainst);
     } else {
         if (state.NClusterings == 0)
             tool.Fail(ExitUsage, options.File + " holds no clusterings");
         const int32_t index = ParseRange(tool, options.Index.value_or("1"), state.NClusterings).first;
-        WriteOrExit(tool, options.Output, WritePicture(state, index, options.Marks, options.Output, options.Format));
+        WriteOrExit(tool, options.Output,
+                    WritePicture(state, index, options.Marks, options.Output, options.Format, {}, {}, mistakesAgainst));
     }
     return ExitOk;
 }

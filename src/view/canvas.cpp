@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace {
@@ -248,5 +249,98 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
         Span(y, left + row.First, left + row.InnerFirst - 1, pen);
         Span(y, left + row.InnerFirst, left + row.InnerLast, brush);
         Span(y, left + row.InnerLast + 1, left + row.Last, pen);
+    }
+}
+
+namespace {
+
+// Pixels x with first <= x <= last, as whole numbers clamped to just beyond the field's columns.
+struct TColumns {
+    int64_t First, Last;
+};
+
+TColumns ColumnsBetween(double first, double last)
+{
+    const auto clamp = [](double v) { return static_cast<int64_t>(std::clamp(v, -1.0, double{GraphWidth})); };
+    return {clamp(std::ceil(first)), clamp(std::floor(last))};
+}
+
+// A stand-in for the angle of (x, y) in 0 .. 4 that grows with it (y down: clockwise on the
+// screen) and needs no trigonometry: a quarter turn per unit, along the edges of a diamond.
+double DiamondAngle(double x, double y)
+{
+    if (x == 0 && y == 0)
+        return 0;
+    if (y >= 0)
+        return x >= 0 ? y / (x + y) : 1 - x / (y - x);
+    return x < 0 ? 2 + y / (x + y) : 3 + x / (x - y);
+}
+
+// The drawn part of each dash period of a ring, as diamond angles: dash k from Starts[k] to
+// before Ends[k]; none for a solid ring.
+struct TDashes {
+    std::vector<double> Starts, Ends;
+
+    explicit TDashes(const TRing& ring)
+    {
+        for (int k = 0; k < ring.Dashes; ++k) {
+            const double start = 2 * std::numbers::pi * k / ring.Dashes;
+            const double end = 2 * std::numbers::pi * (k + ring.DashShare) / ring.Dashes;
+            Starts.push_back(DiamondAngle(std::cos(start), std::sin(start)));
+            Ends.push_back(DiamondAngle(std::cos(end), std::sin(end)));
+        }
+    }
+
+    bool Drawn(double dx, double dy) const
+    {
+        const double angle = DiamondAngle(dx, dy);
+        const auto k = std::upper_bound(Starts.begin(), Starts.end(), angle) - Starts.begin() - 1;
+        return k >= 0 && angle < Ends[static_cast<std::size_t>(k)];
+    }
+};
+
+} // namespace
+
+// Row by row: the pixels within the outer circle less those strictly inside the inner one, one
+// span on either side (or one across); a dashed ring keeps the pixels whose direction from the
+// centre falls in the drawn part of a period.
+void TCanvas::Ring(const TRing& ring)
+{
+    const double outer = ring.Radius + ring.Width / 2;
+    const double inner = std::max(0.0, ring.Radius - ring.Width / 2);
+    if (!std::isfinite(ring.X) || !std::isfinite(ring.Y) || !std::isfinite(outer) || !(outer >= 0) ||
+        ring.Width <= 0)
+        return;
+    const uint32_t pen = StoredPixel(Pen.Color);
+    const TDashes dashes(ring);
+    const auto draw = [&](int64_t y, TColumns columns) {
+        if (dashes.Starts.empty()) {
+            Span(y, columns.First, columns.Last, pen);
+            return;
+        }
+        columns.First = std::max<int64_t>(columns.First, 0);
+        columns.Last = std::min<int64_t>(columns.Last, GraphWidth - 1);
+        uint32_t* row = Bits_.data() + y * GraphWidth;
+        for (int64_t x = columns.First; x <= columns.Last; ++x)
+            if (dashes.Drawn(static_cast<double>(x) - ring.X, static_cast<double>(y) - ring.Y))
+                row[x] = pen;
+    };
+    const double top = std::max(0.0, std::ceil(ring.Y - outer));
+    const double bottom = std::min(double{GraphHeight - 1}, std::floor(ring.Y + outer));
+    for (double yy = top; yy <= bottom; ++yy) {
+        const auto y = static_cast<int64_t>(yy);
+        const double dy = yy - ring.Y;
+        const double outerSquared = outer * outer - dy * dy;
+        if (outerSquared < 0)
+            continue;
+        const double a = std::sqrt(outerSquared);
+        const double innerSquared = inner * inner - dy * dy;
+        if (innerSquared <= 0) {
+            draw(y, ColumnsBetween(ring.X - a, ring.X + a));
+            continue;
+        }
+        const double b = std::sqrt(innerSquared);
+        draw(y, ColumnsBetween(ring.X - a, ring.X - b));
+        draw(y, ColumnsBetween(ring.X + b, ring.X + a));
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 inline constexpr int GraphWidth = 600;
@@ -23,6 +24,23 @@ struct TBrush {
     TColor Color = clWhite;
 };
 
+// A circle's stroke in the pen's colour, nothing filled: the pixels whose centres lie within
+// Width / 2 of the circle of Radius around (X, Y), where pixel (x, y) has its centre at (x, y).
+// With Dashes > 0 the circle is cut into that many equal periods, starting at the point to the
+// right of the centre and going clockwise on the screen (y is down), and each is drawn for its
+// first DashShare only. Class says what the ring marks, for readers of the drawing (an SVG
+// element's class); it must outlive every recording of the ring.
+struct TRing {
+    double X = 0, Y = 0;
+    double Radius = 0;
+    double Width = 1;
+    int Dashes = 0;
+    double DashShare = 1;
+    std::string_view Class = {};
+
+    bool operator==(const TRing&) const = default;
+};
+
 // The operations the view draws with. Coordinates are pixels, origin top-left, y downwards.
 // LineTo leaves out its end pixel; Rectangle and Ellipse take boxes whose right and bottom
 // bounds are exclusive, fill with the brush and outline with the pen.
@@ -37,6 +55,7 @@ public:
     virtual void LineTo(int x, int y) = 0;
     virtual void Rectangle(int x1, int y1, int x2, int y2) = 0;
     virtual void Ellipse(int x1, int y1, int x2, int y2) = 0;
+    virtual void Ring(const TRing& ring) = 0;
 };
 
 // A 600 x 600 bitmap, row by row from the top. Each pixel is stored as the 32-bit value
@@ -51,6 +70,7 @@ public:
     void LineTo(int x, int y) override;
     void Rectangle(int x1, int y1, int x2, int y2) override;
     void Ellipse(int x1, int y1, int x2, int y2) override;
+    void Ring(const TRing& ring) override;
 
     const uint32_t* Bits() const { return Bits_.data(); }
     TColor Pixel(int x, int y) const

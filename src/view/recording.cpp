@@ -1,5 +1,6 @@
 #include "recording.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -18,6 +19,12 @@ std::string Pair(int x, int y)
 
 } // namespace
 
+std::string ShortestText(double value)
+{
+    char text[32];
+    return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+
 std::string ToString(const TDrawOp& op)
 {
     switch (op.Kind) {
@@ -31,6 +38,18 @@ std::string ToString(const TDrawOp& op)
     case TDrawOp::Ellipse:
         return "ellipse " + Pair(op.X1, op.Y1) + "," + Pair(op.X2, op.Y2) + " pen=" + Hex(op.PenColor) +
                " brush=" + Hex(op.BrushColor);
+    case TDrawOp::Ring: {
+        const TRing& ring = op.Circle;
+        std::string text = "ring ";
+        text += ShortestText(ring.X) + "," + ShortestText(ring.Y) + " r=" + ShortestText(ring.Radius) +
+                " w=" + ShortestText(ring.Width);
+        if (ring.Dashes > 0)
+            text += " dashes=" + std::to_string(ring.Dashes) + "x" + ShortestText(ring.DashShare);
+        text += " pen=" + Hex(op.PenColor);
+        if (!ring.Class.empty())
+            text += " " + std::string(ring.Class);
+        return text;
+    }
     }
     return {};
 }
@@ -57,6 +76,11 @@ void TRecordingSurface::Rectangle(int x1, int y1, int x2, int y2)
 void TRecordingSurface::Ellipse(int x1, int y1, int x2, int y2)
 {
     Ops.push_back({TDrawOp::Ellipse, x1, y1, x2, y2, Pen.Color, Brush.Color});
+}
+
+void TRecordingSurface::Ring(const TRing& ring)
+{
+    Ops.push_back({.Kind = TDrawOp::Ring, .PenColor = Pen.Color, .BrushColor = Brush.Color, .Circle = ring});
 }
 
 std::vector<std::string> TRecordingSurface::Lines() const

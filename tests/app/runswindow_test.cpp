@@ -9,6 +9,8 @@
 #include "graphimage.h"
 #include "kmeans.h"
 #include "maingraph.h"
+#include "picture.h"
+#include "mistakemarks.h"
 #include "widgetdriver.h"
 #include "recording.h"
 #include "runsmodel.h"
@@ -225,6 +227,7 @@ private slots:
         QTest::newRow("shown") << "shown" << true;
         QTest::newRow("shown and closed") << "shown and closed" << false;
         QTest::newRow("closed, colours matched") << "colours matched" << true;
+        QTest::newRow("closed, mistakes marked") << "mistakes marked" << true;
     }
 
     void measuredOnlyWhenWanted()
@@ -238,8 +241,8 @@ private slots:
             window.RunsClick();
         if (before == "shown and closed")
             window.RunsClick();
-        if (before == "colours matched") {
-            Part<QCheckBox>(runs, "MatchColors")->setChecked(true);
+        if (before == "colours matched" || before == "mistakes marked") {
+            Part<QCheckBox>(runs, before == "colours matched" ? "MatchColors" : "MarkMistakes")->setChecked(true);
             window.RunsClick();
         }
         QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
@@ -504,6 +507,79 @@ private slots:
         QVERIFY(!window.StabilityAction()->isChecked());
         QVERIFY(!Part<QLabel>(runs, "StabilityBar")->isVisible());
         QCOMPARE(window.Graph()->Image(), drawn(3, {}));
+    }
+
+    // Off by default. Ctrl+M in the main window shows the runs window, and once the measures are
+    // in the drawing gets the marks of the summary's mistakes of each run it shows, and the line
+    // says what they are; the check box there switches it back, the menu item following.
+    void mistakesMarkedAsTheSummaryFindsThem()
+    {
+        TMainGraph window;
+        window.show();
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
+        window.ShowClustering(0);
+        auto* box = Part<QCheckBox>(*window.RunsWindow(), "MarkMistakes");
+        auto* line = Part<QLabel>(*window.RunsWindow(), "Marked");
+        QVERIFY(!box->isChecked());
+        QVERIFY(!window.MistakesAction()->isChecked());
+        QCOMPARE(window.MistakesAction()->text(), QStringLiteral("Mark Mistakes"));
+        QVERIFY(window.actions().contains(window.MistakesAction()));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(box->isChecked());
+        QVERIFY(window.MistakesAction()->isChecked());
+        QVERIFY(window.RunsWindow()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+
+        const TSummary& summary = *window.RunsWindow()->Summary();
+        TViewerState state = window.State();
+        const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
+        const TMistakeReference reference(points, state.Row(*summary.ReferenceRun - 1));
+        const auto drawn = [&](int32_t index, bool marked) {
+            TCanvas canvas;
+            std::string caption;
+            ShowClustering(state, canvas, index, {}, caption);
+            std::vector<TMistakeMark> marks;
+            const TMistakes& mistakes = summary.Rows[static_cast<std::size_t>(index)].Mistakes;
+            for (const auto& [kind, list] : {std::pair{TMistakeMark::Crowded, &mistakes.Crowded},
+                                             std::pair{TMistakeMark::Missing, &mistakes.Missing}})
+                for (const TMistake& m : *list) {
+                    const auto c = static_cast<std::size_t>(m.Label);
+                    marks.push_back({kind, reference.Stats.MeanX[c], reference.Stats.MeanY[c], reference.Reach[c]});
+                }
+            if (marked)
+                DrawMistakeMarks(canvas, marks);
+            return CanvasImage(canvas).copy();
+        };
+        const auto said = [&](int32_t index) {
+            const TMistakes& mistakes = summary.Rows[static_cast<std::size_t>(index)].Mistakes;
+            return QStringLiteral("Run %1 against run %2: %3 missing, %4 crowded")
+                .arg(index + 1)
+                .arg(*summary.ReferenceRun)
+                .arg(mistakes.Missing.size())
+                .arg(mistakes.Crowded.size());
+        };
+        int32_t worst = 0;
+        for (const TClusteringFigures& run : summary.Rows)
+            if (run.Mistakes.Missing.size() + run.Mistakes.Crowded.size() >
+                summary.Rows[static_cast<std::size_t>(worst)].Mistakes.Missing.size() +
+                    summary.Rows[static_cast<std::size_t>(worst)].Mistakes.Crowded.size())
+                worst = run.Number - 1;
+        QVERIFY(!summary.Rows[static_cast<std::size_t>(worst)].Mistakes.Missing.empty());
+        window.ShowRun(worst);
+        QCOMPARE(window.Graph()->Image(), drawn(worst, true));
+        QVERIFY(window.Graph()->Image() != drawn(worst, false));
+        QCOMPARE(line->text(), said(worst));
+        window.RightButClick();
+        const int32_t next = (worst + 1) % 30;
+        QCOMPARE(window.Graph()->Image(), drawn(next, true));
+        QCOMPARE(line->text(), said(next));
+        // Off from the runs window: the menu item follows, and the drawing is the file's again.
+        box->setChecked(false);
+        QVERIFY(!window.MistakesAction()->isChecked());
+        QCOMPARE(window.Graph()->Image(), drawn(next, false));
+        QCOMPARE(line->text(), QString());
     }
 
     void savedPictureIsTheDrawing_data()

@@ -770,6 +770,10 @@ private slots:
             } else if (roll < 91) {
                 auto* perSolution = Part<QCheckBox>(*window.RunsWindow(), "PerSolution");
                 perSolution->setChecked(!perSolution->isChecked());
+            } else if (roll < 92) {
+                // Mark Mistakes: measures the file even with the runs window hidden; the files'
+                // runs partition their points alike, so nothing is ever marked
+                window.MistakesAction()->trigger();
             } else {
                 const int which = static_cast<int>(random() % 4);
                 auto* box = Part<QCheckBox>(window, boxes[which]);
@@ -967,10 +971,12 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(300, 300), window.mapToGlobal(QPoint(300, 300)));
         QApplication::sendEvent(&window, &event);
         QCOMPARE(texts, QStringList({"Runs...", "Save Picture As...", "Save Animation As...", "Copy Picture",
-                                     "Color by Stability", "-", "Play", "Speed"}));
+                                     "Color by Stability", "Mark Mistakes", "-", "Play", "Speed"}));
         QCOMPARE(window.PlayAction()->shortcut(), QKeySequence(Qt::Key_Space));
         QCOMPARE(window.StabilityAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
         QVERIFY(window.StabilityAction()->isCheckable() && !window.StabilityAction()->isChecked());
+        QCOMPARE(window.MistakesAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+        QVERIFY(window.MistakesAction()->isCheckable() && !window.MistakesAction()->isChecked());
     }
 
     // Every clustering, drawn with the marks shown, as the GIF the file dialog names (the

@@ -215,6 +215,83 @@ private slots:
         QVERIFY(svg.readAll().contains("<rect x=\"0.5\" y=\"0.5\" width=\"599\" height=\"599\""));
     }
 
+    // --marks ...,mistakes draws what the viewer draws with Mark Mistakes on, against the same
+    // reference as the summary: one SVG circle per missing or crowded cluster, as the JSON lists them.
+    void mistakesMarkedAsTheViewerAndTheSummarySay()
+    {
+        std::vector<TPointF> points = MakeBlobs(6, 300, 9, 600, 12);
+        TBinFixture fixture;
+        QByteArray truth;
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            points[j] = {static_cast<float>(points[j].x), static_cast<float>(points[j].y)};
+            fixture.Points.emplace_back(static_cast<float>(points[j].x), static_cast<float>(points[j].y));
+            truth += QByteArray::number(1000 + static_cast<int>(j % 6)) + "\n";  // the blobs' own labels
+        }
+        for (uint64_t r = 0; r < 12; ++r)
+            fixture.Rows.push_back(RunKMeans(points, 6, TInit::Random, RunSeed(4, r)).Labels);
+        const QString file = QString::fromStdString(Dir.Write("mistakes.bin", fixture.Bytes()));
+        QFile labels(Path("mistakes-truth.txt"));
+        QVERIFY(labels.open(QIODevice::WriteOnly));
+        labels.write(truth);
+        labels.close();
+
+        const auto runsOf = [&](const QStringList& reference) {
+            const TRun json = Run(Render, QStringList{file, "--summary", "--json"} + reference);
+            return QJsonDocument::fromJson(json.Out.toUtf8()).object()["runs"].toArray();
+        };
+        const auto circles = [](const QByteArray& svg, const char* kind) {
+            return static_cast<int>(svg.count(QByteArray("<circle class=\"") + kind + "\""));
+        };
+        int marked = 0, named = 0;
+        for (const QStringList& reference : {QStringList{}, QStringList{"--truth", Path("mistakes-truth.txt")}}) {
+            const QJsonArray runs = runsOf(reference);
+            QCOMPARE(runs.size(), 12);
+            QCOMPARE(Run(Render, QStringList{file, "--all", "--format", "svg", "--marks", "hull,mistakes", "-o",
+                                             Path("mistakes-all")} + reference)
+                         .Exit,
+                     0);
+            for (int m = 0; m < 12; ++m) {
+                const QJsonObject run = runs[m].toObject();
+                const QByteArray svg = Contents(Path("mistakes-all") + QStringLiteral("/%1.svg").arg(m + 1, 5, 10, QChar('0')));
+                QCOMPARE(circles(svg, "missing"), run["missing"].toArray().size());
+                QCOMPARE(circles(svg, "crowded"), run["crowded"].toArray().size());
+                QVERIFY(run["missing"].toArray().size() <= run["ci"].toInt());
+                QVERIFY(svg.indexOf("<circle") < 0 || svg.indexOf("<circle") > svg.lastIndexOf("<line"));
+                marked += circles(svg, "missing") + circles(svg, "crowded");
+                for (const QJsonValue cluster : run["missing"].toArray()) {
+                    QVERIFY(reference.isEmpty() || (cluster.toInt() >= 1000 && cluster.toInt() < 1006));
+                    named += !reference.isEmpty();
+                }
+            }
+        }
+        QVERIFY(marked > 0);
+        QVERIFY(named > 0);
+
+        // The PNG is the viewer's bitmap with the marks on, for the run with the most mistakes.
+        const QJsonArray runs = runsOf({});
+        int worst = 0;
+        for (int m = 0; m < 12; ++m)
+            if (runs[m].toObject()["ci"].toInt() > runs[worst].toObject()["ci"].toInt())
+                worst = m;
+        QCOMPARE(Run(Render, {file, "-i", QString::number(worst + 1), "--marks", "points,lines,centers,hull,mistakes",
+                              "-o", Path("mistakes.png")})
+                     .Exit,
+                 0);
+        TMainGraph window;
+        QVERIFY(!window.LoadBinFile(file));
+        window.RunsWindow()->SetMarkingMistakes(true);
+        QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->MistakeReference() != nullptr, 20000);
+        window.ShowRun(worst);
+        QCOMPARE(QImage(Path("mistakes.png")).convertToFormat(QImage::Format_RGB32), window.Graph()->Image());
+        // A sheet with the marks differs from one without.
+        QCOMPARE(Run(Render, {file, "--sheet", "2x1", "-i", QString::number(worst + 1) + "-12", "-o", Path("plain.png")}).Exit, 0);
+        QCOMPARE(Run(Render, {file, "--sheet", "2x1", "-i", QString::number(worst + 1) + "-12", "--marks",
+                              "points,mistakes", "-o", Path("marked.png")})
+                     .Exit,
+                 0);
+        QVERIFY(QImage(Path("plain.png")) != QImage(Path("marked.png")));
+    }
+
     // Each frame of the animation is the PNG that -i N writes with the same marks, read back both
     // by Qt's GIF reader (as a program showing it would) and by giflib with the frames' delays.
     void animationFramesAreThePictures_data()
@@ -230,6 +307,8 @@ private slots:
             << "@grid" << QStringList{"-i", "2-4", "--delay", "50", "--marks", "points,hull"} << 2 << 4 << 5;
         QTest::newRow("one clustering") << "@grid" << QStringList{"-i", "3", "--marks", "none"} << 3 << 3 << 20;
         QTest::newRow("twenty colors") << sample << QStringList{"-i", "7-9", "--delay", "3000"} << 7 << 9 << 300;
+        QTest::newRow("the mistakes' rings") << sample << QStringList{"-i", "3-5", "--marks", "points,hull,mistakes"} << 3
+                                             << 5 << 20;
     }
 
     void animationFramesAreThePictures()
@@ -310,6 +389,14 @@ private slots:
                                                   << "--csv and --json write the table, not a picture";
         QTest::newRow("points' table of a run") << QStringList{good, "--point-stability", "-i", "2"} << 1
                                                 << "-i and --marks go with a picture";
+        QTest::newRow("reference without mistakes")
+            << QStringList{good, "--reference-run", "2", "-o", "@out"} << 1
+            << "--truth and --reference-run go with --summary, --point-stability or --marks ...,mistakes";
+        QTest::newRow("csv with a picture") << QStringList{good, "--marks", "mistakes", "--csv", "-o", "@out"} << 1
+                                            << "--csv and --json go with --summary or --point-stability";
+        QTest::newRow("mistakes against run 4 of 3")
+            << QStringList{good, "--marks", "mistakes", "--reference-run", "4", "-o", "@out"} << 1
+            << "reference run 4 is outside 1 to 3";
         QTest::newRow("no writer for .txt") << QStringList{good, "-o", "x.txt"} << 1 << "no picture format for 'x.txt'";
         QTest::newRow("no suffix") << QStringList{good, "-o", "picture"} << 1 << "no picture format for 'picture'";
         QTest::newRow("sheet beyond an image") << QStringList{good, "--sheet", "100000x100000", "-o", "@out"} << 1

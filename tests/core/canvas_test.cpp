@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -179,6 +180,131 @@ TEST_F(CanvasTest, ExtremeCoordinatesAreClippedNotOverflowed)
     Canvas.LineTo(INT_MAX, 300);
     for (int x = 0; x < GraphWidth; ++x)
         ASSERT_EQ(Canvas.Pixel(x, 300), Ink);
+}
+
+TEST_F(CanvasTest, RingIsThePixelsWithinHalfItsWidthOfTheCircle)
+{
+    struct TCase {
+        const char* Name;
+        TRing Ring;
+        std::vector<std::string> Picture;
+    };
+    const TCase cases[] = {
+        {"on a pixel, 1 wide", {.X = 5, .Y = 5, .Radius = 4, .Width = 1},
+         {
+             "...........",
+             "...#####...",
+             "..##...##..",
+             ".##.....##.",
+             ".#.......#.",
+             ".#.......#.",
+             ".#.......#.",
+             ".##.....##.",
+             "..##...##..",
+             "...#####...",
+             "...........",
+         }},
+        {"between two pixels, 2 wide", {.X = 5.5, .Y = 5, .Radius = 4, .Width = 2},
+         {
+             "............",
+             "...######...",
+             "..########..",
+             ".###....###.",
+             ".##......##.",
+             ".##......##.",
+             ".##......##.",
+             ".###....###.",
+             "..########..",
+             "...######...",
+             "............",
+         }},
+        // Four dashes, each drawn for half its period, from the right going clockwise.
+        {"dashed", {.X = 5, .Y = 5, .Radius = 4, .Width = 1, .Dashes = 4, .DashShare = 0.5},
+         {
+             "...........",
+             ".....###...",
+             ".......#...",
+             ".##........",
+             ".#.........",
+             ".#.......#.",
+             ".........#.",
+             "........##.",
+             "...#.......",
+             "...###.....",
+             "...........",
+         }},
+        {"clipped at the corner", {.X = 1, .Y = 2, .Radius = 3, .Width = 1},
+         {
+             "...#.......",
+             "....#......",
+             "....#......",
+             "....#......",
+             "...#.......",
+             "###........",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fill(Canvas, clWhite);
+        Canvas.Pen.Color = Ink;
+        Canvas.Ring(c.Ring);
+        EXPECT_EQ(At(0, 0, static_cast<int>(c.Picture[0].size()), 11), c.Picture);
+    }
+}
+
+// Rings anywhere, partly or wholly outside the field, solid or dashed, have exactly the pixels
+// whose centres lie within half the width of the circle and, dashed, whose angle falls in the
+// drawn part of a period (pixels within a hair of a dash's end may go either way); rings that
+// cannot be drawn draw nothing.
+TEST(CanvasRing, HasExactlyThePixelsNearItsCircle)
+{
+    std::mt19937 random(2014);
+    std::uniform_real_distribution<double> centre(-200, 800), radius(0, 300), width(0.5, 6), share(0.1, 0.9);
+    for (int trial = 0; trial < 60; ++trial) {
+        const bool dashed = trial % 2 == 1;
+        const TRing ring{.X = centre(random), .Y = centre(random), .Radius = radius(random), .Width = width(random),
+                         .Dashes = dashed ? 1 + static_cast<int>(random() % 40) : 0,
+                         .DashShare = dashed ? share(random) : 1};
+        TCanvas canvas;
+        Fill(canvas, clWhite);
+        canvas.Pen.Color = Ink;
+        canvas.Ring(ring);
+        const double inner = std::max(0.0, ring.Radius - ring.Width / 2), outer = ring.Radius + ring.Width / 2;
+        for (int y = 0; y < GraphHeight; ++y)
+            for (int x = 0; x < GraphWidth; ++x) {
+                const double d = (x - ring.X) * (x - ring.X) + (y - ring.Y) * (y - ring.Y);
+                bool on = d >= inner * inner && d <= outer * outer;
+                if (on && dashed) {
+                    double angle = std::atan2(y - ring.Y, x - ring.X);
+                    if (angle < 0)
+                        angle += 2 * M_PI;
+                    const double period = angle * ring.Dashes / (2 * M_PI);
+                    const double part = period - std::floor(period);
+                    if (std::abs(part - ring.DashShare) < 1e-9 || part < 1e-9 || part > 1 - 1e-9)
+                        continue;
+                    on = part < ring.DashShare;
+                }
+                ASSERT_EQ(canvas.Pixel(x, y), on ? Ink : clWhite)
+                    << x << ", " << y << " of the ring at " << ring.X << ", " << ring.Y << " radius " << ring.Radius
+                    << " width " << ring.Width << " dashes " << ring.Dashes << " x " << ring.DashShare;
+            }
+    }
+    TCanvas canvas;
+    Fill(canvas, clWhite);
+    canvas.Pen.Color = Ink;
+    for (const TRing& ring : {TRing{.X = 1e9, .Y = 300, .Radius = 10}, TRing{.X = NAN, .Y = 300, .Radius = 10},
+                              TRing{.X = 300, .Y = 300, .Radius = INFINITY}, TRing{.X = 300, .Y = 300, .Radius = -5},
+                              TRing{.X = 300, .Y = 300, .Radius = 10, .Width = 0},
+                              TRing{.X = -1e300, .Y = 1e300, .Radius = 1e301}})
+        canvas.Ring(ring);
+    for (int y = 0; y < GraphHeight; ++y)
+        for (int x = 0; x < GraphWidth; ++x)
+            ASSERT_EQ(canvas.Pixel(x, y), clWhite) << x << ", " << y;
 }
 
 } // namespace

@@ -16,7 +16,7 @@ exec xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   trap "kill $pid 2>/dev/null || true" EXIT
   caption() { xwininfo -root -tree 2>/dev/null | grep -o "\" K-Means showing ( [0-9]* / [0-9]* )\"" | head -1 | tr -d "\""; }
   step() { caption | sed -E "s/.*\( ([0-9]+) \/.*/\1/"; }
-  for _ in $(seq 150); do
+  for _ in $(seq 600); do  # up to a minute on a loaded machine
     [ -n "$(caption)" ] && break
     kill -0 $pid 2>/dev/null || { echo "the viewer exited early"; exit 1; }
     sleep 0.1

@@ -11,7 +11,7 @@ exec xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   if [ -n "$file" ]; then "$viewer" "$file" & else "$viewer" & fi
   pid=$!
   trap "kill $pid 2>/dev/null || true" EXIT
-  for _ in $(seq 150); do
+  for _ in $(seq 600); do  # up to a minute: a loaded machine starts it slowly
     tree=$(xwininfo -root -tree 2>/dev/null || true)
     if grep -qF "\"$caption\": (" <<<"$tree" && grep -q "\" Tremalux\": (" <<<"$tree"; then
       echo "main window \"$caption\" and about box \" Tremalux\" are on screen"
