@@ -91,58 +91,32 @@ TAligner::TAligner(std::span<const uint8_t> reference) : ReferenceIndex_(referen
 
 namespace {
 
-// A row's clusters in order of first appearance.
-struct TAppearance {
-    std::array<uint8_t, MaxClusterNumbers> ByAppearance;  // dense -> cluster number
-    std::array<uint8_t, MaxClusterNumbers> Dense{};       // cluster number -> dense
-    int Clusters = 0;
-};
-
-// The first point of each cluster, found by a backward pass without branches, then the clusters
-// sorted by it.
-TAppearance AppearanceOf(std::span<const uint8_t> row)
-{
-    std::array<uint32_t, MaxClusterNumbers> firstPoint;
-    firstPoint.fill(UINT32_MAX);
-    for (std::size_t j = row.size(); j-- > 0;)
-        firstPoint[row[j]] = static_cast<uint32_t>(j);
-    TAppearance appearance;
-    for (int number = 0; number < MaxClusterNumbers; ++number)
-        if (firstPoint[static_cast<std::size_t>(number)] != UINT32_MAX)
-            appearance.ByAppearance[static_cast<std::size_t>(appearance.Clusters++)] = static_cast<uint8_t>(number);
-    std::sort(appearance.ByAppearance.begin(), appearance.ByAppearance.begin() + appearance.Clusters,
-              [&](uint8_t a, uint8_t b) { return firstPoint[a] < firstPoint[b]; });
-    for (int c = 0; c < appearance.Clusters; ++c)
-        appearance.Dense[appearance.ByAppearance[static_cast<std::size_t>(c)]] = static_cast<uint8_t>(c);
-    return appearance;
-}
-
 // The new number of every cluster number of the row: a cluster matched to a reference cluster it
 // shares points with takes that cluster's number, the others the lowest numbers not taken, in
 // order of first appearance. overlap is the square table of width n the match was made on.
-std::array<uint8_t, MaxClusterNumbers> NewNumbers(const TAppearance& appearance, std::span<const int> match,
+std::array<uint8_t, MaxClusterNumbers> NewNumbers(const TDenseLabels& dense, std::span<const int> match,
                                                   std::span<const int32_t> overlap, std::size_t width,
                                                   std::span<const uint8_t> referenceNumber)
 {
     const int references = static_cast<int>(referenceNumber.size());
     std::array<uint8_t, MaxClusterNumbers> numberOf{};  // cluster number -> new number
     std::array<bool, MaxClusterNumbers> matched{}, taken{};
-    for (int c = 0; c < appearance.Clusters; ++c) {
+    for (int c = 0; c < dense.Clusters; ++c) {
         const int r = match[static_cast<std::size_t>(c)];
         if (r < references && overlap[static_cast<std::size_t>(c) * width + static_cast<std::size_t>(r)] > 0) {
             const uint8_t number = referenceNumber[static_cast<std::size_t>(r)];
-            numberOf[appearance.ByAppearance[static_cast<std::size_t>(c)]] = number;
+            numberOf[dense.Number[static_cast<std::size_t>(c)]] = number;
             matched[static_cast<std::size_t>(c)] = taken[number] = true;
         }
     }
     std::size_t free = 0;
-    for (int c = 0; c < appearance.Clusters; ++c) {
+    for (int c = 0; c < dense.Clusters; ++c) {
         if (matched[static_cast<std::size_t>(c)])
             continue;
         while (taken[free])
             ++free;
         taken[free] = true;
-        numberOf[appearance.ByAppearance[static_cast<std::size_t>(c)]] = static_cast<uint8_t>(free);
+        numberOf[dense.Number[static_cast<std::size_t>(c)]] = static_cast<uint8_t>(free);
     }
     return numberOf;
 }
@@ -151,17 +125,17 @@ std::array<uint8_t, MaxClusterNumbers> NewNumbers(const TAppearance& appearance,
 
 void TAligner::Align(std::span<const uint8_t> row, std::span<uint8_t> out)
 {
-    const TAppearance appearance = AppearanceOf(row);
-    const int n = std::max(appearance.Clusters, static_cast<int>(ReferenceNumber_.size()));
+    const TDenseLabels dense(row);
+    const int n = std::max(dense.Clusters, static_cast<int>(ReferenceNumber_.size()));
     const std::size_t width = static_cast<std::size_t>(n);
     Overlap_.assign(width * width, 0);
     int32_t* const overlap = Overlap_.data();
     const uint8_t* const referenceIndex = ReferenceIndex_.data();
     for (std::size_t j = 0; j < row.size(); ++j)
-        ++overlap[appearance.Dense[row[j]] * width + referenceIndex[j]];
+        ++overlap[dense.Map[row[j]] * width + referenceIndex[j]];
     MaximumAssignment(Overlap_, n, Match_);
 
-    const std::array<uint8_t, MaxClusterNumbers> numberOf = NewNumbers(appearance, Match_, Overlap_, width, ReferenceNumber_);
+    const std::array<uint8_t, MaxClusterNumbers> numberOf = NewNumbers(dense, Match_, Overlap_, width, ReferenceNumber_);
     for (std::size_t j = 0; j < row.size(); ++j)
         out[j] = numberOf[row[j]];
 }

@@ -11,13 +11,14 @@
 
 TDenseLabels::TDenseLabels(std::span<const uint8_t> row, uint64_t* canonicalHash)
 {
-    // One forward pass: a number gets the next label where it first appears. With a hash asked
-    // for, the labels are hashed in the same pass, eight points to a word.
+    // With a hash asked for, one forward pass: a number gets the next label where it first
+    // appears, and the labels are hashed in the same pass, eight points to a word. Without one,
+    // the whole row at once, which needs no branch per point.
     TFirstAppearance appearance;
-    const auto labelOf = [&](uint8_t number) { return static_cast<uint64_t>(appearance.LabelOf(number)); };
-    std::size_t j = 0;
     if (canonicalHash) {
+        const auto labelOf = [&](uint8_t number) { return static_cast<uint64_t>(appearance.LabelOf(number)); };
         uint64_t hash = 0x9E3779B97F4A7C15ull ^ row.size();
+        std::size_t j = 0;
         for (; j + 8 <= row.size(); j += 8) {
             uint64_t word = 0;
             for (std::size_t b = 0; b < 8; ++b)
@@ -28,9 +29,9 @@ TDenseLabels::TDenseLabels(std::span<const uint8_t> row, uint64_t* canonicalHash
         for (; j < row.size(); ++j)
             hash = (hash ^ labelOf(row[j])) * 0xC4CEB9FE1A85EC53ull;
         *canonicalHash = hash;
+    } else {
+        appearance = TFirstAppearance::OfRow(row);
     }
-    for (; j < row.size(); ++j)
-        labelOf(row[j]);
     Clusters = appearance.Count();
     Number = appearance.Numbers();
     for (int c = 0; c < Clusters; ++c)

@@ -15,3 +15,6 @@ void CanonicalRow(std::span<const uint8_t> row, std::vector<uint8_t>& out);
 
 // Renumbers labels in place, as CanonicalRow does.
 void Renumber(std::vector<uint8_t>& labels);
+
+// Do the two rows (over the same points) partition them the same way? The numbers may differ.
+bool SamePartition(std::span<const uint8_t> a, std::span<const uint8_t> b);

@@ -3,6 +3,7 @@
 #include "kmeans.h"
 #include "measures.h"
 #include "parallel.h"
+#include "partition.h"
 #include "pointstability.h"
 
 #include <algorithm>
@@ -78,24 +79,6 @@ struct TWork {
         return true;
     }
 };
-
-// Do the two rows partition the points the same way? A one-to-one map between their numbers
-// must carry the one into the other.
-bool SamePartition(std::span<const uint8_t> a, std::span<const uint8_t> b)
-{
-    std::array<int16_t, MaxClusterNumbers> forward, backward;
-    forward.fill(-1);
-    backward.fill(-1);
-    for (std::size_t j = 0; j < a.size(); ++j) {
-        if (forward[a[j]] < 0 && backward[b[j]] < 0) {
-            forward[a[j]] = b[j];
-            backward[b[j]] = a[j];
-        } else if (forward[a[j]] != b[j] || backward[b[j]] != a[j]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Hashes on every core, then groups in run order, comparing rows whose hashes agree; then the
 // groups' cluster statistics on every core.

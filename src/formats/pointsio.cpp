@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "binfile.h"
 #include "binlayout.h"
+#include "firstappearance.h"
 #include "textlines.h"
 #include "viewerstate.h"
 
@@ -190,15 +191,12 @@ std::size_t ClusterNumbersOfLabels(std::span<const int64_t> labels, std::vector<
         std::copy(labels.begin(), labels.end(), numbers.begin());
         return labels.size();
     }
-    std::vector<int64_t> seen;
+    TFirstAppearanceOf<int64_t> appearance;
     for (std::size_t j = 0; j < labels.size(); ++j) {
-        auto at = std::find(seen.begin(), seen.end(), labels[j]);
-        if (at == seen.end()) {
-            if (seen.size() == MaxClusterNumbers)
-                return j;
-            at = seen.insert(seen.end(), labels[j]);
-        }
-        numbers[j] = static_cast<uint8_t>(at - seen.begin());
+        const int label = appearance.LabelOf(labels[j]);
+        if (label < 0)
+            return j;
+        numbers[j] = static_cast<uint8_t>(label);
     }
     return labels.size();
 }
