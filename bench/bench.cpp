@@ -363,7 +363,7 @@ void MistakesOfARun(benchmark::State& state)
     LoadBinFile(viewer, host, Data->Blobs);
     const TSummary summary = Summarise(viewer);
     const TMistakeReference reference({viewer.Points.data(), static_cast<std::size_t>(viewer.NPoints)},
-                                      viewer.Row(*summary.BestRun - 1));
+                                      viewer.Row(*summary.BestRun));
     TCanvas canvas;
     int32_t index = 0;
     int64_t marks = 0;
@@ -389,7 +389,7 @@ void AlignLargest(benchmark::State& state)
         TViewerState viewer;
         TNullHost host;
         LoadBinFile(viewer, host, Data->Distinct);
-        const std::span<const uint8_t> best = viewer.Row(BestRun(RunSses(viewer)));
+        const std::span<const uint8_t> best = viewer.Row(*BestRun(RunSses(viewer)));
         const std::vector<uint8_t> reference(best.begin(), best.end());
         if (!WriteAlignedFile(out, head, viewer, reference).empty())
             state.SkipWithError("cannot write");

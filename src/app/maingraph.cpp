@@ -481,13 +481,13 @@ bool TMainGraph::ShowClustering(int32_t index)
         return true;
     if (const TMistakeReference* reference = Runs_->MistakeReference()) {
         const TMistakes mistakes = DrawMistakes(State_, index, *reference, Canvas_);
-        Runs_->ShowMarked(index, &mistakes);
+        Runs_->ShowMarked(TRun::AtIndex(index), &mistakes);
     } else {
-        Runs_->ShowMarked(index, nullptr);
+        Runs_->ShowMarked(TRun::AtIndex(index), nullptr);
     }
     setWindowTitle(QString::fromStdString(caption));
     Ui_->Graph->ShowCanvas();
-    Runs_->SelectRun(index);
+    Runs_->SelectRun(TRun::AtIndex(index));
     return false;
 }
 

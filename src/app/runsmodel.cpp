@@ -49,7 +49,7 @@ void TRunsModel::SetSummary(const TSummary* summary)
         for (auto it = Summary_->Rows.rbegin(); it != Summary_->Rows.rend(); ++it) {
             TGroupRow& group = Groups_[static_cast<std::size_t>(it->Group - 1)];
             ++group.Runs;
-            group.FirstRun = it->Number - 1;
+            group.FirstRun = it->Run;
         }
         std::stable_sort(Groups_.begin(), Groups_.end(), [](const TGroupRow& a, const TGroupRow& b) { return a.Runs > b.Runs; });
         RowOfGroup_.assign(Groups_.size() + 1, -1);
@@ -66,19 +66,19 @@ void TRunsModel::SetPerSolution(bool perSolution)
     endResetModel();
 }
 
-int32_t TRunsModel::RunOfRow(int row) const
+std::optional<TRun> TRunsModel::RunOfRow(int row) const
 {
     if (!Summary_ || row < 0 || row >= rowCount())
-        return -1;
-    return PerSolution_ ? Groups_[static_cast<std::size_t>(row)].FirstRun : row;
+        return std::nullopt;
+    return PerSolution_ ? Groups_[static_cast<std::size_t>(row)].FirstRun : TRun::AtIndex(row);
 }
 
-int TRunsModel::RowOfRun(int32_t run) const
+int TRunsModel::RowOfRun(TRun run) const
 {
-    if (!Summary_ || run < 0 || run >= static_cast<int32_t>(Summary_->Rows.size()))
+    if (!Summary_ || run.Index() < 0 || run.Index() >= static_cast<int32_t>(Summary_->Rows.size()))
         return -1;
-    return PerSolution_ ? RowOfGroup_[static_cast<std::size_t>(Summary_->Rows[static_cast<std::size_t>(run)].Group)]
-                        : run;
+    const std::size_t index = static_cast<std::size_t>(run.Index());
+    return PerSolution_ ? RowOfGroup_[static_cast<std::size_t>(Summary_->Rows[index].Group)] : run.Index();
 }
 
 int TRunsModel::rowCount(const QModelIndex& parent) const
@@ -98,7 +98,7 @@ QVariant TRunsModel::RunCell(int row, int column, bool number) const
     const TClusteringFigures& run = Summary_->Rows[static_cast<std::size_t>(row)];
     switch (column) {
     case 0:
-        return Whole(number, run.Number);
+        return Whole(number, run.Run.Number());
     case 1:
         return Whole(number, run.Clusters);
     case 2:
@@ -115,7 +115,7 @@ QVariant TRunsModel::RunCell(int row, int column, bool number) const
 QVariant TRunsModel::GroupCell(int row, int column, bool number) const
 {
     const TGroupRow& group = Groups_[static_cast<std::size_t>(row)];
-    const TClusteringFigures& first = Summary_->Rows[static_cast<std::size_t>(group.FirstRun)];
+    const TClusteringFigures& first = Summary_->Rows[static_cast<std::size_t>(group.FirstRun.Index())];
     switch (column) {
     case 0:
         return Whole(number, group.Group);
@@ -128,7 +128,7 @@ QVariant TRunsModel::GroupCell(int row, int column, bool number) const
     case 4:
         return Ari(number, first.Ari);
     default:
-        return Whole(number, first.Number);
+        return Whole(number, first.Run.Number());
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QAbstractTableModel>
 
+#include <optional>
+
 // The summary as a table: one row per run ("Run", "Clusters", "SSE", "Group", "CI", "ARI"), or
 // one row per solution ("Group", "Runs", "SSE", "CI", "ARI", "First run"), largest group first.
 // SortRole gives every cell as a number, so that a sort orders numbers as numbers.
@@ -23,10 +25,10 @@ public:
     void SetPerSolution(bool perSolution);
     bool PerSolution() const { return PerSolution_; }
 
-    // The run a row shows: the run itself, or the group's first run (0-based).
-    int32_t RunOfRow(int row) const;
-    // The row that shows run (0-based), or -1.
-    int RowOfRun(int32_t run) const;
+    // The run a row shows: the run itself, or the group's first run; empty for no such row.
+    std::optional<TRun> RunOfRow(int row) const;
+    // The row that shows run, or -1.
+    int RowOfRun(TRun run) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -37,7 +39,7 @@ private:
     struct TGroupRow {
         int Group = 0;
         int Runs = 0;
-        int32_t FirstRun = 0;  // 0-based
+        TRun FirstRun;
     };
 
     QVariant RunCell(int row, int column, bool number) const;

@@ -247,7 +247,8 @@ void TRunsWindow::Finished(uint64_t generation)
     UpdateReference();
     StabilityColors_ = ::StabilityColors(Summary_->PointStability);
     Model_->SetSummary(&*Summary_);
-    SelectRun(ShownRun_);
+    if (ShownRun_)
+        SelectRun(*ShownRun_);
     ShowTotals();
     ShowStability();
     emit Measured();
@@ -263,7 +264,7 @@ void TRunsWindow::UpdateReference()
     if (UseTruth()) {
         Reference_ = Truth_->Labels;
     } else {
-        const std::span<const uint8_t> row = State_.Row(*Summary_->ReferenceRun - 1);
+        const std::span<const uint8_t> row = State_.Row(*Summary_->ReferenceRun);
         Reference_.assign(row.begin(), row.end());
     }
     MistakeReference_.emplace(std::span<const TGraphPoint>(State_.Points.data(), Reference_.size()), Reference_,
@@ -297,7 +298,7 @@ void TRunsWindow::ShowTotals()
                              .arg(*s.BestFound)
                              .arg(*s.MeanCi, 0, 'f', 3)
                              .arg(100 * *s.SuccessRate, 0, 'f', 1)
-                             .arg(UseTruth() ? QStringLiteral("the truth") : QStringLiteral("run %1").arg(*s.ReferenceRun)));
+                             .arg(UseTruth() ? QStringLiteral("the truth") : QStringLiteral("run %1").arg(s.ReferenceRun->Number())));
 }
 
 void TRunsWindow::ShowStability()
@@ -356,20 +357,20 @@ const TMistakeReference* TRunsWindow::MistakeReference() const
     return MarkingMistakes() && MistakeReference_ ? &*MistakeReference_ : nullptr;
 }
 
-void TRunsWindow::ShowMarked(int32_t run, const TMistakes* mistakes)
+void TRunsWindow::ShowMarked(TRun run, const TMistakes* mistakes)
 {
     if (!mistakes || !Summary_) {
         Ui_->Marked->clear();
         return;
     }
     Ui_->Marked->setText(QStringLiteral("Run %1 against %2: %3 missing, %4 crowded")
-                             .arg(run + 1)
-                             .arg(UseTruth() ? QStringLiteral("the truth") : QStringLiteral("run %1").arg(*Summary_->ReferenceRun))
+                             .arg(run.Number())
+                             .arg(UseTruth() ? QStringLiteral("the truth") : QStringLiteral("run %1").arg(Summary_->ReferenceRun->Number()))
                              .arg(mistakes->Missing.size())
                              .arg(mistakes->Crowded.size()));
 }
 
-void TRunsWindow::SelectRun(int32_t run)
+void TRunsWindow::SelectRun(TRun run)
 {
     ShownRun_ = run;
     const int row = Model_->RowOfRun(run);
@@ -386,11 +387,11 @@ void TRunsWindow::SelectRun(int32_t run)
 
 void TRunsWindow::ShowRunOfRow(const QModelIndex& index)
 {
-    const int32_t run = Model_->RunOfRow(Proxy_->mapToSource(index).row());
-    if (run < 0 || run == ShownRun_)
+    const std::optional<TRun> run = Model_->RunOfRow(Proxy_->mapToSource(index).row());
+    if (!run || run == ShownRun_)
         return;
     ShownRun_ = run;
-    emit RunSelected(run);
+    emit RunSelected(run->Index());
 }
 
 void TRunsWindow::TruthClick()
@@ -426,7 +427,8 @@ void TRunsWindow::TruthClick()
 void TRunsWindow::PerSolutionToggled(bool perSolution)
 {
     Model_->SetPerSolution(perSolution);
-    SelectRun(ShownRun_);
+    if (ShownRun_)
+        SelectRun(*ShownRun_);
 }
 
 void TRunsWindow::showEvent(QShowEvent* event)

@@ -40,8 +40,8 @@ public:
     // The load is in: a new file, or none.
     void SetFile(const TViewerState& state, const QString& fileName);
     void ClearFile();
-    // Selects the row of run (0-based), the run the main window shows, without showing it again.
-    void SelectRun(int32_t run);
+    // Selects the row of run, the run the main window shows, without showing it again.
+    void SelectRun(TRun run);
     void SetMeasureFunction(TMeasureFunction measure) { MeasureFunction_ = std::move(measure); }
 
     // The reference's cluster numbers, one per point, when colours are to be matched to it.
@@ -58,12 +58,13 @@ public:
     bool MarkingMistakes() const;
     void SetMarkingMistakes(bool on);
     const TMistakeReference* MistakeReference() const;
-    // The line that says what the drawing marks for run (0-based); none without mistakes.
-    void ShowMarked(int32_t run, const TMistakes* mistakes);
+    // The line that says what the drawing marks for run; none without mistakes.
+    void ShowMarked(TRun run, const TMistakes* mistakes);
     bool Measuring() const { return Worker_.joinable(); }
 
 signals:
-    void RunSelected(int32_t run);
+    // A row was chosen: show clustering index (the viewer's Current, counted from 0).
+    void RunSelected(int32_t index);
     void MatchingChanged();
     // Mark Mistakes was turned on or off.
     void MarkingChanged(bool on);
@@ -126,6 +127,6 @@ private:
     // Every stop of the work starts a new generation; what a worker sends for an older one
     // (from a file since replaced, or a reference since changed) is dropped.
     uint64_t Generation_ = 0;
-    int32_t ShownRun_ = -1;  // the run the main window shows (0-based)
+    std::optional<TRun> ShownRun_;  // the run the main window shows
     bool Selecting_ = false;
 };

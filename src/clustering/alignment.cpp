@@ -182,8 +182,9 @@ std::string WriteAlignedFile(const std::string& path, std::span<const uint8_t> h
     return out.Error();
 }
 
-void AlignToBestRun(std::vector<std::vector<uint8_t>>& rows, std::size_t best)
+void AlignToBestRun(std::vector<std::vector<uint8_t>>& rows, TRun bestRun)
 {
+    const auto best = static_cast<std::size_t>(bestRun.Index());
     const TAligner aligner(rows[best]);
     ParallelFor(static_cast<int64_t>(rows.size()), {.Chunk = 64}, [&](int, int64_t begin, int64_t end) {
         TAligner mine = aligner;

@@ -41,7 +41,7 @@ private:
 int64_t MaximumAssignment(const std::vector<int32_t>& overlap, int n, std::vector<int>& columnOfRow);
 
 // Every row renumbered to match row best, whose numbers stay as they are.
-void AlignToBestRun(std::vector<std::vector<uint8_t>>& rows, std::size_t best);
+void AlignToBestRun(std::vector<std::vector<uint8_t>>& rows, TRun best);
 
 // Writes a clustering file of the given head (N and the points, as the source file stores them)
 // and every run of state aligned to reference, whole or not at all (TAtomicFile); progress(done,

@@ -24,7 +24,7 @@ constexpr uint64_t RunPairSampleSeed = 2014;
 // One solution: the runs that partition the points the same way. Every measure depends on the
 // partition alone, so it is taken once per group, on the group's first run.
 struct TGroup {
-    int32_t FirstRun = 0;  // 0-based
+    TRun FirstRun;
     int32_t Runs = 0;
     TDenseLabels Dense{{}};
     TClusterStats Stats;
@@ -96,7 +96,7 @@ bool GroupRuns(TWork& work)
         return false;
     std::unordered_map<uint64_t, std::vector<int>> groupsByHash;
     work.GroupOf.assign(static_cast<std::size_t>(runs), 0);
-    std::vector<int32_t> firstRuns;
+    std::vector<TRun> firstRuns;
     for (int32_t m = 0; m < runs; ++m) {
         std::vector<int>& candidates = groupsByHash[hashes[static_cast<std::size_t>(m)]];
         int group = -1;
@@ -108,7 +108,7 @@ bool GroupRuns(TWork& work)
         if (group < 0) {
             group = static_cast<int>(firstRuns.size());
             candidates.push_back(group);
-            firstRuns.push_back(m);
+            firstRuns.push_back(TRun::AtIndex(m));
         }
         work.GroupOf[static_cast<std::size_t>(m)] = group;
     }
@@ -120,7 +120,7 @@ bool GroupRuns(TWork& work)
             TGroup& group = work.Groups[static_cast<std::size_t>(g)];
             group.FirstRun = firstRuns[static_cast<std::size_t>(g)];
             const std::span<const uint8_t> row = work.State.Row(group.FirstRun);
-            group.Dense = dense[static_cast<std::size_t>(group.FirstRun)];
+            group.Dense = dense[static_cast<std::size_t>(group.FirstRun.Index())];
             group.Stats = ClusterStatsOf(work.Packed, row, group.Dense);
             group.PairsWithin = PairsWithin(group.Stats.Sizes);
             group.Sse = group.Stats.Sse;
@@ -129,24 +129,24 @@ bool GroupRuns(TWork& work)
 }
 
 // The best run from the groups' SSEs: every run of a group has its group's SSE to the last bit.
-int32_t BestRunOfGroups(const TWork& work)
+TRun BestRunOfGroups(const TWork& work)
 {
     std::vector<double> sses(work.GroupOf.size());
     for (std::size_t m = 0; m < sses.size(); ++m)
         sses[m] = work.Groups[static_cast<std::size_t>(work.GroupOf[m])].Sse;
-    return BestRun(sses);
+    return *BestRun(sses);  // the summary asks only when there are runs
 }
 
-std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& reference, int32_t bestRun)
+std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& reference, TRun bestRun)
 {
     switch (reference.Kind) {
     case TReference::BestRun:
         return work.State.Row(bestRun);
     case TReference::NamedRun:
-        if (reference.Run < 1 || reference.Run > work.State.NClusterings)
-            throw std::invalid_argument("run " + std::to_string(reference.Run) + " is outside 1 to " +
+        if (reference.Run.Index() < 0 || reference.Run.Index() >= work.State.NClusterings)
+            throw std::invalid_argument("run " + std::to_string(reference.Run.Number()) + " is outside 1 to " +
                                         std::to_string(work.State.NClusterings));
-        return work.State.Row(reference.Run - 1);
+        return work.State.Row(reference.Run);
     case TReference::Truth:
         if (reference.Labels.size() != work.Points.size())
             throw std::invalid_argument(std::to_string(reference.Labels.size()) + " labels for " +
@@ -295,11 +295,11 @@ std::vector<double> RunSses(const TViewerState& state)
     return sses;
 }
 
-int32_t BestRun(std::span<const double> sses)
+std::optional<TRun> BestRun(std::span<const double> sses)
 {
     if (sses.empty())
-        return -1;
-    return static_cast<int32_t>(std::min_element(sses.begin(), sses.end()) - sses.begin());
+        return std::nullopt;
+    return TRun::AtIndex(static_cast<int32_t>(std::min_element(sses.begin(), sses.end()) - sses.begin()));
 }
 
 const char* StabilityVerdict(double stability)
@@ -330,20 +330,21 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
     const int32_t runs = state.NClusterings;
     summary.Groups = static_cast<int>(work.Groups.size());
     if (options.Reference.Kind == TReference::NamedRun || options.Reference.Kind == TReference::Truth)
-        ReferenceRow(work, options.Reference, 0);  // a reference that does not fit is refused even without runs
+        ReferenceRow(work, options.Reference, TRun());  // a reference that does not fit is refused even without runs
     if (runs == 0)
         return summary;
 
-    const int32_t best = BestRunOfGroups(work);
-    const TGroup& bestGroup = work.Groups[static_cast<std::size_t>(work.GroupOf[static_cast<std::size_t>(best)])];
-    summary.BestRun = best + 1;
+    const TRun best = BestRunOfGroups(work);
+    const int bestGroupIndex = work.GroupOf[static_cast<std::size_t>(best.Index())];
+    const TGroup& bestGroup = work.Groups[static_cast<std::size_t>(bestGroupIndex)];
+    summary.BestRun = best;
     summary.BestSse = bestGroup.Sse;
-    summary.BestGroup = work.GroupOf[static_cast<std::size_t>(best)] + 1;
+    summary.BestGroup = bestGroupIndex + 1;
     summary.BestFound = bestGroup.Runs;
 
     const std::span<const uint8_t> reference = ReferenceRow(work, options.Reference, best);
     if (options.Reference.Kind != TReference::Truth)
-        summary.ReferenceRun = options.Reference.Kind == TReference::NamedRun ? options.Reference.Run : best + 1;
+        summary.ReferenceRun = options.Reference.Kind == TReference::NamedRun ? options.Reference.Run : best;
     const TMistakeReference referenceClusters(points, reference,
                                               options.Reference.Kind == TReference::Truth
                                                   ? std::span<const int64_t>(options.Reference.Names)
@@ -364,7 +365,7 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
     for (int32_t m = 0; m < runs; ++m) {
         const int g = work.GroupOf[static_cast<std::size_t>(m)];
         const TGroup& group = work.Groups[static_cast<std::size_t>(g)];
-        summary.Rows.push_back({.Number = m + 1, .Clusters = group.Dense.Clusters, .Sse = group.Sse, .Group = g + 1,
+        summary.Rows.push_back({.Run = TRun::AtIndex(m), .Clusters = group.Dense.Clusters, .Sse = group.Sse, .Group = g + 1,
                                 .Ci = group.Ci, .Ari = group.Ari, .Mistakes = group.Mistakes});
     }
     Totals(work, summary, referenceClusters);

@@ -18,7 +18,7 @@
 #include <vector>
 
 struct TClusteringFigures {
-    int32_t Number = 0;   // 1-based, as the viewer's caption counts
+    TRun Run;
     int Clusters = 0;     // distinct cluster numbers in the row
     double Sse = 0;       // sum of squared distances of the points to their cluster means
     int Group = 0;        // 1-based solution group: equal partitions share a group
@@ -31,7 +31,7 @@ struct TClusteringFigures {
 struct TReference {
     enum TKind { BestRun, NamedRun, Truth };
     TKind Kind = BestRun;
-    int32_t Run = 0;              // Kind == NamedRun: 1-based
+    TRun Run;                     // Kind == NamedRun
     std::vector<uint8_t> Labels;  // Kind == Truth: one cluster number per point
     // Kind == Truth: the truth file's label of each cluster number (Names[c] for number c) when
     // its labels were renumbered; empty when they are the numbers.
@@ -55,12 +55,12 @@ struct TSummary {
     std::vector<TClusteringFigures> Rows;
     int Groups = 0;
     std::optional<double> BestSse;
-    std::optional<int32_t> BestRun;  // 1-based: lowest SSE, ties to the lowest number
+    std::optional<TRun> BestRun;     // lowest SSE, ties to the lowest run
     std::optional<int> BestGroup;
     std::optional<int> BestFound;    // runs in the best group
 
     TReference::TKind ReferenceKind = TReference::BestRun;
-    std::optional<int32_t> ReferenceRun;  // 1-based; empty for a truth
+    std::optional<TRun> ReferenceRun;  // empty for a truth
     std::vector<TClusterStability> Stability;
     std::optional<double> MeanCi;
     std::optional<double> SuccessRate;   // share of runs with CI = 0
@@ -95,9 +95,8 @@ struct TSummaryOptions {
 // Every run's SSE (ClusteringSse) over the drawn points, spread over the cores.
 std::vector<double> RunSses(const TViewerState& state);
 
-// The best run: the lowest SSE, ties to the lowest run number. Counted from 0; -1 when there are
-// no runs.
-int32_t BestRun(std::span<const double> sses);
+// The best run: the lowest SSE, ties to the lowest run; empty when there are no runs.
+std::optional<TRun> BestRun(std::span<const double> sses);
 
 // The verdict on a stability, by StabilityLimits.
 const char* StabilityVerdict(double stability);

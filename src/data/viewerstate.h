@@ -1,6 +1,7 @@
 #pragma once
 
 #include "binlayout.h"
+#include "run.h"
 
 #include <array>
 #include <cstddef>
@@ -66,6 +67,7 @@ struct TViewerState {
     bool Loaded() const { return Clusterings != nullptr; }
     // Row m of the loaded data set, or an empty span when there is no such row.
     std::span<const uint8_t> Row(int32_t m) const;
+    std::span<const uint8_t> Row(TRun run) const { return Row(run.Index()); }
     // Drops the rows; the counts, Current and NCenters stay as they are.
     void ReleaseClusterings();
     // Moves Current one clustering back or forward, wrapping around at both ends: back from 0

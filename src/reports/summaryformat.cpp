@@ -43,13 +43,19 @@ std::string JsonWhole(const auto& value)
     return value ? std::to_string(*value) : JsonNull;
 }
 
+// A run as every report counts it, from 1.
+std::optional<int32_t> NumberOf(const std::optional<TRun>& run)
+{
+    return run ? std::optional(run->Number()) : std::nullopt;
+}
+
 std::string ReferenceText(const TSummary& summary)
 {
     switch (summary.ReferenceKind) {
     case TReference::BestRun:
-        return "best run " + Figure("%d", summary.ReferenceRun) + " (lowest SSE)";
+        return "best run " + Figure("%d", NumberOf(summary.ReferenceRun)) + " (lowest SSE)";
     case TReference::NamedRun:
-        return "run " + Figure("%d", summary.ReferenceRun);
+        return "run " + Figure("%d", NumberOf(summary.ReferenceRun));
     case TReference::Truth:
         return "the ground truth";
     }
@@ -94,7 +100,7 @@ std::string Text(const TSummary& summary)
 {
     std::string out = "clustering  clusters              sse   group    CI       ARI\n";
     for (const TClusteringFigures& row : summary.Rows)
-        out += Printf("%10d  %8d  %15.3f  %6d  %4d  %8.6f\n", row.Number, row.Clusters, row.Sse, row.Group, row.Ci,
+        out += Printf("%10d  %8d  %15.3f  %6d  %4d  %8.6f\n", row.Run.Number(), row.Clusters, row.Sse, row.Group, row.Ci,
                       row.Ari);
     const int runs = static_cast<int>(summary.Rows.size());
     out += "\nreference: " + ReferenceText(summary) + "\n";
@@ -131,7 +137,7 @@ std::string Csv(const TSummary& summary)
 {
     std::string out = "clustering,clusters,sse,group,ci,ari\n";
     for (const TClusteringFigures& row : summary.Rows)
-        out += Printf("%d,%d,%.3f,%d,%d,", row.Number, row.Clusters, row.Sse, row.Group, row.Ci) + Exact(row.Ari) + "\n";
+        out += Printf("%d,%d,%.3f,%d,%d,", row.Run.Number(), row.Clusters, row.Sse, row.Group, row.Ci) + Exact(row.Ari) + "\n";
     const int runs = static_cast<int>(summary.Rows.size());
     out += "# reference," + ReferenceText(summary) + "\n";
     for (const TClusterStability& cluster : summary.Stability)
@@ -168,7 +174,7 @@ std::string JsonReference(const TSummary& summary)
     const char* kinds[] = {"best run", "run", "truth"};
     std::string out = "  \"reference\": {\"kind\": \"" + std::string(kinds[summary.ReferenceKind]) + "\"";
     if (summary.ReferenceKind != TReference::Truth)
-        out += ", \"run\": " + JsonWhole(summary.ReferenceRun);
+        out += ", \"run\": " + JsonWhole(NumberOf(summary.ReferenceRun));
     return out + "}";
 }
 
@@ -177,7 +183,7 @@ std::string JsonRuns(const TSummary& summary)
     std::string out = "  \"runs\": [";
     for (std::size_t i = 0; i < summary.Rows.size(); ++i) {
         const TClusteringFigures& row = summary.Rows[i];
-        out += std::string(i ? ",\n" : "\n") + "    {\"run\": " + std::to_string(row.Number) +
+        out += std::string(i ? ",\n" : "\n") + "    {\"run\": " + std::to_string(row.Run.Number()) +
                ", \"clusters\": " + std::to_string(row.Clusters) + ", \"sse\": " + Exact(row.Sse) +
                ", \"group\": " + std::to_string(row.Group) + ", \"ci\": " + std::to_string(row.Ci) +
                ", \"ari\": " + Exact(row.Ari) + ", " + MistakesJson(row.Mistakes) + "}";
@@ -204,7 +210,7 @@ std::string JsonTotals(const TSummary& summary)
         histogram += (c ? ", " : "") + std::to_string(summary.CiHistogram[c]);
     return "  \"totals\": {\"runs\": " + std::to_string(summary.Rows.size()) +
            ", \"distinct_solutions\": " + std::to_string(summary.Groups) +
-           ", \"best_sse\": " + ExactFigure(summary.BestSse, JsonNull) + ", \"best_run\": " + JsonWhole(summary.BestRun) +
+           ", \"best_sse\": " + ExactFigure(summary.BestSse, JsonNull) + ", \"best_run\": " + JsonWhole(NumberOf(summary.BestRun)) +
            ", \"best_group\": " + JsonWhole(summary.BestGroup) + ", \"best_found\": " + JsonWhole(summary.BestFound) +
            ", \"mean_ci\": " + ExactFigure(summary.MeanCi, JsonNull) +
            ", \"success_rate\": " + ExactFigure(summary.SuccessRate, JsonNull) + ", \"ci_histogram\": [" + histogram +

@@ -28,7 +28,7 @@ struct TOptions {
     std::string Input;
     std::string Output;
     std::string Truth;
-    int32_t ReferenceRun = 0;
+    std::optional<TRun> ReferenceRun;
 };
 
 TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
@@ -49,8 +49,7 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         tool.UsageError("--truth and --reference-run do not go together");
     o.Truth = tool.FileName("truth");
     tool.RefuseSameFile(o.Output, "-o", o.Truth, "--truth");
-    if (tool.IsSet("reference-run"))
-        o.ReferenceRun = static_cast<int32_t>(tool.Number("reference-run", "the reference run", 1, MaxClusterings));
+    o.ReferenceRun = ReferenceRunOption(tool);
     return o;
 }
 
@@ -68,14 +67,14 @@ std::vector<uint8_t> Reference(const TToolCommandLine& tool, const TViewerState&
 {
     if (!o.Truth.empty())
         return ReadTruthOrExit(tool, o.Truth, state.NPoints).Labels;
-    if (o.ReferenceRun) {
-        if (o.ReferenceRun > state.NClusterings)
-            tool.UsageError("reference run " + std::to_string(o.ReferenceRun) + " is outside 1 to " +
-                            std::to_string(state.NClusterings));
-        const std::span<const uint8_t> row = state.Row(o.ReferenceRun - 1);
-        return {row.begin(), row.end()};
-    }
-    const std::span<const uint8_t> row = state.Row(BestRun(RunSses(state)));
+    std::optional<TRun> run = o.ReferenceRun;
+    if (run)
+        RefuseMissingRun(tool, *run, state);
+    else
+        run = BestRun(RunSses(state));
+    if (!run)
+        return {};  // no runs to align
+    const std::span<const uint8_t> row = state.Row(*run);
     return {row.begin(), row.end()};
 }
 

@@ -50,7 +50,7 @@ struct TOptions {
     bool PointStability = false;
     TSummaryFormat SummaryFormat = TSummaryFormat::Text;
     std::string Truth;
-    int32_t ReferenceRun = 0;
+    std::optional<TRun> ReferenceRun;
     int Columns = 0;
     int Rows = 0;
     std::string Animation;
@@ -214,8 +214,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     if (tool.IsSet("truth") && tool.IsSet("reference-run"))
         tool.UsageError("--truth and --reference-run do not go together");
     options.Truth = tool.FileName("truth");
-    if (tool.IsSet("reference-run"))
-        options.ReferenceRun = static_cast<int32_t>(tool.Number("reference-run", "the reference run", 1, MaxClusterings));
+    options.ReferenceRun = ReferenceRunOption(tool);
     if (!options.Summary && !options.PointStability && (tool.IsSet("csv") || tool.IsSet("json")))
         tool.UsageError("--csv and --json go with --summary or --point-stability");
     if (!options.Summary && !options.PointStability && !options.Mistakes &&
@@ -337,11 +336,9 @@ TSummaryOptions SummaryOptions(const TToolCommandLine& tool, const TViewerState&
     if (!options.Truth.empty())
         summaryOptions.Reference = ReadTruthOrExit(tool, options.Truth, state.NPoints);
     if (options.ReferenceRun) {
-        if (options.ReferenceRun > state.NClusterings)
-            tool.UsageError("reference run " + std::to_string(options.ReferenceRun) + " is outside 1 to " +
-                            std::to_string(state.NClusterings));
+        RefuseMissingRun(tool, *options.ReferenceRun, state);
         summaryOptions.Reference.Kind = TReference::NamedRun;
-        summaryOptions.Reference.Run = options.ReferenceRun;
+        summaryOptions.Reference.Run = *options.ReferenceRun;
     }
     return summaryOptions;
 }
@@ -357,7 +354,7 @@ std::optional<TMistakeReference> MistakeReferenceOf(const TToolCommandLine& tool
     const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
     if (reference.Kind == TReference::Truth)
         return TMistakeReference(points, reference.Labels, reference.Names);
-    const int32_t run = reference.Kind == TReference::NamedRun ? reference.Run - 1 : BestRun(RunSses(state));
+    const TRun run = reference.Kind == TReference::NamedRun ? reference.Run : *BestRun(RunSses(state));
     return TMistakeReference(points, state.Row(run));
 }
 
@@ -392,7 +389,7 @@ void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOp
     const TReference& given = summaryOptions.Reference;
     const bool truth = given.Kind == TReference::Truth;
     const std::span<const uint8_t> reference =
-        truth ? std::span<const uint8_t>(given.Labels) : state.Row(*summary.ReferenceRun - 1);
+        truth ? std::span<const uint8_t>(given.Labels) : state.Row(*summary.ReferenceRun);
     if (options.Format.isEmpty()) {
         // A truth's own labels where its numbers were renumbered.
         std::vector<int64_t> clusters(reference.begin(), reference.end());
@@ -407,7 +404,7 @@ void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOp
     // A truth is drawn as the labels over the points; -i N draws run N instead.
     const int32_t index = options.Index ? ParseRange(tool, *options.Index, state.NClusterings).first
                           : truth       ? 0
-                                        : *summary.ReferenceRun - 1;
+                                        : summary.ReferenceRun->Index();
     const std::span<const uint8_t> labels = truth && !options.Index ? reference : std::span<const uint8_t>();
     // The mistakes are a run's: none are marked over a truth's labels.
     WriteOrExit(tool, options.Output,

@@ -257,6 +257,20 @@ TReference ReadTruthOrExit(const TToolCommandLine& tool, const std::string& path
     return truth;
 }
 
+std::optional<TRun> ReferenceRunOption(const TToolCommandLine& tool)
+{
+    if (!tool.IsSet("reference-run"))
+        return std::nullopt;
+    return TRun::Numbered(static_cast<int32_t>(tool.Number("reference-run", "the reference run", 1, MaxClusterings)));
+}
+
+void RefuseMissingRun(const TToolCommandLine& tool, TRun run, const TViewerState& state)
+{
+    if (run.Index() >= state.NClusterings)
+        tool.UsageError("reference run " + std::to_string(run.Number()) + " is outside 1 to " +
+                        std::to_string(state.NClusterings));
+}
+
 void AddRunsOutputOptions(TToolCommandLine& tool, const char* alignNone)
 {
     tool.Add({QStringLiteral("sort"), QStringLiteral("sse: runs in order of their SSE (of the drawn points, as the summary shows it), best first "
@@ -328,7 +342,7 @@ void WriteRunsOrExit(const TToolCommandLine& tool, const std::string& path, cons
     });
     ShowProgress("measuring", total, total);
     if (output.Align && !rows.empty())
-        AlignToBestRun(rows, static_cast<std::size_t>(BestRun(sses)));
+        AlignToBestRun(rows, *BestRun(sses));
     if (output.SortBySse) {
         std::vector<std::size_t> order(rows.size());
         std::iota(order.begin(), order.end(), std::size_t{0});

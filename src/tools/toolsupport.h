@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,10 @@ private:
 // Reads a ground-truth labels file for count points; a file that cannot be read or has a bad line
 // exits with 2, naming the line.
 TReference ReadTruthOrExit(const TToolCommandLine& tool, const std::string& path, int count);
+
+// --reference-run N, counted from 1, when given; a run the file does not hold is a usage error.
+std::optional<TRun> ReferenceRunOption(const TToolCommandLine& tool);
+void RefuseMissingRun(const TToolCommandLine& tool, TRun run, const TViewerState& state);
 
 // Loads a clustering file as the viewer does; a file the viewer rejects gets the viewer's own
 // message, then a line with the reason, and the tool exits with 2.

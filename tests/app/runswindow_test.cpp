@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(table->model()->rowCount(), 30);
         for (int row = 0; row < 30; ++row) {
             const TClusteringFigures& run = expected.Rows[static_cast<std::size_t>(row)];
-            QCOMPARE(Cell(table, row, 0), QString::number(run.Number));
+            QCOMPARE(Cell(table, row, 0), QString::number(run.Run.Number()));
             QCOMPARE(Cell(table, row, 1), QString::number(run.Clusters));
             QCOMPARE(Cell(table, row, 2), QString::number(run.Sse, 'f', 3));
             QCOMPARE(Cell(table, row, 3), QString::number(run.Group));
@@ -396,9 +396,9 @@ private slots:
             return run.Group == summary.Rows[static_cast<std::size_t>(first)].Group;
         });
         QVERIFY(later != summary.Rows.end());
-        window.ShowRun(later->Number - 1);
+        window.ShowRun(later->Run.Index());
         QCOMPARE(table->currentIndex().row(), 0);
-        QCOMPARE(window.State().Current, later->Number - 1);
+        QCOMPARE(window.State().Current, later->Run.Index());
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 1)).center());
         QCOMPARE(window.State().Current, first);
         QCOMPARE(table->currentIndex().row(), 0);
@@ -453,7 +453,7 @@ private slots:
             ShowClusteringAs(state, canvas, index, labels, {}, caption);
             return CanvasImage(canvas).copy();
         };
-        const int32_t reference = *window.RunsWindow()->Summary()->ReferenceRun - 1;
+        const int32_t reference = window.RunsWindow()->Summary()->ReferenceRun->Index();
         const std::vector<uint8_t> best(state.Row(reference).begin(), state.Row(reference).end());
         window.ShowRun(4);
         QCOMPARE(window.Graph()->Image(), drawn(4, state.Row(4)));
@@ -535,7 +535,7 @@ private slots:
         const TSummary& summary = *window.RunsWindow()->Summary();
         TViewerState state = window.State();
         const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
-        const TMistakeReference reference(points, state.Row(*summary.ReferenceRun - 1));
+        const TMistakeReference reference(points, state.Row(*summary.ReferenceRun));
         const auto drawn = [&](int32_t index, bool marked) {
             TCanvas canvas;
             std::string caption;
@@ -556,7 +556,7 @@ private slots:
             const TMistakes& mistakes = summary.Rows[static_cast<std::size_t>(index)].Mistakes;
             return QStringLiteral("Run %1 against run %2: %3 missing, %4 crowded")
                 .arg(index + 1)
-                .arg(*summary.ReferenceRun)
+                .arg(summary.ReferenceRun->Number())
                 .arg(mistakes.Missing.size())
                 .arg(mistakes.Crowded.size());
         };
@@ -565,7 +565,7 @@ private slots:
             if (run.Mistakes.Missing.size() + run.Mistakes.Crowded.size() >
                 summary.Rows[static_cast<std::size_t>(worst)].Mistakes.Missing.size() +
                     summary.Rows[static_cast<std::size_t>(worst)].Mistakes.Crowded.size())
-                worst = run.Number - 1;
+                worst = run.Run.Index();
         QVERIFY(!summary.Rows[static_cast<std::size_t>(worst)].Mistakes.Missing.empty());
         window.ShowRun(worst);
         QCOMPARE(window.Graph()->Image(), drawn(worst, true));

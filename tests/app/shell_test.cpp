@@ -757,7 +757,7 @@ private slots:
                     table->setCurrentIndex(table->model()->index(row, static_cast<int>(random() % 6)));
                     const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(table->model());
                     const auto* model = qobject_cast<const TRunsModel*>(proxy->sourceModel());
-                    const int32_t run = model->RunOfRow(proxy->mapToSource(table->currentIndex()).row());
+                    const int32_t run = model->RunOfRow(proxy->mapToSource(table->currentIndex()).row())->Index();
                     ++selected;
                     if (!already && run != mirror.Current) {
                         mirror.Current = run;

@@ -35,13 +35,13 @@
 
 namespace {
 
-struct TRun {
+struct TProcessRun {
     int Exit = -1;
     QString Out;
     QString Err;
 };
 
-TRun Run(const QString& program, const QStringList& arguments)
+TProcessRun Run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
@@ -186,7 +186,7 @@ private slots:
         QFETCH(QStringList, cleared);
         const std::string file = Dir.Write("grid.bin", GridFixture(80, 4, 6).Bytes());
         const QString png = Path("out.png");
-        const TRun run = Run(Render, {QString::fromStdString(file), "-i", QString::number(number), "--marks", marks, "-o", png});
+        const TProcessRun run = Run(Render, {QString::fromStdString(file), "-i", QString::number(number), "--marks", marks, "-o", png});
         QCOMPARE(run.Exit, 0);
 
         TMainGraph window;
@@ -236,7 +236,7 @@ private slots:
         labels.close();
 
         const auto runsOf = [&](const QStringList& reference) {
-            const TRun json = Run(Render, QStringList{file, "--summary", "--json"} + reference);
+            const TProcessRun json = Run(Render, QStringList{file, "--summary", "--json"} + reference);
             return QJsonDocument::fromJson(json.Out.toUtf8()).object()["runs"].toArray();
         };
         const auto circles = [](const QByteArray& svg, const char* kind) {
@@ -322,7 +322,7 @@ private slots:
             file = QString::fromStdString(Dir.Write("grid.bin", GridFixture(80, 5, 6).Bytes()));
         const QString gif = Path("out.gif");
         QFile::remove(gif);
-        const TRun run = Run(Render, QStringList{file, "--animate", gif} + options);
+        const TProcessRun run = Run(Render, QStringList{file, "--animate", gif} + options);
         QCOMPARE(run.Exit, 0);
         QCOMPARE(run.Err, QString());
         const qsizetype marks = options.indexOf("--marks");
@@ -359,7 +359,7 @@ private slots:
         fixture.Points = {{0, 0}, {2, 0}, {10, 0}, {12, 0}};
         fixture.Rows = {{0, 0, 1, 1}, {1, 1, 0, 0}, {0, 1, 1, 1}};
         const QString file = QString::fromStdString(Dir.Write("sum.bin", fixture.Bytes()));
-        const TRun run = Run(Render, {file, "--summary", "--csv"});
+        const TProcessRun run = Run(Render, {file, "--summary", "--csv"});
         QCOMPARE(run.Exit, 0);
         // run 3: centroids 0 and 8 against 1 and 11 (CI 0); contingency [1 1; 0 2] gives ARI 0
         QVERIFY2(run.Out.startsWith("clustering,clusters,sse,group,ci,ari\n1,2,4.000,1,0,1\n2,2,4.000,1,0,1\n3,2,56.000,2,0,0\n"),
@@ -462,7 +462,7 @@ private slots:
                 file = argument;
         }
         message.replace("@reason", "tremalux-render: " + file + ":");
-        const TRun run = Run(Render, arguments);
+        const TProcessRun run = Run(Render, arguments);
         QCOMPARE(run.Exit, exit);
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
         QVERIFY(run.Out.isEmpty());
@@ -480,7 +480,7 @@ private slots:
         const QString file = QString::fromStdString(Dir.Write("formats.bin", GridFixture(40, 2, 3).Bytes()));
         QCOMPARE(Run(Render, {file, "-o", Path("f.png")}).Exit, 0);
         for (const char* name : {"f.bmp", "f.jpg", "f.PPM"}) {
-            const TRun run = Run(Render, {file, "-o", Path(name)});
+            const TProcessRun run = Run(Render, {file, "-o", Path(name)});
             QCOMPARE(run.Exit, 0);
             QImageReader reader(Path(name));
             const QByteArray suffix = QFileInfo(name).suffix().toLower().toLatin1();
@@ -514,7 +514,7 @@ private slots:
                               "3", "--truth-out", Path("truth.txt"), "-o", Path("truth.bin")})
                      .Exit,
                  0);
-        const TRun csv = Run(Render, {Path("truth.bin"), "--summary", "--csv", "--truth", Path("truth.txt")});
+        const TProcessRun csv = Run(Render, {Path("truth.bin"), "--summary", "--csv", "--truth", Path("truth.txt")});
         QCOMPARE(csv.Exit, 0);
         QVERIFY(csv.Out.contains("# reference,the ground truth\n"));
         int perfect = 0;
@@ -526,7 +526,7 @@ private slots:
             perfect += fields[4] == "0";
         }
         QVERIFY(perfect > 0 && perfect < 30);
-        const TRun json = Run(Render, {Path("truth.bin"), "--summary", "--json", "--truth", Path("truth.txt")});
+        const TProcessRun json = Run(Render, {Path("truth.bin"), "--summary", "--json", "--truth", Path("truth.txt")});
         QJsonParseError error;
         const QJsonObject object = QJsonDocument::fromJson(json.Out.toUtf8(), &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
@@ -555,7 +555,7 @@ private slots:
         truth.close();
         const QStringList reference{"--truth", Path("stability.txt")};
 
-        const TRun csv = Run(Render, QStringList{file, "--point-stability", "--csv"} + reference);
+        const TProcessRun csv = Run(Render, QStringList{file, "--point-stability", "--csv"} + reference);
         QCOMPARE(csv.Exit, 0);
         QString expected = "point,x,y,reference_cluster,stability\n";
         for (int j = 0; j < 12; ++j)
@@ -567,7 +567,7 @@ private slots:
                             .arg(j < 4 ? "1" : "0.5833333333333334");
         QCOMPARE(csv.Out, expected);
 
-        const TRun json = Run(Render, QStringList{file, "--point-stability", "--json"} + reference);
+        const TProcessRun json = Run(Render, QStringList{file, "--point-stability", "--json"} + reference);
         QCOMPARE(json.Exit, 0);
         QVERIFY2(json.Out.startsWith("[\n  {\"point\": 1, \"x\": 40, \"y\": 50, \"reference_cluster\": 7000, \"stability\": 1},\n"),
                  qPrintable(json.Out));
@@ -580,9 +580,9 @@ private slots:
         QCOMPARE(fifth["reference_cluster"].toInt(), -30);
         QCOMPARE(fifth["stability"].toDouble(), (1 + 5 * 0.5) / 6);
 
-        const TRun totals = Run(Render, QStringList{file, "--summary", "--csv"} + reference);
+        const TProcessRun totals = Run(Render, QStringList{file, "--summary", "--csv"} + reference);
         QVERIFY2(totals.Out.contains("\n# points below 0.6 (unstable),8,0.6666666666666666\n"), qPrintable(totals.Out));
-        const TRun text = Run(Render, QStringList{file, "--summary"} + reference);
+        const TProcessRun text = Run(Render, QStringList{file, "--summary"} + reference);
         QVERIFY2(text.Out.contains("\npoints below 0.6 (unstable): 8 of 12 (66.7 %)\n"), qPrintable(text.Out));
         const QJsonObject summary =
             QJsonDocument::fromJson(Run(Render, QStringList{file, "--summary", "--json"} + reference).Out.toUtf8()).object();
@@ -621,7 +621,7 @@ private slots:
         QVERIFY(truth.open(QIODevice::WriteOnly));
         truth.write("300\n300\n-5\n-5\n");
         truth.close();
-        const TRun run = Run(Render, {file, "--summary", "--json", "--truth", Path("big-labels.txt")});
+        const TProcessRun run = Run(Render, {file, "--summary", "--json", "--truth", Path("big-labels.txt")});
         QCOMPARE(run.Exit, 0);
         const QJsonArray clusters = QJsonDocument::fromJson(run.Out.toUtf8()).object()["clusters"].toArray();
         QCOMPARE(clusters.size(), 2);
@@ -671,7 +671,7 @@ private slots:
         arguments += extra;
         arguments.replaceInStrings("@none", Path("none.txt"));
         message.replace("@none", Path("none.txt"));
-        const TRun run = Run(Render, arguments);
+        const TProcessRun run = Run(Render, arguments);
         QCOMPARE(run.Exit, exit);
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
         if (exit == 0)
@@ -751,7 +751,7 @@ private slots:
         const QStringList common{"--blobs", "7", "--points", "700", "--sigma", "20", "-k", QString::number(k),
                                  "--seed", "31", "--init", init};
         QCOMPARE(Run(KMeans, common + QStringList{"--runs", "8", "-o", Path("normal.bin")}).Exit, 0);
-        const TRun traced = Run(KMeans, common + QStringList{"--trace", QString::number(run), "-o", Path("trace.bin")});
+        const TProcessRun traced = Run(KMeans, common + QStringList{"--trace", QString::number(run), "-o", Path("trace.bin")});
         QCOMPARE(traced.Exit, 0);
         QCOMPARE(traced.Err, QString());
         QCOMPARE(Run(KMeans, common + QStringList{"--trace", QString::number(run), "--align", "none", "-o",
@@ -841,7 +841,7 @@ private slots:
         points.write(text);
         points.close();
         QFile::remove(Path("far.bin"));
-        const TRun run = Run(KMeans, {Path("far.txt"), "--no-fit", "-k", "1", "--runs", "1", "-o", Path("far.bin")});
+        const TProcessRun run = Run(KMeans, {Path("far.txt"), "--no-fit", "-k", "1", "--runs", "1", "-o", Path("far.bin")});
         QCOMPARE(run.Exit, exit);
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
         QCOMPARE(QFile::exists(Path("far.bin")), exit == 0);
@@ -929,7 +929,7 @@ private slots:
                                            {"@missing", Path("missing.txt")}, {"@out", Path("k.bin")}};
         for (QString& argument : arguments)
             argument = files.value(argument, argument);
-        const TRun run = Run(KMeans, arguments);
+        const TProcessRun run = Run(KMeans, arguments);
         QCOMPARE(run.Exit, exit);
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
     }
@@ -950,7 +950,7 @@ private slots:
         QCOMPARE(Contents(Path("plain.bin")).left(6 + 8 * 200), Contents(Path("aligned.bin")).left(6 + 8 * 200));
         int sameAsBest = 0;
         const TSummary summary = Summarise(plain);
-        const std::span<const uint8_t> best = aligned.Row(*summary.BestRun - 1);
+        const std::span<const uint8_t> best = aligned.Row(*summary.BestRun);
         for (int32_t m = 0; m < 25; ++m) {
             std::vector<uint8_t> a, b;
             CanonicalRow(plain.Row(m), a);
@@ -977,7 +977,7 @@ private slots:
         fixture.Points = {{181, 563}, {598, 185}, {93, 564}, {261, 33}, {72, 85}, {17, 463}, {14, 287}};
         fixture.Rows = {{2, 2, 1, 1, 0, 0, 0}, {0, 0, 1, 1, 2, 2, 2}};
         const QString in = QString::fromStdString(Dir.Write("numbered.bin", fixture.Bytes()));
-        const TRun summary = Run(Render, {in, "--summary", "--json"});
+        const TProcessRun summary = Run(Render, {in, "--summary", "--json"});
         QCOMPARE(summary.Exit, 0);
         const QJsonObject json = QJsonDocument::fromJson(summary.Out.toUtf8()).object();
         QCOMPARE(json["totals"].toObject()["best_run"].toInt(), 1);
@@ -1052,7 +1052,7 @@ private slots:
             argument = files.value(argument, argument);
         message.replace("@rows", files["@rows"]);
         const QStringList before = QDir(QString::fromStdString(dir.Path().string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        const TRun run = Run(Align, arguments);
+        const TProcessRun run = Run(Align, arguments);
         QCOMPARE(run.Exit, exit);
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
         // nothing written, not even a partial file beside the target
@@ -1124,7 +1124,7 @@ private slots:
             return files;
         };
         const QStringList before = snapshot();
-        const TRun run = Run(program, arguments);
+        const TProcessRun run = Run(program, arguments);
         QCOMPARE(run.Exit, 1);
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
         QVERIFY(run.Err.endsWith(" --help'.\n"));
@@ -1170,7 +1170,7 @@ private slots:
             runs.insert(runs.end(), {'0', ' ', static_cast<uint8_t>('0' + r % 2), '\n'});
         arguments.replaceInStrings("@runs", QString::fromStdString(dir.Write("runs.txt", runs)));
         arguments.replaceInStrings("@out", out);
-        const TRun plain = Run(program, arguments);
+        const TProcessRun plain = Run(program, arguments);
         QCOMPARE(plain.Exit, 0);
         QCOMPARE(plain.Err, QString());
         const TTerminalRun terminal = RunOnTerminal(program, arguments);
@@ -1267,7 +1267,7 @@ private slots:
         for (qsizetype f = 0; f < names.size(); ++f)
             arguments << QString::fromStdString(dir.Write(names[f].toStdString(), {contents[f].begin(), contents[f].end()}));
         const QString out = QString::fromStdString((dir.Path() / "out.bin").string());
-        const TRun run = Run(Pack, arguments + extra + QStringList{"--no-fit", "--align", "none", "-o", out});
+        const TProcessRun run = Run(Pack, arguments + extra + QStringList{"--no-fit", "--align", "none", "-o", out});
         QCOMPARE(run.Err, QString());
         QCOMPARE(run.Exit, 0);
         QCOMPARE(Contents(out), PackedFile({{0, 0}, {3, 0}, {30, 30}, {33, 30}, {60, 0}}, rows));
@@ -1428,7 +1428,7 @@ private slots:
             message.replace(at.key(), at.value());
         }
         const QStringList before = QDir(QString::fromStdString(dir.Path().string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        const TRun run = Run(Pack, arguments);
+        const TProcessRun run = Run(Pack, arguments);
         QCOMPARE(run.Exit, exit);
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
         QCOMPARE(run.Err.count('\n'), exit == 1 ? 2 : 1);
@@ -1452,13 +1452,13 @@ private slots:
 
     void helpAndVersion()
     {
-        const TRun help = Run(Render, {"--help"});
+        const TProcessRun help = Run(Render, {"--help"});
         QCOMPARE(help.Exit, 0);
         QVERIFY(help.Out.startsWith("usage: tremalux-render"));
-        const TRun version = Run(Render, {"--version"});
+        const TProcessRun version = Run(Render, {"--version"});
         QCOMPARE(version.Exit, 0);
         QVERIFY(version.Out.startsWith("tremalux-render "));
-        const TRun kmeansHelp = Run(KMeans, {"--help"});
+        const TProcessRun kmeansHelp = Run(KMeans, {"--help"});
         QVERIFY(kmeansHelp.Out.startsWith("usage: tremalux-kmeans (POINTS.txt | --blobs K --points N [--sigma S])"));
         QVERIFY(help.Out.contains("Picture formats (from -o's suffix, or --format): svg, "));
         QVERIFY(Run(KMeans, {"--version"}).Out.startsWith("tremalux-kmeans "));

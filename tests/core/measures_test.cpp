@@ -1,4 +1,5 @@
 #include "binfixture.h"
+#include "runprint.h"
 #include "kmeans.h"
 #include "measures.h"
 #include "summary.h"
@@ -283,10 +284,11 @@ TEST(BestRun, LowestSseTiesToTheLowestRun)
 {
     struct TCase {
         std::vector<double> Sses;
-        int32_t Best;
+        std::optional<TRun> Best;
     };
     const TCase cases[] = {
-        {{}, -1}, {{7}, 0}, {{3, 1, 2}, 1}, {{2, 1, 1}, 1}, {{5, 5, 5}, 0}, {{4, 3, 9, 3}, 1},
+        {{}, std::nullopt},          {{7}, TRun::Numbered(1)},       {{3, 1, 2}, TRun::Numbered(2)},
+        {{2, 1, 1}, TRun::Numbered(2)}, {{5, 5, 5}, TRun::Numbered(1)}, {{4, 3, 9, 3}, TRun::Numbered(2)},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(BestRun(c.Sses), c.Best) << ::testing::PrintToString(c.Sses);
@@ -299,9 +301,9 @@ TEST(BestRun, TheSummaryAndTheAlignmentAgree)
     const std::vector<double> sses = RunSses(state);
     ASSERT_EQ(sses.size(), 2u);
     EXPECT_EQ(sses[0], sses[1]);
-    EXPECT_EQ(BestRun(sses), 0);
+    EXPECT_EQ(BestRun(sses), TRun::Numbered(1));
     const TSummary summary = Summarise(state);
-    EXPECT_EQ(summary.BestRun, 1);
+    EXPECT_EQ(summary.BestRun, TRun::Numbered(1));
     EXPECT_EQ(summary.BestSse, sses[0]);
     EXPECT_EQ(summary.Rows[1].Sse, sses[1]);
 }
@@ -347,8 +349,8 @@ TEST(Summary, MeasuresAgainstTheBestRunAndTheirTotals)
                                              {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1},  // merged B C
                                          });
     const TSummary summary = Summarise(state);
-    EXPECT_EQ(summary.BestRun, 2);
-    EXPECT_EQ(summary.ReferenceRun, 2);
+    EXPECT_EQ(summary.BestRun, TRun::Numbered(2));
+    EXPECT_EQ(summary.ReferenceRun, TRun::Numbered(2));
     std::vector<int> ci;
     std::vector<double> ari;
     for (const TClusteringFigures& row : summary.Rows) {
@@ -387,15 +389,15 @@ TEST(Summary, ReferenceRunAndTruth)
     TViewerState state = MakeState(Line, {{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}, {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}});
     TSummaryOptions options;
     options.Reference.Kind = TReference::NamedRun;
-    options.Reference.Run = 2;
+    options.Reference.Run = TRun::Numbered(2);
     TSummary summary = Summarise(state, options);
-    EXPECT_EQ(summary.ReferenceRun, 2);
+    EXPECT_EQ(summary.ReferenceRun, TRun::Numbered(2));
     EXPECT_EQ(summary.Rows[1].Ari, 1.0);
     EXPECT_EQ(summary.Stability.size(), 2u);
-    options.Reference.Run = 3;
+    options.Reference.Run = TRun::Numbered(3);
     EXPECT_THROW(Summarise(state, options), std::invalid_argument);
 
-    options.Reference = {.Kind = TReference::Truth, .Run = 0, .Labels = {3, 3, 3, 3, 9, 9, 9, 9, 9, 9, 9, 9}, .Names = {}};
+    options.Reference = {.Kind = TReference::Truth, .Run = {}, .Labels = {3, 3, 3, 3, 9, 9, 9, 9, 9, 9, 9, 9}, .Names = {}};
     summary = Summarise(state, options);
     EXPECT_FALSE(summary.ReferenceRun);
     EXPECT_EQ(summary.Rows[0].Ci, 1);
@@ -444,8 +446,8 @@ TEST(Summary, AgainstTheGeneratorsTruth)
     const TSummary summary = Summarise(state, options);
     int found = 0;
     for (const TClusteringFigures& row : summary.Rows) {
-        const bool foundAll = AdjustedRand(options.Reference.Labels, state.Row(row.Number - 1)) == 1.0;
-        EXPECT_EQ(row.Ci == 0, foundAll) << "run " << row.Number;
+        const bool foundAll = AdjustedRand(options.Reference.Labels, state.Row(row.Run)) == 1.0;
+        EXPECT_EQ(row.Ci == 0, foundAll) << "run " << row.Run.Number();
         found += foundAll;
     }
     EXPECT_GT(found, 0);

@@ -1,4 +1,5 @@
 #include "binfixture.h"
+#include "runprint.h"
 #include "picture.h"
 #include "measures.h"
 #include "mistakemarks.h"
@@ -146,7 +147,7 @@ TEST(Mistakes, SummaryGivesEveryRunItsMistakesInTheReferencesNumbers)
                                                     {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 5, 5, 5},
                                                 });
     TSummaryOptions options;
-    options.Reference = {.Kind = TReference::Truth, .Run = 0, .Labels = Truth, .Names = {}};
+    options.Reference = {.Kind = TReference::Truth, .Run = {}, .Labels = Truth, .Names = {}};
     const TSummary summary = Summarise(state, options);
     ASSERT_EQ(summary.Rows.size(), 2u);
     EXPECT_EQ(Found(summary.Rows[0].Mistakes), (TFound{{9}, {{7, 2}}}));
@@ -158,7 +159,7 @@ TEST(Mistakes, SummaryGivesEveryRunItsMistakesInTheReferencesNumbers)
     EXPECT_NE(json.find("\"ari\": 1, \"missing\": [], \"crowded\": []}"), std::string::npos) << json;
 
     // A truth file's labels beyond 0 to 255 come back as the file has them.
-    options.Reference = {.Kind = TReference::Truth, .Run = 0, .Labels = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2},
+    options.Reference = {.Kind = TReference::Truth, .Run = {}, .Labels = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2},
                          .Names = {-7, 4000, 90000}};
     const std::string named = FormatSummary(Summarise(state, options), TSummaryFormat::Json);
     EXPECT_NE(named.find("\"missing\": [90000], \"crowded\": [{\"cluster\": -7, \"centroids\": 2}]}"),
@@ -167,7 +168,7 @@ TEST(Mistakes, SummaryGivesEveryRunItsMistakesInTheReferencesNumbers)
 
     // Against the best run (run 2), in its own numbers: A is 1, C is 5.
     const TSummary best = Summarise(state);
-    EXPECT_EQ(best.ReferenceRun, 2);
+    EXPECT_EQ(best.ReferenceRun, TRun::Numbered(2));
     EXPECT_EQ(Found(best.Rows[0].Mistakes), (TFound{{5}, {{1, 2}}}));
 }
 

@@ -93,7 +93,7 @@ TReference RunNumbered(int32_t run)
 {
     TReference reference;
     reference.Kind = TReference::NamedRun;
-    reference.Run = run;
+    reference.Run = TRun::Numbered(run);
     return reference;
 }
 
@@ -194,7 +194,7 @@ TEST(PointStability, ExactToTheLastDigitAgainstThePlainDefinition)
         const TSummary summary = Summarise(state, options);
         const std::span<const uint8_t> reference =
             c.Reference.Kind == TReference::Truth ? std::span<const uint8_t>(c.Reference.Labels)
-                                                  : state.Row(*summary.ReferenceRun - 1);
+                                                  : state.Row(*summary.ReferenceRun);
         const std::vector<double> plain = PlainPointStability({reference.begin(), reference.end()}, c.Runs);
         EXPECT_EQ(summary.PointStability, plain) << c.Name;
         EXPECT_EQ(summary.UnstablePoints, std::count_if(plain.begin(), plain.end(), [](double s) { return s < 0.6; }))
