@@ -95,27 +95,20 @@ TInit ParseInit(const TToolCommandLine& tool, const std::string& init)
     tool.UsageError("bad init '" + init + "' (random, kmeans++, maxmin or partition)");
 }
 
-TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
+// The blobs made here when no points file is given.
+void ParseBlobs(const TToolCommandLine& tool, TOptions& o)
 {
-    AddOptions(tool);
-    tool.Process(argc, argv);
-    TOptions o;
-    const std::vector<std::string> files = tool.Positionals();
-    if (files.size() > 1)
-        tool.UsageError("more than one points file");
-    if (!files.empty())
-        o.Input = files[0];
-    o.Output = tool.Text("o");
-    if (tool.IsSet("k"))
-        o.K = static_cast<int>(tool.Number("k", "k", 1, MaxClusterNumbers));
-    if (tool.IsSet("runs"))
-        o.Runs = static_cast<int>(tool.Number("runs", "the number of runs", 1, MaxClusterings));
     if (tool.IsSet("blobs"))
         o.Blobs = static_cast<int>(tool.Number("blobs", "the number of blobs", 1, MaxPoints));
     if (tool.IsSet("points"))
         o.BlobPoints = static_cast<int>(tool.Number("points", "the number of points", 1, MaxPoints));
     if (tool.IsSet("sigma"))
         o.Sigma = tool.Decimal("sigma", "sigma", 0, 300);
+}
+
+// How each run clusters: its start, Lloyd's iterations or random swap, the seed and threads.
+void ParseAlgorithm(const TToolCommandLine& tool, TOptions& o)
+{
     if (tool.IsSet("init"))
         o.Init = ParseInit(tool, tool.Text("init"));
     if (tool.IsSet("algorithm")) {
@@ -133,24 +126,28 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         o.Seed = static_cast<uint64_t>(tool.Number("seed", "seed", 0, 0x7FFFFFFFFFFFFFFFL));
     if (tool.IsSet("threads"))
         o.Threads = static_cast<int>(tool.Number("threads", "the number of threads", 1, 256));
-    o.Made = ParseRunsOutputOptions(tool);
-    if (o.Input.empty() == (o.Blobs == 0))
-        tool.UsageError("give either a points file or --blobs K --points N");
-    if (o.Blobs && !o.BlobPoints)
-        tool.UsageError("--blobs needs --points");
-    if (o.K == 0)
-        tool.UsageError("-k is missing");
-    if (tool.IsSet("trace")) {
-        o.Trace = static_cast<int>(tool.Number("trace", "the run traced", 1, MaxClusterings));
-        if (o.Runs && o.Trace > o.Runs)
-            tool.UsageError("--trace " + std::to_string(o.Trace) + " is outside the " + std::to_string(o.Runs) + " runs");
-        if (o.Made.SortBySse)
-            tool.UsageError("--trace and --sort do not go together: a trace's rows are in the order of the iterations");
-        if (o.Swap)
-            tool.UsageError("--trace and --algorithm swap do not go together: a trace shows Lloyd's iterations");
-    } else if (o.Runs == 0) {
-        tool.UsageError("--runs is missing");
+}
+
+// --trace N, one run's iterations, or else --runs.
+void ParseTrace(const TToolCommandLine& tool, TOptions& o)
+{
+    if (!tool.IsSet("trace")) {
+        if (o.Runs == 0)
+            tool.UsageError("--runs is missing");
+        return;
     }
+    o.Trace = static_cast<int>(tool.Number("trace", "the run traced", 1, MaxClusterings));
+    if (o.Runs && o.Trace > o.Runs)
+        tool.UsageError("--trace " + std::to_string(o.Trace) + " is outside the " + std::to_string(o.Runs) + " runs");
+    if (o.Made.SortBySse)
+        tool.UsageError("--trace and --sort do not go together: a trace's rows are in the order of the iterations");
+    if (o.Swap)
+        tool.UsageError("--trace and --algorithm swap do not go together: a trace shows Lloyd's iterations");
+}
+
+// The clustering file, and the blobs' truth beside it.
+void ParseOutputs(const TToolCommandLine& tool, TOptions& o)
+{
     if (o.Output.empty())
         tool.UsageError("no output given (-o)");
     o.TruthOut = tool.FileName("truth-out");
@@ -158,6 +155,34 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         tool.UsageError("--truth-out goes with --blobs");
     tool.RefuseSameFile(o.Output, "-o", o.Input, "the points file");
     tool.RefuseSameFile(o.Output, "-o", o.TruthOut, "--truth-out");
+}
+
+TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
+{
+    AddOptions(tool);
+    tool.Process(argc, argv);
+    TOptions o;
+    const std::vector<std::string> files = tool.Positionals();
+    if (files.size() > 1)
+        tool.UsageError("more than one points file");
+    if (!files.empty())
+        o.Input = files[0];
+    o.Output = tool.Text("o");
+    if (tool.IsSet("k"))
+        o.K = static_cast<int>(tool.Number("k", "k", 1, MaxClusterNumbers));
+    if (tool.IsSet("runs"))
+        o.Runs = static_cast<int>(tool.Number("runs", "the number of runs", 1, MaxClusterings));
+    ParseBlobs(tool, o);
+    ParseAlgorithm(tool, o);
+    o.Made = ParseRunsOutputOptions(tool);
+    if (o.Input.empty() == (o.Blobs == 0))
+        tool.UsageError("give either a points file or --blobs K --points N");
+    if (o.Blobs && !o.BlobPoints)
+        tool.UsageError("--blobs needs --points");
+    if (o.K == 0)
+        tool.UsageError("-k is missing");
+    ParseTrace(tool, o);
+    ParseOutputs(tool, o);
     return o;
 }
 

@@ -194,18 +194,9 @@ void RefuseSheetBeyondAnImage(const TToolCommandLine& tool, const TOptions& opti
                                                     std::to_string(memory) + " of memory)");
 }
 
-TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
+// --summary and --point-stability: their format, and what they compare the runs with.
+void ParseMeasureOptions(const TToolCommandLine& tool, TOptions& options)
 {
-    AddOptions(tool);
-    tool.Process(argc, argv);
-    TOptions options;
-    options.File = tool.OnlyFile("clustering file");
-    options.Output = tool.Text("o");
-    if (tool.IsSet("i"))
-        options.Index = tool.Text("i");
-    if (tool.IsSet("marks"))
-        options.Marks = ParseMarks(tool, tool.Text("marks"), options.Mistakes);
-    options.All = tool.IsSet("all");
     options.Summary = tool.IsSet("summary");
     options.PointStability = tool.IsSet("point-stability");
     if (tool.IsSet("csv") && tool.IsSet("json"))
@@ -220,38 +211,40 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     if (!options.Summary && !options.PointStability && !options.Mistakes &&
         (tool.IsSet("truth") || tool.IsSet("reference-run")))
         tool.UsageError("--truth and --reference-run go with --summary, --point-stability or --marks ...,mistakes");
-    if (tool.IsSet("sheet")) {
-        const std::string grid = tool.Text("sheet");
-        const std::size_t x = grid.find('x');
-        if (x == std::string::npos)
-            tool.UsageError("bad sheet '" + grid + "' (COLSxROWS, as in 5x4)");
-        options.Columns = ParsePositive(tool, grid.substr(0, x), "sheet columns");
-        options.Rows = ParsePositive(tool, grid.substr(x + 1), "sheet rows");
-        RefuseSheetBeyondAnImage(tool, options, grid);
-    }
+}
+
+// --sheet COLSxROWS.
+void ParseSheet(const TToolCommandLine& tool, TOptions& options)
+{
+    if (!tool.IsSet("sheet"))
+        return;
+    const std::string grid = tool.Text("sheet");
+    const std::size_t x = grid.find('x');
+    if (x == std::string::npos)
+        tool.UsageError("bad sheet '" + grid + "' (COLSxROWS, as in 5x4)");
+    options.Columns = ParsePositive(tool, grid.substr(0, x), "sheet columns");
+    options.Rows = ParsePositive(tool, grid.substr(x + 1), "sheet rows");
+    RefuseSheetBeyondAnImage(tool, options, grid);
+}
+
+// --animate OUT.gif and its --delay.
+void ParseAnimation(const TToolCommandLine& tool, TOptions& options)
+{
     options.Animation = tool.FileName("animate");
-    if (tool.IsSet("delay")) {
-        if (!tool.IsSet("animate"))
-            tool.UsageError("--delay goes with --animate");
-        options.DelayMs = static_cast<int>(tool.Number("delay", "the delay", FrameDelayStepMs, MaxGifDelay * FrameDelayStepMs));
-        if (options.DelayMs % FrameDelayStepMs != 0)
-            tool.UsageError("the delay must be a multiple of 10 ms (GIF counts hundredths of a second), not " +
-                            tool.Text("delay"));
-    }
-    if ((options.All ? 1 : 0) + (options.Columns ? 1 : 0) + (options.Summary ? 1 : 0) + (options.PointStability ? 1 : 0) +
-            (tool.IsSet("animate") ? 1 : 0) >
-        1)
-        tool.UsageError("--all, --sheet, --animate, --summary and --point-stability do not go together");
-    if (tool.IsSet("animate")) {
-        if (tool.IsSet("o"))
-            tool.UsageError("--animate names its own output; -o does not go with it");
-        tool.RefuseSameFile(options.Animation, "--animate", options.File, "the clustering file");
-        return options;
-    }
-    if (!options.Summary && !options.PointStability && options.Output.empty())
-        tool.UsageError("no output given (-o)");
-    tool.RefuseSameFile(options.Output, "-o", options.File, "the clustering file");
-    tool.RefuseSameFile(options.Output, "-o", options.Truth, "--truth");
+    if (!tool.IsSet("delay"))
+        return;
+    if (!tool.IsSet("animate"))
+        tool.UsageError("--delay goes with --animate");
+    options.DelayMs = static_cast<int>(tool.Number("delay", "the delay", FrameDelayStepMs, MaxGifDelay * FrameDelayStepMs));
+    if (options.DelayMs % FrameDelayStepMs != 0)
+        tool.UsageError("the delay must be a multiple of 10 ms (GIF counts hundredths of a second), not " +
+                        tool.Text("delay"));
+}
+
+// The format of what -o (or --all) writes: a picture format, or none for the point stability's
+// table.
+void ParseFormat(const TToolCommandLine& tool, TOptions& options)
+{
     if (options.All) {
         options.Format = tool.IsSet("format") ? QByteArray::fromStdString(tool.Text("format")).toLower() : "png";
         if (!PictureFormats().contains(options.Format))
@@ -270,6 +263,38 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     } else if (!options.Summary) {
         options.Format = FormatFor(tool, options.Output);
     }
+}
+
+TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
+{
+    AddOptions(tool);
+    tool.Process(argc, argv);
+    TOptions options;
+    options.File = tool.OnlyFile("clustering file");
+    options.Output = tool.Text("o");
+    if (tool.IsSet("i"))
+        options.Index = tool.Text("i");
+    if (tool.IsSet("marks"))
+        options.Marks = ParseMarks(tool, tool.Text("marks"), options.Mistakes);
+    options.All = tool.IsSet("all");
+    ParseMeasureOptions(tool, options);
+    ParseSheet(tool, options);
+    ParseAnimation(tool, options);
+    if ((options.All ? 1 : 0) + (options.Columns ? 1 : 0) + (options.Summary ? 1 : 0) + (options.PointStability ? 1 : 0) +
+            (tool.IsSet("animate") ? 1 : 0) >
+        1)
+        tool.UsageError("--all, --sheet, --animate, --summary and --point-stability do not go together");
+    if (tool.IsSet("animate")) {
+        if (tool.IsSet("o"))
+            tool.UsageError("--animate names its own output; -o does not go with it");
+        tool.RefuseSameFile(options.Animation, "--animate", options.File, "the clustering file");
+        return options;
+    }
+    if (!options.Summary && !options.PointStability && options.Output.empty())
+        tool.UsageError("no output given (-o)");
+    tool.RefuseSameFile(options.Output, "-o", options.File, "the clustering file");
+    tool.RefuseSameFile(options.Output, "-o", options.Truth, "--truth");
+    ParseFormat(tool, options);
     return options;
 }
 
