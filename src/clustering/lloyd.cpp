@@ -326,19 +326,12 @@ void TBoundedLloyd::MeasureSpacing()
 void TBoundedLloyd::MeasureDrift()
 {
     std::vector<double> moved(K_);
-    std::size_t farthest = 0;
-    for (std::size_t c = 0; c < K_; ++c) {
-        moved[c] = std::sqrt(Distance2(Previous_[c], Centers_.Center(c)));
-        if (moved[c] > moved[farthest])
-            farthest = c;
-    }
-    double secondFarthest = 0;
     for (std::size_t c = 0; c < K_; ++c)
-        if (c != farthest)
-            secondFarthest = std::max(secondFarthest, moved[c]);
+        moved[c] = std::sqrt(Distance2(Previous_[c], Centers_.Center(c)));
+    const TLargestOtherMove othersMove(moved);
     for (std::size_t c = 0; c < K_; ++c) {
         Grown_[c] += moved[c] + Margin_;
-        Shrunk_[c] += (c == farthest ? secondFarthest : moved[farthest]) + Margin_;
+        Shrunk_[c] += othersMove(c) + Margin_;
     }
 }
 

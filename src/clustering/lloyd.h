@@ -5,6 +5,7 @@
 
 #include "points.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -31,6 +32,29 @@ struct TKMeansPoints {
     // the additions: means can then follow the points that change cluster instead of being
     // summed anew, and still equal Means to the bit.
     bool ExactSums;
+};
+
+// After the centers moved (moved[c]: how far center c went), the largest move of any center but
+// c: how much nearer than before any other center can have come to a point of cluster c. The
+// bounds of the accelerated iterations and of random swap's trials shrink by it.
+class TLargestOtherMove {
+public:
+    explicit TLargestOtherMove(std::span<const double> moved)
+    {
+        for (std::size_t c = 0; c < moved.size(); ++c)
+            if (moved[c] > moved[Farthest_])
+                Farthest_ = c;
+        for (std::size_t c = 0; c < moved.size(); ++c)
+            if (c != Farthest_)
+                Second_ = std::max(Second_, moved[c]);
+        First_ = moved.empty() ? 0 : moved[Farthest_];
+    }
+    double operator()(std::size_t c) const { return c == Farthest_ ? Second_ : First_; }
+
+private:
+    std::size_t Farthest_ = 0;
+    double First_ = 0;
+    double Second_ = 0;
 };
 
 // Iterations from centers until no assignment changes or maxIterations is reached, labels the

@@ -202,18 +202,11 @@ void TSwapSearch::OpenMembers(std::size_t c)
 // How far each center moved from assigned, grown by the largest move of any other and the margin.
 void TSwapSearch::MeasureSlack(const std::vector<TPointF>& assigned)
 {
-    std::size_t farthest = 0;
-    for (std::size_t c = 0; c < K_; ++c) {
+    for (std::size_t c = 0; c < K_; ++c)
         Moved_[c] = std::sqrt(Distance2(assigned[c], TrialCenters_[c]));
-        if (Moved_[c] > Moved_[farthest])
-            farthest = c;
-    }
-    double secondFarthest = 0;
+    const TLargestOtherMove othersMove(Moved_);
     for (std::size_t c = 0; c < K_; ++c)
-        if (c != farthest)
-            secondFarthest = std::max(secondFarthest, Moved_[c]);
-    for (std::size_t c = 0; c < K_; ++c)
-        Slack_[c] = Moved_[c] + (c == farthest ? secondFarthest : Moved_[farthest]) + Margin_;
+        Slack_[c] = Moved_[c] + othersMove(c) + Margin_;
 }
 
 // Point j moves to cluster to, the sums following it where they are kept.
