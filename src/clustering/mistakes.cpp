@@ -74,3 +74,8 @@ TMistakes MistakesOf(const TMistakeReference& reference, std::span<const TGraphP
 {
     return MistakesOf(reference, ClusterStatsOf(points, row, TDenseLabels(row)));
 }
+
+int CentroidIndexOf(const TMistakeReference& reference, const TClusterStats& run, const TMistakes& mistakes)
+{
+    return std::max(Orphans(reference.Stats, run), static_cast<int>(mistakes.Missing.size()));
+}

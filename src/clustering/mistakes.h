@@ -46,3 +46,7 @@ TMistakes MistakesOf(const TMistakeReference& reference, const TClusterStats& ru
 // The same from the run's row over the points.
 TMistakes MistakesOf(const TMistakeReference& reference, std::span<const TGraphPoint> points,
                      std::span<const uint8_t> row);
+
+// The run's CI against the reference, given its mistakes: CentroidIndex(reference.Stats, run),
+// with the run's mapping to the reference taken from the count missing instead of made again.
+int CentroidIndexOf(const TMistakeReference& reference, const TClusterStats& run, const TMistakes& mistakes);

@@ -165,7 +165,6 @@ bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TMista
                    TPointStabilitySums* pointSums)
 {
     const TDenseLabels& referenceDense = referenceClusters.Dense;
-    const TClusterStats& referenceStats = referenceClusters.Stats;
     const int64_t groups = static_cast<int64_t>(work.Groups.size());
     return work.ForAll("measuring", groups, [&](int worker, int64_t begin, int64_t end) {
         for (int64_t g = begin; g < end; ++g) {
@@ -174,8 +173,8 @@ bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TMista
             const TContingency table(reference, referenceDense, row, group.Dense);
             group.Ari = AdjustedRand(table);
             group.Jaccard = BestJaccard(table);
-            group.Ci = CentroidIndex(referenceStats, group.Stats);
             group.Mistakes = MistakesOf(referenceClusters, group.Stats);
+            group.Ci = CentroidIndexOf(referenceClusters, group.Stats, group.Mistakes);
             if (pointSums)
                 pointSums->Add(static_cast<std::size_t>(worker), table, row, group.Dense, group.Runs);
         }

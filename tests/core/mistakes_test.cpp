@@ -113,6 +113,7 @@ TEST(Mistakes, AgreeWithTheCentroidIndexOnRandomRuns)
             extras += m.Centroids - 1;
         const int found = clusters.Stats.Clusters() - static_cast<int>(mistakes.Missing.size());
         ASSERT_EQ(found + extras, runStats.Clusters()) << "trial " << trial;
+        ASSERT_EQ(CentroidIndexOf(clusters, runStats, mistakes), CentroidIndex(clusters.Stats, runStats)) << "trial " << trial;
     }
 }
 
