@@ -258,8 +258,9 @@ void TMainGraph::SavePictureClick()
     if (format.isEmpty())
         format = dialog.selectedNameFilter() == SvgFilter ? SvgFormat : QByteArrayLiteral("png");
     const std::vector<uint8_t> matched = MatchedRow(State_.Current);
-    const std::string error = WritePicture(State_, State_.Current, Marks(), QFile::encodeName(path).toStdString(),
-                                           format, matched, PointColors(), Runs_->MistakeReference());
+    const TPictureOptions picture{
+        .Marks = Marks(), .Labels = matched, .StabilityColors = PointColors(), .MistakesAgainst = Runs_->MistakeReference()};
+    const std::string error = WritePicture(State_, State_.Current, picture, QFile::encodeName(path).toStdString(), format);
     if (!error.empty())
         ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
 }

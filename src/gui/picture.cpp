@@ -84,17 +84,16 @@ QImage Stacked(const TCanvas& field, const TCanvas& strip, int stripHeight)
 
 } // namespace
 
-std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
-                         const QByteArray& format, std::span<const uint8_t> labels,
-                         std::span<const TColor> stabilityColors, const TMistakeReference* mistakesAgainst)
+std::string WritePicture(TViewerState& state, int32_t index, const TPictureOptions& picture, const std::string& path,
+                         const QByteArray& format)
 {
     std::string caption;
-    const std::span<const uint8_t> row = labels.empty() ? state.Row(index) : labels;
-    const bool strip = !stabilityColors.empty();
+    const std::span<const uint8_t> row = picture.Labels.empty() ? state.Row(index) : picture.Labels;
+    const bool strip = !picture.StabilityColors.empty();
     const auto draw = [&](TDrawingSurface& surface) {
-        ShowClusteringAs(state, surface, index, row, marks, caption, stabilityColors);
-        if (mistakesAgainst)
-            DrawMistakes(state, index, *mistakesAgainst, surface);
+        ShowClusteringAs(state, surface, index, row, picture.Marks, caption, picture.StabilityColors);
+        if (picture.MistakesAgainst)
+            DrawMistakes(state, index, *picture.MistakesAgainst, surface);
     };
     if (format == SvgFormat) {
         TRecordingSurface surface;

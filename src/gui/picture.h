@@ -30,17 +30,23 @@ QList<QByteArray> PictureFormats();
 // when no writer handles it.
 QByteArray PictureFormatOf(const std::string& path);
 
-// Draws clustering index with marks and writes it to path in format: the viewer's bitmap pixel
-// for pixel, or SVG with one element per drawing operation. The file is written whole or not at
-// all; returns the system's reason when it cannot be written, else "".
-// With labels (one cluster number per point), those are drawn in place of the row's own. With
-// stabilityColors (one per point, from StabilityColors), the points are filled with those and
-// the picture gains the colour strip beneath the field. With a reference, the run's mistakes
-// against it are marked over the field, after everything else on it.
-std::string WritePicture(TViewerState& state, int32_t index, const TMarks& marks, const std::string& path,
-                         const QByteArray& format, std::span<const uint8_t> labels = {},
-                         std::span<const TColor> stabilityColors = {},
-                         const TMistakeReference* mistakesAgainst = nullptr);
+// How a picture is drawn besides its clustering: the marks; with Labels (one cluster number per
+// point), those in place of the row's own; with StabilityColors (one per point, from
+// StabilityColors), the points filled with those and the colour strip beneath the field; with
+// MistakesAgainst, the run's mistakes against that reference marked over the field, after
+// everything else on it.
+struct TPictureOptions {
+    TMarks Marks;
+    std::span<const uint8_t> Labels{};
+    std::span<const TColor> StabilityColors{};
+    const TMistakeReference* MistakesAgainst = nullptr;
+};
+
+// Draws clustering index and writes it to path in format: the viewer's bitmap pixel for pixel,
+// or SVG with one element per drawing operation. The file is written whole or not at all;
+// returns the system's reason when it cannot be written, else "".
+std::string WritePicture(TViewerState& state, int32_t index, const TPictureOptions& picture, const std::string& path,
+                         const QByteArray& format);
 // Every point's stability as its colour on the scale.
 std::vector<TColor> StabilityColors(std::span<const double> stability);
 // The colour bar of point stability on white, with the verdicts' limits marked.

@@ -431,10 +431,15 @@ void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOp
                           : truth       ? 0
                                         : summary.ReferenceRun->Index();
     const std::span<const uint8_t> labels = truth && !options.Index ? reference : std::span<const uint8_t>();
+    const std::vector<TColor> colors = StabilityColors(summary.PointStability);
     // The mistakes are a run's: none are marked over a truth's labels.
     WriteOrExit(tool, options.Output,
-                WritePicture(state, index, options.Marks, options.Output, options.Format, labels,
-                             StabilityColors(summary.PointStability), labels.empty() ? mistakesAgainst : nullptr));
+                WritePicture(state, index,
+                             {.Marks = options.Marks,
+                              .Labels = labels,
+                              .StabilityColors = colors,
+                              .MistakesAgainst = labels.empty() ? mistakesAgainst : nullptr},
+                             options.Output, options.Format));
 }
 
 // Where --all puts picture m: DIR/NNNNN.FORMAT, counted from 1.
@@ -455,7 +460,8 @@ void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& opti
         tool.Fail(ExitWrite, "cannot make the folder " + options.Output);
     for (int32_t m = 0; m < state.NClusterings; ++m) {
         const std::string path = AllPicturePath(folder, m, options.Format);
-        WriteOrExit(tool, path, WritePicture(state, m, options.Marks, path, options.Format, {}, {}, mistakesAgainst));
+        WriteOrExit(tool, path,
+                    WritePicture(state, m, {.Marks = options.Marks, .MistakesAgainst = mistakesAgainst}, path, options.Format));
         ShowProgress("drawing", m + 1, state.NClusterings);
     }
 }
@@ -515,7 +521,8 @@ int main(int argc, char* argv[])
             tool.Fail(ExitUsage, options.File + " holds no clusterings");
         const int32_t index = ParseRange(tool, options.Index.value_or("1"), state.NClusterings).first;
         WriteOrExit(tool, options.Output,
-                    WritePicture(state, index, options.Marks, options.Output, options.Format, {}, {}, mistakesAgainst));
+                    WritePicture(state, index, {.Marks = options.Marks, .MistakesAgainst = mistakesAgainst}, options.Output,
+                                 options.Format));
     }
     return ExitOk;
 }
