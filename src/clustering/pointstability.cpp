@@ -5,9 +5,6 @@
 
 namespace {
 
-// A similarity is at least 1 / points; at 2^-12 or more a double is a whole number of 2^-64.
-constexpr int UnitBits = 64;
-static_assert(MaxPoints <= 4096, "a similarity must be a whole number of units");
 // A point's cell, its reference label times 256 plus the row's number, fits 16 bits.
 static_assert(MaxClusterNumbers * MaxClusterNumbers - 1 <= UINT16_MAX, "a point's cell must fit 16 bits");
 
@@ -37,7 +34,7 @@ void TPointStabilitySums::Add(std::size_t part, const TContingency& table, std::
                 continue;
             const double jaccard = static_cast<double>(both) / (table.RowSums[i] + table.ColumnSums[c] - both);
             sums.Weights[i * MaxClusterNumbers + rowDense.Number[c]] =
-                static_cast<TUnits>(std::ldexp(jaccard, UnitBits)) * static_cast<TUnits>(runs);
+                SimilarityUnits::Of(jaccard) * static_cast<TUnits>(runs);
         }
     const TUnits* const weights = sums.Weights.data();
     const uint16_t* const reference = Reference_.data();
@@ -55,7 +52,7 @@ std::vector<double> TPointStabilitySums::Means(int64_t runs) const
         TUnits sum = 0;
         for (const TPart& part : Parts_)
             sum += part.Sums[j];
-        means[j] = std::ldexp(static_cast<double>(sum), -UnitBits) / static_cast<double>(runs);
+        means[j] = SimilarityUnits::Value(sum) / static_cast<double>(runs);
     }
     return means;
 }

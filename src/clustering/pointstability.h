@@ -12,6 +12,7 @@
 // units are summed as 128-bit integers. The mean is that exact sum rounded once to a double,
 // then divided by the number of runs: math.fsum(similarities) / runs, as Python would say it.
 
+#include "exactsum.h"
 #include "measures.h"
 
 #include <cstdint>
@@ -33,7 +34,7 @@ public:
     std::vector<double> Means(int64_t runs) const;
 
 private:
-    __extension__ typedef unsigned __int128 TUnits;  // units of 2^-64
+    using TUnits = SimilarityUnits::TUnits;
 
     struct TPart {
         std::vector<TUnits> Sums;     // per point

@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include "exactsum.h"
 #include "kmeans.h"
 #include "measures.h"
 #include "parallel.h"
@@ -203,8 +204,8 @@ std::vector<std::pair<int32_t, int32_t>> PairsOfRuns(int32_t runs, bool& sampled
 
 // Mean ARI over pairs of runs. Runs of one group have ARI 1; every other pair of groups met is
 // measured once, on every core, in the order of the groups (so that a group's row is reused
-// while it is at hand). The sum is taken in pair order, so the figure does not depend on how
-// many cores shared the work.
+// while it is at hand). The sum is exact, each pair of groups' ARI times the pairs of runs that
+// met it, so the figure depends neither on the order nor on how many cores shared the work.
 bool MeasureRunPairs(const TWork& work, TSummary& summary)
 {
     const std::vector<std::pair<int32_t, int32_t>> pairs = PairsOfRuns(work.State.NClusterings, summary.RunPairsSampled);
@@ -234,14 +235,22 @@ bool MeasureRunPairs(const TWork& work, TSummary& summary)
     });
     if (!done)
         return false;
-    double sum = 0;
+    std::vector<int64_t> met(keys.size(), 0);
+    int64_t withinGroups = 0;
     for (const auto& runs : pairs) {
         const uint64_t key = groupPair(runs);
-        sum += sameGroup(key) ? 1.0 : ari[static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin())];
+        if (sameGroup(key))
+            ++withinGroups;
+        else
+            ++met[static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin())];
     }
+    TExactSum sum;
+    sum.Add(static_cast<double>(withinGroups));
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        sum.AddProduct(static_cast<double>(met[k]), ari[k]);
     summary.RunPairs = static_cast<int64_t>(pairs.size());
     if (!pairs.empty())
-        summary.PairwiseAri = sum / static_cast<double>(pairs.size());
+        summary.PairwiseAri = sum.Value() / static_cast<double>(pairs.size());
     return true;
 }
 
@@ -249,30 +258,35 @@ void Totals(const TWork& work, TSummary& summary, const TMistakeReference& refer
 {
     const TDenseLabels& referenceDense = referenceClusters.Dense;
     const int32_t runs = work.State.NClusterings;
-    double ciSum = 0, ariSum = 0;
+    // The CIs are whole numbers, their sum exact; the ARIs' and the Jaccards' sums are exact too,
+    // each group's figure times its runs, so that every mean is its exact value rounded once (the
+    // Jaccards in whole units, as the points' stabilities are).
+    double ciSum = 0;
+    TExactSum ariSum;
+    for (const TGroup& group : work.Groups)
+        ariSum.AddProduct(group.Runs, group.Ari);
     int perfect = 0;
     for (const TClusteringFigures& row : summary.Rows) {
         ciSum += row.Ci;
-        ariSum += row.Ari;
         perfect += row.Ci == 0;
         if (static_cast<std::size_t>(row.Ci) >= summary.CiHistogram.size())
             summary.CiHistogram.resize(static_cast<std::size_t>(row.Ci) + 1, 0);
         ++summary.CiHistogram[static_cast<std::size_t>(row.Ci)];
     }
     summary.MeanCi = ciSum / runs;
-    summary.MeanAri = ariSum / runs;
+    summary.MeanAri = ariSum.Value() / runs;
     summary.SuccessRate = static_cast<double>(perfect) / runs;
 
     // Reference clusters in order of their numbers (or of their labels in the truth file), each
     // with its mean best Jaccard over the runs.
     const auto shown = [&](std::size_t i) { return referenceClusters.Numbers[i]; };
-    std::vector<double> jaccardSum(static_cast<std::size_t>(referenceDense.Clusters), 0);
+    std::vector<SimilarityUnits::TUnits> jaccardSum(static_cast<std::size_t>(referenceDense.Clusters), 0);
     for (const TGroup& group : work.Groups)
         for (std::size_t i = 0; i < jaccardSum.size(); ++i)
-            jaccardSum[i] += group.Runs * group.Jaccard[i];
+            jaccardSum[i] += SimilarityUnits::Of(group.Jaccard[i]) * static_cast<SimilarityUnits::TUnits>(group.Runs);
     std::map<int64_t, TClusterStability> byShown;
     for (std::size_t i = 0; i < jaccardSum.size(); ++i) {
-        const double stability = jaccardSum[i] / runs;
+        const double stability = SimilarityUnits::Value(jaccardSum[i]) / runs;
         byShown[shown(i)] = {shown(i), referenceClusters.Stats.Sizes[i], stability, StabilityVerdict(stability)};
     }
     for (const auto& [label, cluster] : byShown)

@@ -1,4 +1,5 @@
 #include "binfixture.h"
+#include "fsumreference.h"
 #include "summary.h"
 
 #include <gtest/gtest.h>
@@ -11,45 +12,6 @@
 namespace {
 
 using TRow = std::vector<uint8_t>;
-
-// The exactly rounded sum of doubles by Shewchuk's exact partial sums, as Python's math.fsum
-// takes it.
-double ExactSum(const std::vector<double>& values)
-{
-    std::vector<double> partials;
-    for (double x : values) {
-        std::size_t kept = 0;
-        for (double y : partials) {
-            if (std::fabs(x) < std::fabs(y))
-                std::swap(x, y);
-            const double high = x + y;
-            const double low = y - (high - x);
-            if (low != 0)
-                partials[kept++] = low;
-            x = high;
-        }
-        partials.resize(kept);
-        partials.push_back(x);
-    }
-    std::size_t n = partials.size();
-    if (n == 0)
-        return 0;
-    double high = partials[--n], low = 0;
-    while (n > 0) {
-        const double x = high, y = partials[--n];
-        high = x + y;
-        low = y - (high - x);
-        if (low != 0)
-            break;
-    }
-    // Half-way between two doubles: the partials below decide the direction.
-    if (n > 0 && ((low < 0 && partials[n - 1] < 0) || (low > 0 && partials[n - 1] > 0))) {
-        const double y = low * 2, x = high + y;
-        if (y == x - high)
-            high = x;
-    }
-    return high;
-}
 
 // Every point's stability from the definition, point by point: for each run the points that
 // share point i's reference cluster and its run cluster, and those in either, counted one by
@@ -68,7 +30,7 @@ std::vector<double> PlainPointStability(const TRow& reference, const std::vector
             }
             similarities.push_back(static_cast<double>(both) / either);
         }
-        stability[i] = ExactSum(similarities) / static_cast<double>(runs.size());
+        stability[i] = FsumReference(similarities) / static_cast<double>(runs.size());
     }
     return stability;
 }

@@ -1,4 +1,5 @@
 #include "binfixture.h"
+#include "fsumreference.h"
 #include "measures.h"
 #include "pointsio.h"
 #include "recording.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -45,6 +48,76 @@ TEST(Summary, RelabelledCopiesShareAGroupAndOtherPartitionsDoNot)
     EXPECT_NE(csv.find("clustering,clusters,sse,group,ci,ari\n1,2,4.000,1,0,1\n2,2,4.000,1,0,1\n3,2,56.000,2,"),
               std::string::npos);
     EXPECT_NE(csv.find("# best found,3 of 5"), std::string::npos);
+}
+
+// The best Jaccard similarity of each of the reference's clusters 0 .. k - 1 with the run's
+// clusters, counted point by point.
+std::vector<double> BestJaccardByCounting(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& run, int k)
+{
+    std::vector<double> best(static_cast<std::size_t>(k), 0);
+    for (int i = 0; i < k; ++i)
+        for (int c = 0; c < MaxClusterNumbers; ++c) {
+            int both = 0, either = 0;
+            for (std::size_t j = 0; j < run.size(); ++j) {
+                both += reference[j] == i && run[j] == c;
+                either += reference[j] == i || run[j] == c;
+            }
+            if (both)
+                best[static_cast<std::size_t>(i)] = std::max(best[static_cast<std::size_t>(i)], static_cast<double>(both) / either);
+        }
+    return best;
+}
+
+// The means (ARI against the reference, ARI between runs, cluster stability) are the exact means
+// of the runs' own figures rounded once: no order of the runs changes a bit of them.
+TEST(Summary, MeansAreExactWhateverTheOrderOfTheRuns)
+{
+    constexpr std::size_t Points = 300;
+    constexpr int K = 7;
+    std::mt19937 random(31);
+    std::vector<TGraphPoint> points(Points);
+    std::vector<uint8_t> truth(Points);
+    for (std::size_t j = 0; j < Points; ++j) {
+        points[j] = {static_cast<int16_t>(random() % 600), static_cast<int16_t>(random() % 600)};
+        truth[j] = static_cast<uint8_t>(j % K);
+    }
+    // Runs that move a few points each; every fifth repeats the one before, so groups hold several.
+    std::vector<std::vector<uint8_t>> runs;
+    for (int r = 0; r < 80; ++r) {
+        if (r % 5 == 4) {
+            runs.push_back(runs.back());
+            continue;
+        }
+        std::vector<uint8_t> run = truth;
+        for (unsigned moved = 1 + random() % 40; moved > 0; --moved)
+            run[random() % Points] = static_cast<uint8_t>(random() % (K + 1));
+        runs.push_back(run);
+    }
+    TSummaryOptions options;
+    options.Reference = {.Kind = TReference::Truth, .Run = {}, .Labels = truth, .Names = {}};
+    for (int order = 0; order < 4; ++order) {
+        if (order > 0)
+            std::shuffle(runs.begin(), runs.end(), random);
+        const TSummary summary = Summarise(MakeState(points, runs), options);
+        std::vector<double> aris, pairAris;
+        std::vector<std::vector<double>> jaccards(K);
+        for (std::size_t a = 0; a < runs.size(); ++a) {
+            aris.push_back(AdjustedRand(truth, runs[a]));
+            const std::vector<double> best = BestJaccardByCounting(truth, runs[a], K);
+            for (int i = 0; i < K; ++i)
+                jaccards[static_cast<std::size_t>(i)].push_back(best[static_cast<std::size_t>(i)]);
+            for (std::size_t b = a + 1; b < runs.size(); ++b)
+                pairAris.push_back(AdjustedRand(runs[a], runs[b]));
+        }
+        const double count = static_cast<double>(runs.size());
+        ASSERT_EQ(summary.MeanAri, FsumReference(aris) / count) << "order " << order;
+        ASSERT_EQ(summary.PairwiseAri, FsumReference(pairAris) / static_cast<double>(pairAris.size())) << "order " << order;
+        ASSERT_EQ(summary.Stability.size(), static_cast<std::size_t>(K));
+        for (int i = 0; i < K; ++i)
+            ASSERT_EQ(summary.Stability[static_cast<std::size_t>(i)].Stability,
+                      FsumReference(jaccards[static_cast<std::size_t>(i)]) / count)
+                << "cluster " << i << ", order " << order;
+    }
 }
 
 TEST(Summary, SseUsesTwoDimensions)
