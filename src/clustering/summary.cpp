@@ -259,8 +259,8 @@ void Totals(const TWork& work, TSummary& summary, const TMistakeReference& refer
     const TDenseLabels& referenceDense = referenceClusters.Dense;
     const int32_t runs = work.State.NClusterings;
     // The CIs are whole numbers, their sum exact; the ARIs' and the Jaccards' sums are exact too,
-    // each group's figure times its runs, so that every mean is its exact value rounded once (the
-    // Jaccards in whole units, as the points' stabilities are).
+    // each group's figure times its runs (the Jaccards in whole units, as the points' stabilities
+    // are), so that every mean is its exact sum rounded once, divided by the runs.
     double ciSum = 0;
     TExactSum ariSum;
     for (const TGroup& group : work.Groups)

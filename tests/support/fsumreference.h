@@ -1,6 +1,8 @@
 #pragma once
 
-// The tests' own exact sum, written apart from the program's so that each checks the other.
+// The tests' own copy of the exact sum (the same algorithm as the program's), so that a change to
+// the program's cannot change what its tests expect; the published cases in exactsum_test hold
+// the program's to the true sums.
 
 #include <cmath>
 #include <utility>
