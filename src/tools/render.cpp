@@ -6,6 +6,7 @@
 #include "picture.h"
 #include "pointstabilityformat.h"
 #include "renderer.h"
+#include "renderhtml.h"
 #include "summaryformat.h"
 #include "toolsupport.h"
 
@@ -35,7 +36,8 @@ const char* const Usage =
     "       tremalux-render FILE.bin --summary [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
     "       tremalux-render FILE.bin --point-stability [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
     "       tremalux-render FILE.bin --point-stability [--truth LABELS | --reference-run N] [-i N] [--marks LIST] "
-    "-o OUT.png|OUT.svg|...";
+    "-o OUT.png|OUT.svg|...\n"
+    "       tremalux-render [FILE.bin ...] --html OUT.html [--truth LABELS] [--marks LIST]";
 const char* const Description = "Draws clusterings of a clustering file exactly as the viewer shows them.";
 
 struct TOptions {
@@ -55,6 +57,7 @@ struct TOptions {
     int Rows = 0;
     std::string Animation;
     int DelayMs = DefaultFrameDelayMs;
+    std::string Html;
 };
 
 std::string FormatList()
@@ -156,6 +159,11 @@ void AddOptions(TToolCommandLine& tool)
               QStringLiteral("LABELS")});
     tool.Add({QStringLiteral("reference-run"), QStringLiteral("Compare with run N instead of the best run."),
               QStringLiteral("N")});
+    tool.Add({QStringLiteral("html"),
+              QStringLiteral("The files (or none) as one web page that needs nothing else: the drawing, stepping, "
+                             "playing, the switches, the runs table and the totals, made in the browser by this "
+                             "program's own code. Opens from a file in any current browser, offline."),
+              QStringLiteral("OUT.html")});
     tool.Add({QStringLiteral("o"), QStringLiteral("Where to write (the summary and the points go to standard output without it)."),
               QStringLiteral("PATH")});
 }
@@ -265,11 +273,27 @@ void ParseFormat(const TToolCommandLine& tool, TOptions& options)
     }
 }
 
+// --html: the files, their truth and the marks; the other modes' options do not go with it.
+TOptions ParseHtmlOptions(const TToolCommandLine& tool, TOptions& options)
+{
+    for (const char* other : {"o", "i", "all", "format", "sheet", "animate", "delay", "summary", "point-stability", "csv",
+                              "json", "reference-run"})
+        if (tool.IsSet(other))
+            tool.UsageError(std::string(other[1] ? "--" : "-") + other + " does not go with --html");
+    options.Html = tool.FileName("html");
+    options.Truth = tool.FileName("truth");
+    if (tool.IsSet("marks"))
+        options.Marks = ParseMarks(tool, tool.Text("marks"), options.Mistakes);
+    return options;
+}
+
 TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
 {
     AddOptions(tool);
     tool.Process(argc, argv);
     TOptions options;
+    if (tool.IsSet("html"))
+        return ParseHtmlOptions(tool, options);
     options.File = tool.OnlyFile("clustering file");
     options.Output = tool.Text("o");
     if (tool.IsSet("i"))
@@ -494,6 +518,14 @@ int main(int argc, char* argv[])
     SilenceQtMessages();
     TToolCommandLine tool("tremalux-render", Usage, Description, Epilogue().c_str());
     const TOptions options = ParseOptions(tool, argc, argv);
+    if (!options.Html.empty()) {
+        WriteHtmlOrExit(tool, {.Output = options.Html,
+                               .Files = tool.Positionals(),
+                               .Truth = options.Truth,
+                               .Marks = options.Marks,
+                               .Mistakes = options.Mistakes});
+        return ExitOk;
+    }
 
     TViewerState state;
     LoadOrExit(tool, state, options.File);
