@@ -63,7 +63,7 @@ TX_EXPORT(tx_draw) void TxDraw(TPageSession* session, int32_t index, uint32_t sw
     session->Draw(index, switches);
 }
 
-// The field's 600 x 600 pixels, 0x00BBGGRR, row by row.
+// The field's 600 x 600 pixels as the canvas stores them (0xFFRRGGBB), row by row.
 TX_EXPORT(tx_field) const uint32_t* TxField(TPageSession* session)
 {
     return session->Field().Bits();

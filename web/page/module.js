@@ -76,12 +76,15 @@ class TxModule {
     return { caption, field, strip };
   }
 
-  // Rows of 0x00BBGGRR pixels as RGBA bytes.
+  // The canvas's rows of 0xFFRRGGBB pixels as RGBA bytes.
   rgba(at, rows) {
     const count = TxField.width * rows;
     const pixels = new Uint32Array(this.exports.memory.buffer, at, count);
     const out = new Uint32Array(count);
-    for (let i = 0; i < count; i++) out[i] = pixels[i] | 0xff000000;
+    for (let i = 0; i < count; i++) {
+      const p = pixels[i];
+      out[i] = 0xff000000 | ((p & 0xff) << 16) | (p & 0xff00) | ((p >>> 16) & 0xff);
+    }
     return new Uint8ClampedArray(out.buffer);
   }
 }

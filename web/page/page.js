@@ -86,6 +86,7 @@ class TxPage {
   // Opens the bytes of a clustering file; truth is the text of a labels file, or ''.
   async open(name, bytes, truth) {
     this.pause();
+    this.busy = true;
     this.name = name;
     this.message('');
     const started = performance.now();
@@ -101,6 +102,7 @@ class TxPage {
       this.showEmpty();
       this.draw();
       this.timings.firstPicture = performance.now() - started;
+      this.timings.firstPictureAt ??= performance.now();
       if (truth) {
         const refused = this.module.setTruth(truth);
         if (refused !== null) this.message(refused);
@@ -119,6 +121,7 @@ class TxPage {
       this.draw();
     });
     this.timings.opened = performance.now() - started;
+    this.busy = false;
   }
 
   showFigures() {
