@@ -7,6 +7,7 @@
 #include "viewerstate.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,8 @@ std::vector<std::vector<uint8_t>> LoadRuns(const TToolCommandLine& tool, const T
             tool.UsageError(path + ": " + result.Message);
         if (result.Outcome == TLabelsOutcome::Bad)
             tool.Fail(ExitInput, path + ": " + result.Message);
+        if (!result.Note.empty())
+            std::fprintf(stderr, "%s: %s: %s\n", tool.Name().c_str(), path.c_str(), result.Note.c_str());
     }
     return runs;
 }
