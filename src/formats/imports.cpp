@@ -188,14 +188,16 @@ bool ReadTextTable(std::istream& in, std::size_t maxValues, TTextTable& table, s
 
 // A first line 0, 1, ..., C - 1 above more lines is the column names a data frame writes when
 // either the table needs it gone (its runs in columns, one line for each point without it) or,
-// kept, it would be a run of C >= 3 points each in a cluster of its own (which no clustering is
-// for). It is removed from the table; returns what was done, for the user, or "" when nothing was.
-std::string DropColumnNames(TTextTable& table, std::size_t points)
+// kept, it would be a run of C >= 3 points each in a cluster of its own (the runs in rows: the
+// table not square, nor said to have its runs in columns). It is removed from the table; returns
+// what was done, for the user, or "" when nothing was.
+std::string DropColumnNames(TTextTable& table, std::size_t points, TRunsIn runsIn)
 {
     const std::size_t columns = table.Columns;
     const std::size_t lines = table.Lines.size();
     const bool needed = columns >= 2 && columns != points && lines == points + 1;
-    const bool singletons = columns >= 3 && columns == points && lines >= 2;
+    const bool singletons =
+        columns >= 3 && columns == points && lines >= 2 && lines != points && runsIn != TRunsIn::Columns;
     if (!needed && !singletons)
         return {};
     for (std::size_t c = 0; c < columns; ++c)
@@ -268,7 +270,7 @@ TLabelsResult ReadLabelMatrix(std::istream& in, std::size_t points, TRunsIn runs
     // A run more than the file holds is named by CollectRuns; a table far larger stops here.
     if (!ReadTextTable(in, points * (sink.Limit + 1), table, error))
         return Bad(error);
-    std::string note = DropColumnNames(table, points);
+    std::string note = DropColumnNames(table, points, runsIn);
     TLabelsResult result = ReadTable(table, points, runsIn, sink);
     result.Note = std::move(note);
     return result;

@@ -53,7 +53,8 @@ bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, TCoordinates 
 // with as many labels as the first. A first line 0, 1, ..., C - 1 above more lines of C labels,
 // the column names a data frame writes above its values, is taken as a header (the result's Note
 // says so) when the table has one line for each point without it, or when, kept, it would be a
-// run of three or more points each in a cluster of its own.
+// run of three or more points each in a cluster of its own (in a table that is not square, and
+// whose runs are not said to be in its columns).
 TLabelsResult ReadLabelMatrix(std::istream& in, std::size_t points, TRunsIn runsIn, TRunSink sink);
 // A .npy integer array of shape (N,) (one run), (M, N) or (N, M).
 TLabelsResult ReadNpyLabels(std::istream& in, std::size_t points, TRunsIn runsIn, TRunSink sink);
