@@ -10,6 +10,7 @@
 #include "svg.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -37,6 +38,27 @@ QByteArray PictureFormatOf(const std::string& path)
         return {};
     const QByteArray suffix = QByteArray::fromStdString(path.substr(dot + 1)).toLower();
     return PictureFormats().contains(suffix) ? suffix : QByteArray();
+}
+
+namespace {
+
+// Picture suffixes besides those Qt reads or writes here.
+const char* const KnownPictureSuffixes[] = {"png", "jpg", "jpeg", "gif", "tif", "tiff", "bmp", "webp", "svg", "svgz",
+                                            "ico", "ppm", "pgm", "pbm", "pnm", "xbm", "xpm", "tga", "heic", "heif",
+                                            "avif", "jxl", "jp2", "eps", "pdf", "psd"};
+
+} // namespace
+
+bool NamesAPicture(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    const QByteArray suffix = QByteArray::fromStdString(path.substr(dot + 1)).toLower();
+    return std::find(std::begin(KnownPictureSuffixes), std::end(KnownPictureSuffixes), suffix) !=
+               std::end(KnownPictureSuffixes) ||
+           PictureFormats().contains(suffix) || QImageReader::supportedImageFormats().contains(suffix);
 }
 
 std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format)

@@ -29,6 +29,9 @@ QList<QByteArray> PictureFormats();
 // The format a file name's suffix asks for (lower case, "jpeg" for ".jpeg"), or an empty array
 // when no writer handles it.
 QByteArray PictureFormatOf(const std::string& path);
+// Whether a file name's suffix names a picture, one that can be written here or not (".gif",
+// ".tiff", ".png", ...): what a text is never written under.
+bool NamesAPicture(const std::string& path);
 
 // How a picture is drawn besides its clustering: the marks; with Labels (one cluster number per
 // point), those in place of the row's own; with StabilityColors (one per point, from

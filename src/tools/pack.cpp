@@ -76,9 +76,10 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
     o.Made = Option::Made.Parse(tool);
     o.Output = tool.Text(Option::Output);
     tool.RefuseNoOutput(o.Output);
-    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.Points, "the points file");
+    std::vector<TNamedFile> inputs{{o.Points, "the points file"}};
     for (const std::string& labels : o.Labels)
-        tool.RefuseSameFile(o.Output, Option::Output.Flag(), labels, "a labels file");
+        inputs.push_back({labels, "a labels file"});
+    tool.RefuseSharedFiles(inputs, {{o.Output, Option::Output.Flag()}});
     return o;
 }
 
