@@ -108,6 +108,25 @@ std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest
     return WriteImage(FrameImage(bitmap), path, format);
 }
 
+namespace {
+
+// The frame as drawn when a GIF frame holds its colours; else with the points' stability colours
+// on a scale of half as many steps, and half again, until it does (a frame that cannot fit even
+// so is drawn as asked, and the writer says why).
+TFrameBitmap FrameThatFitsAGif(TViewerState& state, int32_t index, const TFrameRequest& request)
+{
+    TFrameBitmap bitmap = DrawFrameBitmap(state, index, request);
+    for (int step = 2; step <= ScaleEntries && !request.PointColors.empty() && !FitsAGifFrame(bitmap.Pixels); step *= 2) {
+        const std::vector<TColor> coarser = CoarserScaleColors(request.PointColors, step);
+        TFrameRequest coarse = request;
+        coarse.PointColors = coarser;
+        bitmap = DrawFrameBitmap(state, index, coarse);
+    }
+    return bitmap;
+}
+
+} // namespace
+
 std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
                            const std::string& path, const std::function<bool(int32_t, int32_t)>& progress)
 {
@@ -120,7 +139,7 @@ std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, con
     for (int32_t m = first; m <= last; ++m) {
         if (progress && !progress(m - first, total))
             return {};
-        const TFrameBitmap bitmap = DrawFrameBitmap(state, m, request);
+        const TFrameBitmap bitmap = FrameThatFitsAGif(state, m, request);
         const int delayMs = m == last ? std::max(animation.DelayMs, LastFrameHoldMs) : animation.DelayMs;
         if (!gif.AddFrame(bitmap.Pixels, delayMs / FrameDelayStepMs))
             return gif.FrameRefused() ? "clustering " + std::to_string(m + 1) + ": " + gif.Error() : gif.Error();
