@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool desktop-file-utils
-  dpkg-dev lintian man-db
+  dpkg-dev lintian man-db zlib1g-dev
   clang libclang-rt-14-dev
   lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
   nodejs chromium

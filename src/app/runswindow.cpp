@@ -332,6 +332,11 @@ const std::vector<TColor>* TRunsWindow::StabilityColors() const
     return Ui_->ColorByStability->isChecked() && !StabilityColors_.empty() ? &StabilityColors_ : nullptr;
 }
 
+const TReference* TRunsWindow::Truth() const
+{
+    return UseTruth() ? &*Truth_ : nullptr;
+}
+
 bool TRunsWindow::UseTruth() const
 {
     return Truth_ && Ui_->CompareTruth->isChecked();

@@ -50,6 +50,8 @@ public:
     // the measures are in.
     const std::vector<TColor>* StabilityColors() const;
     bool ColorByStability() const;
+    // The truth the runs are compared with, when they are.
+    const TReference* Truth() const;
     void SetColorByStability(bool on);
     const TSummary* Summary() const { return Summary_ ? &*Summary_ : nullptr; }
     // Mark Mistakes: the box, and the reference's clusters to mark against once they are known.

@@ -1,7 +1,6 @@
 // The functions the web page calls. Each takes the session it made with tx_open; texts go in as
 // a pointer and a length in the module's memory and come out through tx_text and tx_text_length.
 
-#include "colorscale.h"
 #include "pagesession.h"
 
 #include <cstdlib>
@@ -63,21 +62,16 @@ TX_EXPORT(tx_draw) void TxDraw(TPageSession* session, int32_t index, uint32_t sw
     session->Draw(index, switches);
 }
 
-// The field's 600 x 600 pixels as the canvas stores them (0xFFRRGGBB), row by row.
-TX_EXPORT(tx_field) const uint32_t* TxField(TPageSession* session)
+// The last frame's pixels as the canvas stores them (0xFFRRGGBB), row by row: the field's 600
+// rows, then the strip's when one is drawn.
+TX_EXPORT(tx_frame) const uint32_t* TxFrame(TPageSession* session)
 {
-    return session->Field().Bits();
+    return session->Frame().Pixels.data();
 }
 
-// The strip beneath the field (its first ColorStripHeight rows), or null when none is drawn.
-TX_EXPORT(tx_strip) const uint32_t* TxStrip(TPageSession* session)
+TX_EXPORT(tx_frame_height) int32_t TxFrameHeight(TPageSession* session)
 {
-    return session->StripShown() ? session->Strip().Bits() : nullptr;
-}
-
-TX_EXPORT(tx_strip_height) int32_t TxStripHeight()
-{
-    return ColorStripHeight;
+    return session->Frame().Height;
 }
 
 TX_EXPORT(tx_text) const char* TxText(TPageSession* session)

@@ -1,9 +1,7 @@
 #include "pagesession.h"
 
-#include "alignment.h"
 #include "binfile.h"
 #include "colorscale.h"
-#include "mistakemap.h"
 #include "pointsio.h"
 #include "summaryformat.h"
 
@@ -101,24 +99,18 @@ bool TPageSession::Measure()
 
 void TPageSession::Draw(int32_t index, uint32_t switches)
 {
-    const TMarks marks{.Lines = (switches & ShowLines) != 0,
-                       .Points = (switches & ShowPoints) != 0,
-                       .Centers = (switches & ShowCenters) != 0,
-                       .Hull = (switches & ShowHull) != 0};
-    std::vector<uint8_t> matched;
-    const std::span<const uint8_t> row = State_.Row(index);
-    if ((switches & ShowMatched) && !ReferenceRow_.empty() && ReferenceRow_.size() == row.size()) {
-        matched.resize(row.size());
-        TAligner(ReferenceRow_).Align(row, matched);
-    }
-    const bool byStability = (switches & ShowStability) && !StabilityColors_.empty();
-    const std::span<const TColor> colors = byStability ? std::span<const TColor>(StabilityColors_) : std::span<const TColor>();
-    Text_.clear();
-    ShowClusteringAs(State_, Field_, index, matched.empty() ? row : std::span<const uint8_t>(matched), marks, Text_,
-                     colors);
+    TFrameRequest request;
+    request.Marks = {.Lines = (switches & ShowLines) != 0,
+                     .Points = (switches & ShowPoints) != 0,
+                     .Centers = (switches & ShowCenters) != 0,
+                     .Hull = (switches & ShowHull) != 0};
+    if (switches & ShowMatched)
+        request.MatchTo = ReferenceRow_;
+    if (switches & ShowStability)
+        request.PointColors = StabilityColors_;
+    request.ColorBar = !request.PointColors.empty();
     if ((switches & ShowMistakes) && MistakeReference_)
-        DrawMistakes(State_, index, *MistakeReference_, Field_);
-    StripShown_ = byStability;
-    if (StripShown_)
-        DrawColorStrip(Strip_, 0, StabilityLimits);
+        request.MistakesAgainst = &*MistakeReference_;
+    Frame_ = DrawFrameBitmap(State_, index, request);
+    Text_ = Frame_.Frame.Caption;
 }

@@ -5,6 +5,7 @@
 // throws to its caller.
 
 #include "canvas.h"
+#include "frame.h"
 #include "mistakes.h"
 #include "renderer.h"
 #include "summary.h"
@@ -38,14 +39,14 @@ public:
     // cannot be done. Text() is then the summary as JSON.
     bool Measure();
 
-    // Draws run index (counted from 0) with the switches into the field, and the stability's
-    // strip beneath it when colouring by stability; Text() is the caption.
+    // Draws run index (counted from 0) with the switches through the frame function every
+    // picture of the program is drawn by: the field, and the stability's strip beneath it when
+    // colouring by stability; Text() is the caption.
     void Draw(int32_t index, uint32_t switches);
 
     const TViewerState& State() const { return State_; }
-    const TCanvas& Field() const { return Field_; }
-    const TCanvas& Strip() const { return Strip_; }
-    bool StripShown() const { return StripShown_; }
+    // The last frame drawn: GraphWidth wide, the field's rows then the strip's.
+    const TFrameBitmap& Frame() const { return Frame_; }
     const std::string& Text() const { return Text_; }
 
 private:
@@ -55,8 +56,6 @@ private:
     std::vector<uint8_t> ReferenceRow_;
     std::optional<TMistakeReference> MistakeReference_;
     std::vector<TColor> StabilityColors_;
-    TCanvas Field_;
-    TCanvas Strip_;
-    bool StripShown_ = false;
+    TFrameBitmap Frame_;
     std::string Text_;
 };

@@ -70,9 +70,10 @@ class TxModule {
   draw(index, switches) {
     this.exports.tx_draw(this.session, index, switches);
     const caption = this.text();
-    const field = this.rgba(this.exports.tx_field(this.session), TxField.height);
-    const stripAt = this.exports.tx_strip(this.session);
-    const strip = stripAt ? this.rgba(stripAt, this.exports.tx_strip_height()) : null;
+    const at = this.exports.tx_frame(this.session);
+    const height = this.exports.tx_frame_height(this.session);
+    const field = this.rgba(at, TxField.height);
+    const strip = height > TxField.height ? this.rgba(at + 4 * TxField.width * TxField.height, height - TxField.height) : null;
     return { caption, field, strip };
   }
 

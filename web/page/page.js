@@ -237,7 +237,11 @@ window.tremalux = (async () => {
   const page = new TxPage(module, data);
   page.wire();
   page.showEmpty();
-  if (data.files.length) await page.openEmbedded(0);
+  if (data.files.length) {
+    for (const [name, id] of [['matched', 'matched'], ['stability', 'stability']]) page.$(id).checked = Boolean(data.marks[name]);
+    await page.openEmbedded(0);
+    if (data.run) page.show(data.run);
+  }
   page.timings.ready = performance.now() - started;
   return page;
 })();
