@@ -325,15 +325,15 @@ private slots:
         window.RunsClick();
         QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
         QVERIFY(runs.Measuring());
-        QSignalSpy measured(&runs, &TRunsWindow::Measured);
+        QSignalSpy measured(&runs.Session(), &TSession::Measured);
         bool loading = false;
         int duringLoad = 0;
         connect(&window, &TMainGraph::ProgressCreated, &runs, [&](TOpenProgress* progress) {
             loading = true;
             connect(progress, &QObject::destroyed, &runs, [&] { loading = false; });
         });
-        connect(&runs, &TRunsWindow::MatchingChanged, &runs, [&] { duringLoad += loading; });
-        connect(&runs, &TRunsWindow::Measured, &runs, [&] { duringLoad += loading; });
+        connect(&runs.Session(), &TSession::DrawingChanged, &runs, [&] { duringLoad += loading; });
+        connect(&runs.Session(), &TSession::Measured, &runs, [&] { duringLoad += loading; });
         QVERIFY(!window.LoadBinFile(QString::fromStdString(TenRunsFile)));
         QVERIFY(!loading);
         QCOMPARE(duringLoad, 0);
