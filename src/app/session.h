@@ -58,6 +58,8 @@ public:
     // returns why it cannot be used, else "".
     std::string LoadTruth(const std::string& path, const QString& name);
     bool HasTruth() const { return Truth_.has_value(); }
+    // The truth the runs are compared with, when they are.
+    const TReference* Truth() const { return UseTruth() ? &*Truth_ : nullptr; }
     void ChooseTruth();
     // Why the truth chosen before was dropped; empty when it was not.
     const QString& ReferenceNote() const { return ReferenceNote_; }
