@@ -143,8 +143,8 @@ private slots:
                  0);
         TMainGraph window;
         QVERIFY(!window.LoadBinFile(file));
-        window.RunsWindow()->SetMarkingMistakes(true);
-        QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->MistakeReference() != nullptr, 20000);
+        window.MistakesAction()->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(window.Session()->MistakeReference() != nullptr, 20000);
         window.ShowRun(worst);
         QCOMPARE(QImage(Path("mistakes.png")).convertToFormat(QImage::Format_RGB32), window.Graph()->Image());
         // A sheet with the marks differs from one without.
