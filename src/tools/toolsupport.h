@@ -4,6 +4,7 @@
 // codes, progress on a terminal, and the viewer's messages with the reason behind them.
 
 #include "binfile.h"
+#include "batch.h"
 #include "kmeans.h"
 #include "points.h"
 #include "sharedfiles.h"
@@ -195,9 +196,6 @@ private:
     TToolOption Align_;
 };
 
-// The points as the file will store them: fitted into the field when asked, then as 32-bit floats,
-// so that the runs are measured on what the viewer will draw.
-std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit);
 
 // The points as the written file's reader will draw them: each 32-bit float truncated toward zero,
 // its low 16 bits kept; exits with 2 naming a point the viewer could not draw.
