@@ -167,8 +167,8 @@ void ParseOutputs(const TToolCommandLine& tool, TOptions& o)
     o.TruthOut = tool.FileName(Option::TruthOut);
     if (tool.IsSet(Option::TruthOut) && !o.Blobs)
         tool.UsageError("--truth-out goes with --blobs");
-    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.Input, "the points file");
-    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.TruthOut, Option::TruthOut.Flag());
+    tool.RefuseSharedFiles({{o.Input, "the points file"}},
+                           {{o.TruthOut, Option::TruthOut.Flag()}, {o.Output, Option::Output.Flag()}});
 }
 
 TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])

@@ -178,8 +178,15 @@ void TToolCommandLine::RefuseNoOutput(const std::string& output) const
 void TToolCommandLine::RefuseSameFile(const std::string& output, const std::string& outputName, const std::string& other,
                                       const std::string& otherName) const
 {
-    if (!output.empty() && !other.empty() && SameFile(output, other))
-        UsageError(otherName + " and " + outputName + " name the same file '" + output + "'");
+    RefuseSharedFiles({{other, otherName}}, {{output, outputName}});
+}
+
+void TToolCommandLine::RefuseSharedFiles(const std::vector<TNamedFile>& inputs,
+                                         const std::vector<TNamedFile>& outputs) const
+{
+    if (const std::optional<TSharedFile> shared = FindSharedFile(inputs, outputs))
+        UsageError(shared->First->Role + " and " + shared->Output->Role + " name the same file '" +
+                   shared->Output->Path + "'");
 }
 
 void TToolCommandLine::UsageError(const std::string& message) const
@@ -207,6 +214,17 @@ bool SameFile(const std::string& a, const std::string& b)
         return std::filesystem::weakly_canonical(std::filesystem::absolute(target.empty() ? path : target, error), error);
     };
     return place(a) == place(b);
+}
+
+void WriteStandardOutputOrExit(const TToolCommandLine& tool, const std::string& text)
+{
+    // Through the descriptor as given, as -o /dev/stdout writes: nothing is left in a buffer for
+    // the exit to flush unchecked.
+    std::fflush(stdout);
+    const std::string error =
+        WriteFileAtomically("/dev/stdout", {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    if (!error.empty())
+        tool.Fail(ExitWrite, "cannot write standard output: " + error);
 }
 
 void SilenceQtMessages()
