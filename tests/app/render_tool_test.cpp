@@ -226,7 +226,7 @@ private slots:
         const TProcessRun run = Run(Render, {file, "--summary", "--csv"});
         QCOMPARE(run.Exit, 0);
         // run 3: centroids 0 and 8 against 1 and 11 (CI 0); contingency [1 1; 0 2] gives ARI 0
-        QVERIFY2(run.Out.startsWith("clustering,clusters,sse,group,ci,ari\n1,2,4.000,1,0,1\n2,2,4.000,1,0,1\n3,2,56.000,2,0,0\n"),
+        QVERIFY2(run.Out.startsWith("clustering,clusters,sse,group,ci,ari\n1,2,4,1,0,1\n2,2,4,1,0,1\n3,2,56,2,0,0\n"),
                  qPrintable(run.Out));
         QVERIFY(run.Out.contains("# distinct solutions,2\n"));
         QVERIFY(run.Out.contains("# best found,2 of 3\n"));

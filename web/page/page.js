@@ -56,6 +56,8 @@ class TxPage {
     this.field.fillRect(0, 0, TxField.width, TxField.height);
     this.$('strip').hidden = true;
     this.$('runs').tBodies[0].replaceChildren();
+    this.rowOf = [];
+    this.currentRow = null;
     this.$('totals').tBodies[0].replaceChildren();
     this.$('reference').textContent = '';
   }
@@ -70,8 +72,14 @@ class TxPage {
     if (strip) this.strip.putImageData(new ImageData(strip, TxField.width, strip.length / 4 / TxField.width), 0, 0);
     this.$('caption').textContent = caption;
     document.title = this.name + ' \u2013' + caption;
-    for (const row of this.$('runs').tBodies[0].rows) row.classList.toggle('current', Number(row.dataset.index) === this.current);
+    this.markCurrentRow();
     this.timings.lastDraw = performance.now() - started;
+  }
+
+  markCurrentRow() {
+    this.currentRow?.classList.remove('current');
+    this.currentRow = this.rowOf?.[this.current] ?? null;
+    this.currentRow?.classList.add('current');
   }
 
   show(index) {
@@ -79,8 +87,7 @@ class TxPage {
     if (runs === 0) return;
     this.current = ((index % runs) + runs) % runs;
     this.draw();
-    const row = this.$('runs').querySelector('tr.current');
-    if (row) row.scrollIntoView({ block: 'nearest' });
+    this.currentRow?.scrollIntoView({ block: 'nearest' });
   }
 
   // Opens the bytes of a clustering file; truth is the text of a labels file, or ''.
@@ -144,14 +151,16 @@ class TxPage {
   showRuns() {
     const { key, ascending } = this.sort;
     const rows = this.summary.runs.slice().sort((a, b) => (a[key] - b[key]) * (ascending ? 1 : -1) || a.run - b.run);
+    // One text for the whole body: tens of thousands of rows are made in one parse. The cells
+    // hold numbers only.
     const body = document.createElement('tbody');
-    for (const run of rows) {
-      const row = body.insertRow();
-      row.dataset.index = run.run - 1;
-      for (const name of ['run', 'clusters', 'sse', 'group', 'ci', 'ari']) row.insertCell().textContent = String(run[name]);
-      if (run.run - 1 === this.current) row.classList.add('current');
-    }
+    body.innerHTML = rows.map((run) => `<tr data-index="${run.run - 1}">` +
+      ['run', 'clusters', 'sse', 'group', 'ci', 'ari'].map((name) => `<td>${Number(run[name])}</td>`).join('') + '</tr>').join('');
     this.$('runs').replaceChild(body, this.$('runs').tBodies[0]);
+    this.rowOf = [];
+    for (const row of body.rows) this.rowOf[Number(row.dataset.index)] = row;
+    this.currentRow = null;
+    this.markCurrentRow();
     for (const th of this.$('runs').tHead.rows[0].cells)
       th.setAttribute('aria-sort', th.dataset.key === key ? (ascending ? 'ascending' : 'descending') : 'none');
   }
