@@ -56,3 +56,5 @@ std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margi
 // (see TAtomicFile); returns the system's reason when it cannot be written, else "".
 std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
                          const std::vector<std::vector<uint8_t>>& rows);
+// The same file's bytes.
+std::vector<uint8_t> BinFileBytes(const std::vector<TPointF>& points, const std::vector<std::vector<uint8_t>>& rows);
