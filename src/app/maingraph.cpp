@@ -215,10 +215,16 @@ void TMainGraph::MistakesClick()
         RunsClick();
 }
 
+void TMainGraph::ShowCurrent()
+{
+    // Nothing loaded: nothing to draw, and the field stays as it is.
+    static_cast<void>(ShowClustering(State_.Current));
+}
+
 void TMainGraph::ShowRun(int32_t run)
 {
     State_.Current = run;
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 TFrameRequest TMainGraph::FrameRequest() const
@@ -407,7 +413,7 @@ void TMainGraph::OpenFile(const QString& fileName)
         label->hide();
     QSettings().setValue(LastFolderKey, QFileInfo(fileName).absolutePath());
     if (!LoadBinFile(fileName))
-        ShowClustering(State_.Current);
+        ShowCurrent();
 }
 
 namespace {
@@ -441,18 +447,18 @@ void TMainGraph::dropEvent(QDropEvent* event)
 void TMainGraph::LeftButClick()
 {
     State_.StepBack();
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 void TMainGraph::RightButClick()
 {
     State_.StepForward();
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 void TMainGraph::ShowPointsClick()
 {
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 bool TMainGraph::LoadBinFile(const QString& fileName)
