@@ -263,7 +263,7 @@ std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& po
     bool written = out.Write(head.data(), head.size());
     for (std::size_t m = 0; written && m < rows.size(); ++m)
         written = out.Write(rows[m].data(), rows[m].size());
-    if (written)
-        out.Commit();
+    if (written && out.Commit())
+        return {};
     return out.Error();
 }
