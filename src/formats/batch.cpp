@@ -20,7 +20,7 @@ std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit)
 }
 
 std::vector<std::vector<uint8_t>> RunBatch(const std::vector<TPointF>& points, const TBatchOptions& options,
-                                          const TBatchProgress& progress)
+                                           const TBatchProgress& progress)
 {
     const TKMeansPoints prepared(points);
     std::vector<std::vector<uint8_t>> rows(static_cast<std::size_t>(options.Runs));
@@ -50,8 +50,8 @@ std::vector<std::vector<uint8_t>> RunBatch(const std::vector<TPointF>& points, c
     return rows;
 }
 
-void OrderBatch(std::span<const TGraphPoint> drawn, std::vector<std::vector<uint8_t>>& rows, bool align,
-                bool sortBySse, const std::function<void(int64_t done, int64_t total)>& measured)
+void OrderBatch(std::span<const TGraphPoint> drawn, std::vector<std::vector<uint8_t>>& rows, bool align, bool sortBySse,
+                const std::function<void(int64_t done, int64_t total)>& measured)
 {
     const TPackedPoints packed(drawn);
     std::vector<double> sses(rows.size());
