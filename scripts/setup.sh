@@ -9,8 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool desktop-file-utils
-  dpkg-dev lintian man-db
-  clang libclang-rt-14-dev
+  dpkg-dev lintian man-db zlib1g-dev
+  clang libclang-rt-14-dev clang-format
   lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
   nodejs chromium
 )

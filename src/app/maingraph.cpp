@@ -7,6 +7,8 @@
 #include "frame.h"
 #include "picture.h"
 #include "runswindow.h"
+#include "session.h"
+#include "webpage.h"
 #include "ui_maingraph.h"
 #include "windowplacement.h"
 
@@ -47,6 +49,7 @@ const QSize OpenDialogSize(820, 480);
 const QString PngFilter = QStringLiteral("PNG image (*.png)");
 const QString SvgFilter = QStringLiteral("SVG drawing (*.svg)");
 const QString GifFilter = QStringLiteral("GIF animation (*.gif)");
+const QString HtmlFilter = QStringLiteral("Web page (*.html)");
 const QString PlayText = QStringLiteral("Play");
 const QString PauseText = QStringLiteral("Pause");
 const QString PlaySpeedKey = QStringLiteral("PlaySpeed");
@@ -108,20 +111,15 @@ TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<
 
 void TMainGraph::AddActions()
 {
-    Runs_ = std::make_unique<TRunsWindow>(this);
-    connect(Runs_.get(), &TRunsWindow::RunSelected, this, [this](int32_t run) {
+    Session_ = std::make_unique<TSession>();
+    Runs_ = std::make_unique<TRunsWindow>(*Session_, this);
+    connect(Session_.get(), &TSession::RunChosen, this, [this](int32_t run) {
         RunHandler([this, run] {
             Pause();
             ShowRun(run);
         });
     });
-    connect(Runs_.get(), &TRunsWindow::MatchingChanged, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
-    connect(Runs_.get(), &TRunsWindow::MarkingChanged, this, [this](bool on) {
-        RunHandler([this, on] {
-            MistakesAction_->setChecked(on);
-            ShowPointsClick();
-        });
-    });
+    connect(Session_.get(), &TSession::DrawingChanged, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
     const auto action = [this](const QString& text, QKeySequence keys, void (TMainGraph::*handler)()) {
         auto* item = new QAction(text, this);
         item->setShortcut(keys);
@@ -131,33 +129,34 @@ void TMainGraph::AddActions()
         return item;
     };
     RunsAction_ = action(QStringLiteral("Runs..."), QKeySequence(Qt::CTRL | Qt::Key_R), &TMainGraph::RunsClick);
-    MistakesAction_ = action(QStringLiteral("Mark Mistakes"), QKeySequence(Qt::CTRL | Qt::Key_M), &TMainGraph::MistakesClick);
-    MistakesAction_->setCheckable(true);
     SaveAction_ = action(QStringLiteral("Save Picture As..."), QKeySequence(Qt::CTRL | Qt::Key_S), &TMainGraph::SavePictureClick);
     CopyAction_ = action(QStringLiteral("Copy Picture"), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainGraph::CopyPictureClick);
     SaveAnimationAction_ = action(QStringLiteral("Save Animation As..."), {}, &TMainGraph::SaveAnimationClick);
+    SaveWebPageAction_ = action(QStringLiteral("Save as Web Page..."), {}, &TMainGraph::SaveWebPageClick);
     PlayAction_ = action(PlayText, QKeySequence(Qt::Key_Space), &TMainGraph::PlayClick);
-    for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, PlayAction_})
+    for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, SaveWebPageAction_, PlayAction_})
         item->setEnabled(false);
     AddPlayActions();
-    AddStabilityAction();
+    AddSwitches();
 }
 
-void TMainGraph::AddStabilityAction()
+// The session's switches, shared with the runs window. Turned on here, marking the mistakes and
+// colouring by stability show the runs window, where the measures are taken, the colour bar is
+// and what is marked is said.
+void TMainGraph::AddSwitches()
 {
-    StabilityAction_ = new QAction(QStringLiteral("Color by Stability"), this);
-    StabilityAction_->setCheckable(true);
-    StabilityAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    StabilityAction_->setShortcutContext(Qt::WindowShortcut);
-    addAction(StabilityAction_);
-    connect(StabilityAction_, &QAction::triggered, this, [this](bool on) {
-        RunHandler([this, on] {
-            Runs_->SetColorByStability(on);
-            if (on && !Runs_->isVisible())
-                RunsClick();
+    MatchColorsAction_ = Session_->MatchColorsAction();
+    StabilityAction_ = Session_->StabilityAction();
+    MistakesAction_ = Session_->MistakesAction();
+    for (QAction* item : {MatchColorsAction_, StabilityAction_, MistakesAction_}) {
+        addAction(item);
+        connect(item, &QAction::triggered, this, [this](bool on) {
+            RunHandler([this, on] {
+                if (on && !Runs_->isVisible())
+                    RunsClick();
+            });
         });
-    });
-    connect(Runs_.get(), &TRunsWindow::ColorByStabilityChanged, StabilityAction_, &QAction::setChecked);
+    }
 }
 
 void TMainGraph::AddPlayActions()
@@ -186,7 +185,8 @@ void TMainGraph::contextMenuEvent(QContextMenuEvent* event)
     if (event->reason() == QContextMenuEvent::Mouse && !onDrawing)
         return;
     QMenu menu(this);
-    menu.addActions({RunsAction_, SaveAction_, SaveAnimationAction_, CopyAction_, StabilityAction_, MistakesAction_});
+    menu.addActions({RunsAction_, SaveAction_, SaveAnimationAction_, SaveWebPageAction_, CopyAction_, StabilityAction_,
+                     MistakesAction_});
     menu.addSeparator();
     menu.addAction(PlayAction_);
     menu.addMenu(SpeedMenu_);
@@ -205,33 +205,21 @@ void TMainGraph::RunsClick()
     Runs_->activateWindow();
 }
 
-// The runs window holds the reference, so its box holds the state; the menu item follows it.
-// Turned on here, it shows the runs window, which measures the file and says what is marked.
-void TMainGraph::MistakesClick()
+void TMainGraph::ShowCurrent()
 {
-    const bool on = MistakesAction_->isChecked();
-    Runs_->SetMarkingMistakes(on);
-    if (on && !Runs_->isVisible())
-        RunsClick();
+    // Nothing loaded: nothing to draw, and the field stays as it is.
+    static_cast<void>(ShowClustering(State_.Current));
 }
 
 void TMainGraph::ShowRun(int32_t run)
 {
     State_.Current = run;
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 TFrameRequest TMainGraph::FrameRequest() const
 {
-    TFrameRequest request;
-    request.Marks = Marks();
-    if (const std::vector<uint8_t>* reference = Runs_->MatchingReference())
-        request.MatchTo = *reference;
-    if (const std::vector<TColor>* colors = Runs_->StabilityColors())
-        request.PointColors = *colors;
-    request.MistakesAgainst = Runs_->MistakeReference();
-    request.ColorBar = !request.PointColors.empty();
-    return request;
+    return Session_->FrameRequest(Marks());
 }
 
 void TMainGraph::SavePictureClick()
@@ -258,6 +246,36 @@ void TMainGraph::SavePictureClick()
         ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
 }
 
+void TMainGraph::SaveWebPageClick()
+{
+    if (!State_.Loaded() || FileName_.isEmpty())
+        return;
+    Pause();
+    QFile source(FileName_);
+    if (!source.open(QIODevice::ReadOnly)) {
+        ShowMessage("Cannot read " + QFile::encodeName(FileName_).toStdString() + ": " + source.errorString().toStdString());
+        return;
+    }
+    const QByteArray bytes = source.readAll();
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as Web Page"),
+                                                      QFileInfo(FileName_).completeBaseName() + QStringLiteral(".html"),
+                                                      HtmlFilter, nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    TWebPage page;
+    const TReference* truth = Session_->Truth();
+    page.Files.push_back({QFileInfo(FileName_).fileName().toStdString(), {bytes.begin(), bytes.end()},
+                          truth ? TruthText(truth->Labels, truth->Names) : std::string()});
+    page.Marks = Marks();
+    page.Mistakes = MistakesAction_->isChecked();
+    page.MatchColors = Session_->MatchingReference() != nullptr;
+    page.ColorByStability = StabilityAction_->isChecked();
+    page.Current = State_.Current;
+    const std::string error = WriteWebPage(page, QFile::encodeName(path).toStdString());
+    if (!error.empty())
+        ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
+}
+
 void TMainGraph::SaveAnimationClick()
 {
     if (!State_.Loaded() || State_.NClusterings == 0)
@@ -276,7 +294,7 @@ void TMainGraph::SaveAnimationClick()
     progress.setWindowTitle(QStringLiteral("Save Animation As"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
-    // Copies: measures that come in while the frames are drawn replace the runs window's.
+    // Copies: measures that come in while the frames are drawn replace the session's.
     const TFrameRequest request = FrameRequest();
     const std::vector<uint8_t> matchTo(request.MatchTo.begin(), request.MatchTo.end());
     const std::vector<TColor> pointColors(request.PointColors.begin(), request.PointColors.end());
@@ -407,7 +425,7 @@ void TMainGraph::OpenFile(const QString& fileName)
         label->hide();
     QSettings().setValue(LastFolderKey, QFileInfo(fileName).absolutePath());
     if (!LoadBinFile(fileName))
-        ShowClustering(State_.Current);
+        ShowCurrent();
 }
 
 namespace {
@@ -441,28 +459,30 @@ void TMainGraph::dropEvent(QDropEvent* event)
 void TMainGraph::LeftButClick()
 {
     State_.StepBack();
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 void TMainGraph::RightButClick()
 {
     State_.StepForward();
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 void TMainGraph::ShowPointsClick()
 {
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 bool TMainGraph::LoadBinFile(const QString& fileName)
 {
-    Runs_->LoadStarting();
+    Session_->LoadStarting();
     const bool failed = ::LoadBinFile(State_, *this, QFile::encodeName(fileName).toStdString());
     if (failed)
-        Runs_->ClearFile();
+        Session_->ClearFile();
     else
-        Runs_->SetFile(State_, fileName);
+        Session_->SetFile(State_, fileName);
+    FileName_ = failed ? QString() : fileName;
+    SaveWebPageAction_->setEnabled(!failed);
     SaveAction_->setEnabled(!failed);
     CopyAction_->setEnabled(!failed);
     SaveAnimationAction_->setEnabled(!failed && State_.NClusterings > 0);
@@ -477,10 +497,9 @@ bool TMainGraph::ShowClustering(int32_t index)
     const TFrame frame = DrawFrame(State_, index, request, Canvas_);
     if (!frame.Drawn)
         return true;
-    Runs_->ShowMarked(TRun::AtIndex(index), frame.Mistakes ? &*frame.Mistakes : nullptr);
     setWindowTitle(QString::fromStdString(frame.Caption));
     Ui_->Graph->ShowCanvas();
-    Runs_->SelectRun(TRun::AtIndex(index));
+    Session_->SetShownRun(TRun::AtIndex(index), frame.Mistakes ? &*frame.Mistakes : nullptr);
     return false;
 }
 

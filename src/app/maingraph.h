@@ -18,6 +18,7 @@ class QTimer;
 class TGraphImage;
 class TOpenProgress;
 class TRunsWindow;
+class TSession;
 namespace Ui {
 class TMainGraph;
 }
@@ -37,28 +38,30 @@ public:
     void ShowPointsClick();
 
     // Loads fileName (a path as the file dialog gives it); true when the load failed.
-    bool LoadBinFile(const QString& fileName);
+    [[nodiscard]] bool LoadBinFile(const QString& fileName);
     // Draws the clustering index; true when nothing is loaded.
-    bool ShowClustering(int32_t index);
+    [[nodiscard]] bool ShowClustering(int32_t index);
 
     const TViewerState& State() const { return State_; }
     TGraphImage* Graph() const;
     TRunsWindow* RunsWindow() const { return Runs_.get(); }
 
-    // Beyond the buttons: the runs window (Ctrl+R), marking the mistakes (Ctrl+M), saving (Ctrl+S)
-    // and copying (Ctrl+C) the picture, from the drawing's context menu and from the keys.
+    TSession* Session() const { return Session_.get(); }
+
+    // Beyond the buttons: the runs window (Ctrl+R), saving (Ctrl+S) and copying (Ctrl+C) the
+    // picture, from the drawing's context menu and from the keys.
     void RunsClick();
-    void MistakesClick();
     void SavePictureClick();
     void CopyPictureClick();
     QAction* RunsAction() const { return RunsAction_; }
-    QAction* MistakesAction() const { return MistakesAction_; }
     QAction* SaveAction() const { return SaveAction_; }
     QAction* CopyAction() const { return CopyAction_; }
-    // Color by Stability (Ctrl+T), checkable, the runs window's check box of the same name: the
-    // points of every run in their stability colour. Switched on, it shows the runs window, where
-    // the measures are taken and the colour bar is.
+    // The session's switches, the same actions as the runs window's: Match Colors, Color by
+    // Stability (Ctrl+T) and Mark Mistakes (Ctrl+M). Switched on here, the last two show the runs
+    // window.
+    QAction* MatchColorsAction() const { return MatchColorsAction_; }
     QAction* StabilityAction() const { return StabilityAction_; }
+    QAction* MistakesAction() const { return MistakesAction_; }
 
     // Playing (Space, or Play / Pause in the drawing's menu) steps forward as Next does at the
     // chosen speed until the last clustering, and stops there; a play started on the last
@@ -75,6 +78,9 @@ public:
     // with progress and a way to stop; written whole or not at all.
     void SaveAnimationClick();
     QAction* SaveAnimationAction() const { return SaveAnimationAction_; }
+    // The open file as one self-contained web page, with the reference and the switches as shown.
+    void SaveWebPageClick();
+    QAction* SaveWebPageAction() const { return SaveWebPageAction_; }
     // Shows run (0-based) as stepping to it would.
     void ShowRun(int32_t run);
     // Opens fileName as Open does once the dialog has given it: the file given on the command
@@ -102,33 +108,38 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Draws the current clustering (ShowClustering) when a file is loaded.
+    void ShowCurrent();
     // The file the user picks in the open dialog; the dialog is gone when this returns.
-    std::optional<QString> ChooseFile();
+    [[nodiscard]] std::optional<QString> ChooseFile();
     void FormClose();
     TMarks Marks() const;
     void AddActions();
-    void AddStabilityAction();
+    void AddSwitches();
     void AddPlayActions();
     void PlayStep();
     // A step or an open by the user: playing stops first.
     void StepByHand(void (TMainGraph::*handler)());
-    // What the drawing is asked to show: the marks of the boxes and, from the runs window, the
-    // reference the colours are matched to, the stability colours, the mistakes' reference and
-    // the colour bar with the stability colours.
+    // What the drawing is asked to show: the marks of the boxes, and what the session's switches
+    // ask for.
     TFrameRequest FrameRequest() const;
 
     std::unique_ptr<Ui::TMainGraph> Ui_;
     TViewerState State_;
     TCanvas Canvas_;
     std::unique_ptr<TOpenProgress> OpenProgress_;
+    std::unique_ptr<TSession> Session_;  // outlives the runs window, its view
     std::unique_ptr<TRunsWindow> Runs_;
     QAction* RunsAction_;
     QAction* MistakesAction_;
     QAction* SaveAction_;
     QAction* CopyAction_;
+    QAction* MatchColorsAction_;
     QAction* StabilityAction_;
     QAction* PlayAction_;
     QAction* SaveAnimationAction_;
+    QAction* SaveWebPageAction_;
+    QString FileName_;
     QMenu* SpeedMenu_;
     QActionGroup* Speeds_;
     QTimer* PlayTimer_;

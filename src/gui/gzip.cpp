@@ -11,6 +11,9 @@ constexpr int CompressionLevel = 9;
 constexpr int QtLengthBytes = 4;
 constexpr int ZlibHeaderBytes = 2;
 constexpr int ZlibTrailerBytes = 4;
+// qCompress of nothing is the length alone, no stream: deflate's own nothing is one empty final
+// block of fixed codes.
+constexpr std::array<char, 2> EmptyDeflate{0x03, 0x00};
 constexpr std::array<uint8_t, 10> GzipHeader{0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 2, 0xff};  // deflate, best, OS unknown
 
 uint32_t Crc32(const QByteArray& bytes)
@@ -41,10 +44,14 @@ void AppendLittleEndian(QByteArray& out, uint32_t value)
 
 QByteArray Gzip(const QByteArray& bytes)
 {
-    const QByteArray zlib = qCompress(bytes, CompressionLevel);
-    const qsizetype deflateBytes = zlib.size() - QtLengthBytes - ZlibHeaderBytes - ZlibTrailerBytes;
     QByteArray out(reinterpret_cast<const char*>(GzipHeader.data()), GzipHeader.size());
-    out.append(zlib.constData() + QtLengthBytes + ZlibHeaderBytes, deflateBytes);
+    if (bytes.isEmpty()) {
+        out.append(EmptyDeflate.data(), EmptyDeflate.size());
+    } else {
+        const QByteArray zlib = qCompress(bytes, CompressionLevel);
+        out.append(zlib.constData() + QtLengthBytes + ZlibHeaderBytes,
+                   zlib.size() - QtLengthBytes - ZlibHeaderBytes - ZlibTrailerBytes);
+    }
     AppendLittleEndian(out, Crc32(bytes));
     AppendLittleEndian(out, static_cast<uint32_t>(bytes.size()));  // the length modulo 2^32
     return out;

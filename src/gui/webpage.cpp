@@ -13,7 +13,7 @@ namespace {
 // The page's parts, built into the program (see web/).
 constexpr const char* TemplatePath = ":/web/page.html";
 constexpr const char* StylePath = ":/web/page.css";
-constexpr std::array ScriptPaths{":/web/wasi.js", ":/web/module.js", ":/web/page.js"};
+constexpr std::array ScriptPaths{":/web/wasi.js", ":/web/module.js", ":/web/worker.js", ":/web/page.js"};
 constexpr const char* ModulePath = ":/web/tremalux-page.wasm";
 
 QByteArray Resource(const char* path)
@@ -42,7 +42,8 @@ QByteArray DataJson(const TWebPage& page)
                             {"centers", page.Marks.Centers}, {"hull", page.Marks.Hull},
                             {"mistakes", page.Mistakes}, {"matched", page.MatchColors},
                             {"stability", page.ColorByStability}};
-    QByteArray json = QJsonDocument(QJsonObject{{"files", files}, {"marks", marks}}).toJson(QJsonDocument::Compact);
+    QByteArray json = QJsonDocument(QJsonObject{{"files", files}, {"marks", marks}, {"run", page.Current}})
+                          .toJson(QJsonDocument::Compact);
     // Inside a script element: no "</script>" may appear, so no '<' at all.
     return json.replace('<', "\\u003c");
 }
@@ -53,6 +54,14 @@ QByteArray Escaped(const std::string& text)
 }
 
 } // namespace
+
+std::string TruthText(const std::vector<uint8_t>& labels, const std::vector<int64_t>& names)
+{
+    std::string text;
+    for (const uint8_t label : labels)
+        text += std::to_string(names.empty() ? int64_t{label} : names[label]) + '\n';
+    return text;
+}
 
 std::string WebPageHtml(const TWebPage& page)
 {

@@ -24,7 +24,11 @@ struct TWebPage {
     bool Mistakes = false;
     bool MatchColors = false;
     bool ColorByStability = false;
+    int32_t Current = 0;  // the run shown first, counted from 0
 };
+
+// Labels as a labels file holds them, one a line: the names where given, else the numbers.
+std::string TruthText(const std::vector<uint8_t>& labels, const std::vector<int64_t>& names);
 
 // The page's text.
 std::string WebPageHtml(const TWebPage& page);

@@ -4,7 +4,9 @@
 // and the drawing of one run with the switches the page shows. Errors are results: nothing here
 // throws to its caller.
 
+#include "batch.h"
 #include "canvas.h"
+#include "frame.h"
 #include "mistakes.h"
 #include "renderer.h"
 #include "summary.h"
@@ -38,14 +40,25 @@ public:
     // cannot be done. Text() is then the summary as JSON.
     bool Measure();
 
-    // Draws run index (counted from 0) with the switches into the field, and the stability's
-    // strip beneath it when colouring by stability; Text() is the caption.
+    // Reads the points of a batch at path: text (one "x,y" a line, as tremalux-kmeans reads them)
+    // or a .npy array of shape (N, 2); false with Text() set to the reason.
+    bool LoadPoints(const std::string& path);
+    int32_t PointsRead() const { return static_cast<int32_t>(Points_.size()); }
+    // Runs a batch on the points read as tremalux-kmeans runs it with these options (its
+    // defaults for the rest: fitted to the field, renumbered to match the best run, in run
+    // order); Batch() is then the clustering file. False with Text() set to the reason, or when
+    // progress stopped it.
+    bool MakeBatch(const TBatchOptions& options, const TBatchProgress& progress);
+    const std::vector<uint8_t>& Batch() const { return Batch_; }
+
+    // Draws run index (counted from 0) with the switches through the frame function every
+    // picture of the program is drawn by: the field, and the stability's strip beneath it when
+    // colouring by stability; Text() is the caption.
     void Draw(int32_t index, uint32_t switches);
 
     const TViewerState& State() const { return State_; }
-    const TCanvas& Field() const { return Field_; }
-    const TCanvas& Strip() const { return Strip_; }
-    bool StripShown() const { return StripShown_; }
+    // The last frame drawn: GraphWidth wide, the field's rows then the strip's.
+    const TFrameBitmap& Frame() const { return Frame_; }
     const std::string& Text() const { return Text_; }
 
 private:
@@ -55,8 +68,8 @@ private:
     std::vector<uint8_t> ReferenceRow_;
     std::optional<TMistakeReference> MistakeReference_;
     std::vector<TColor> StabilityColors_;
-    TCanvas Field_;
-    TCanvas Strip_;
-    bool StripShown_ = false;
+    TFrameBitmap Frame_;
+    std::vector<TPointF> Points_;
+    std::vector<uint8_t> Batch_;
     std::string Text_;
 };
