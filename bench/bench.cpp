@@ -9,6 +9,7 @@
 #include "graphimage.h"
 #include "hull.h"
 #include "hullreference.h"
+#include "alignedfile.h"
 #include "alignment.h"
 #include "atomicfile.h"
 #include "generatorwork.h"
