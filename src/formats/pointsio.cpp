@@ -228,15 +228,6 @@ std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margi
     return fitted;
 }
 
-std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit)
-{
-    if (fit)
-        points = FitToField(points);
-    for (TPointF& p : points)
-        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
-    return points;
-}
-
 namespace {
 
 // The clustering file up to its rows: N, the points as 32-bit floats, M.
@@ -275,4 +266,13 @@ std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& po
     if (written && out.Commit())
         return {};
     return out.Error();
+}
+
+std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit)
+{
+    if (fit)
+        points = FitToField(points);
+    for (TPointF& p : points)
+        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    return points;
 }
