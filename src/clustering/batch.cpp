@@ -3,24 +3,14 @@
 #include "alignment.h"
 #include "measures.h"
 #include "parallel.h"
-#include "pointsio.h"
 #include "summary.h"
 
 #include <algorithm>
 #include <atomic>
 #include <numeric>
 
-std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit)
-{
-    if (fit)
-        points = FitToField(points);
-    for (TPointF& p : points)
-        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
-    return points;
-}
-
 std::vector<std::vector<uint8_t>> RunBatch(const std::vector<TPointF>& points, const TBatchOptions& options,
-                                           const TBatchProgress& progress)
+                                          const TBatchProgress& progress)
 {
     const TKMeansPoints prepared(points);
     std::vector<std::vector<uint8_t>> rows(static_cast<std::size_t>(options.Runs));
@@ -50,8 +40,8 @@ std::vector<std::vector<uint8_t>> RunBatch(const std::vector<TPointF>& points, c
     return rows;
 }
 
-void OrderBatch(std::span<const TGraphPoint> drawn, std::vector<std::vector<uint8_t>>& rows, bool align, bool sortBySse,
-                const std::function<void(int64_t done, int64_t total)>& measured)
+void OrderBatch(std::span<const TGraphPoint> drawn, std::vector<std::vector<uint8_t>>& rows, bool align,
+                bool sortBySse, const std::function<void(int64_t done, int64_t total)>& measured)
 {
     const TPackedPoints packed(drawn);
     std::vector<double> sses(rows.size());
