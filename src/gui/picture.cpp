@@ -1,6 +1,8 @@
 #include "picture.h"
 
 #include "atomicfile.h"
+#include "caption.h"
+#include "captionband.h"
 #include "canvas.h"
 #include "colorscale.h"
 #include "gifwriter.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 QImage CanvasImage(const TCanvas& canvas)
 {
@@ -100,28 +103,63 @@ std::string WritePicture(TViewerState& state, int32_t index, const TPictureOptio
         draw(surface);
         if (strip)
             DrawColorStrip(surface, GraphHeight, StabilityLimits);
-        const std::string svg = ToSvg(surface.Ops, GraphHeight + (strip ? ColorStripHeight : 0));
+        const std::string svg = ToSvg(surface.Ops, GraphHeight + (strip ? ColorStripHeight : 0), picture.Caption);
         return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(svg.data()), svg.size()});
     }
     TCanvas canvas;
     draw(canvas);
-    if (!strip)
+    const bool plain = picture.Caption.empty() && picture.Scale <= 1;
+    if (!strip && plain)
         return WriteImage(CanvasImage(canvas), path, format);
-    TCanvas stripCanvas;
-    DrawColorStrip(stripCanvas, 0, StabilityLimits);
-    return WriteImage(Stacked(canvas, stripCanvas, ColorStripHeight), path, format);
+    QImage image = CanvasImage(canvas);
+    if (strip) {
+        TCanvas stripCanvas;
+        DrawColorStrip(stripCanvas, 0, StabilityLimits);
+        image = Stacked(canvas, stripCanvas, ColorStripHeight);
+    }
+    if (plain)
+        return WriteImage(image, path, format);
+    return WriteImage(WithCaption(Blocks(image, picture.Scale), picture.Caption, picture.Scale), path, format);
 }
 
 std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
                            const std::string& path, const std::function<bool(int32_t, int32_t)>& progress)
 {
-    TGifWriter gif(path, GraphWidth, GraphHeight);
+    std::vector<int32_t> indices(static_cast<std::size_t>(std::max(last - first + 1, 0)));
+    std::iota(indices.begin(), indices.end(), first);
+    return WriteAnimation(state, indices, animation, path, progress);
+}
+
+namespace {
+
+// The caption's lines of every frame, so that the frames are all one size.
+std::size_t CaptionLinesOf(std::span<const int32_t> indices, const TAnimation& animation)
+{
+    std::size_t lines = 0;
+    if (animation.CaptionFor)
+        for (const int32_t m : indices)
+            lines = std::max(lines, animation.CaptionFor(m).size());
+    return lines;
+}
+
+} // namespace
+
+std::string WriteAnimation(TViewerState& state, std::span<const int32_t> indices, const TAnimation& animation,
+                           const std::string& path, const std::function<bool(int32_t, int32_t)>& progress)
+{
+    const int scale = std::max(animation.Scale, 1);
+    const std::size_t captionLines = CaptionLinesOf(indices, animation);
+    const int width = GraphWidth * scale;
+    const int height = GraphHeight * scale + CaptionBandHeight(captionLines) * scale;
+    const bool plain = scale == 1 && captionLines == 0;
+    TGifWriter gif(path, width, height);
     if (!gif.Error().empty())
         return gif.Error();
     TCanvas canvas;
-    const int32_t total = last - first + 1;
-    for (int32_t m = first; m <= last; ++m) {
-        if (progress && !progress(m - first, total))
+    const auto total = static_cast<int32_t>(indices.size());
+    for (int32_t i = 0; i < total; ++i) {
+        const int32_t m = indices[static_cast<std::size_t>(i)];
+        if (progress && !progress(i, total))
             return {};
         std::string caption;
         const std::vector<uint8_t> matched = animation.RowFor ? animation.RowFor(m) : std::vector<uint8_t>();
@@ -129,8 +167,17 @@ std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, con
                          animation.Marks, caption, animation.PointColors);
         if (animation.MistakesAgainst)
             DrawMistakes(state, m, *animation.MistakesAgainst, canvas);
-        const int delayMs = m == last ? std::max(animation.DelayMs, LastFrameHoldMs) : animation.DelayMs;
-        const std::span<const uint32_t> pixels(canvas.Bits(), static_cast<std::size_t>(GraphWidth) * GraphHeight);
+        const int delayMs = i == total - 1 ? std::max(animation.DelayMs, LastFrameHoldMs) : animation.DelayMs;
+        QImage frame;
+        if (!plain) {
+            std::vector<std::string> lines = animation.CaptionFor ? animation.CaptionFor(m) : std::vector<std::string>();
+            lines.resize(captionLines);
+            frame = WithCaption(Blocks(CanvasImage(canvas), scale), lines, scale, false);
+        }
+        const std::span<const uint32_t> pixels =
+            plain ? std::span<const uint32_t>(canvas.Bits(), static_cast<std::size_t>(GraphWidth) * GraphHeight)
+                  : std::span<const uint32_t>(reinterpret_cast<const uint32_t*>(frame.constBits()),
+                                              static_cast<std::size_t>(width) * height);
         if (!gif.AddFrame(pixels, delayMs / FrameDelayStepMs))
             return gif.FrameRefused() ? "clustering " + std::to_string(m + 1) + ": " + gif.Error() : gif.Error();
     }

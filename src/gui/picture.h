@@ -34,12 +34,16 @@ QByteArray PictureFormatOf(const std::string& path);
 // point), those in place of the row's own; with StabilityColors (one per point, from
 // StabilityColors), the points filled with those and the colour strip beneath the field; with
 // MistakesAgainst, the run's mistakes against that reference marked over the field, after
-// everything else on it.
+// everything else on it. An image can be made larger (Scale: every pixel an N x N block) and
+// carry a caption band beneath (Caption's lines, see captionband.h); an SVG carries the caption
+// as text and is not scaled. With neither, the picture is the bitmap as it is.
 struct TPictureOptions {
     TMarks Marks;
     std::span<const uint8_t> Labels{};
     std::span<const TColor> StabilityColors{};
     const TMistakeReference* MistakesAgainst = nullptr;
+    std::span<const std::string> Caption{};
+    int Scale = 1;
 };
 
 // Draws clustering index and writes it to path in format: the viewer's bitmap pixel for pixel,
@@ -63,13 +67,17 @@ inline constexpr int FrameDelayStepMs = 10;
 // How an animation is drawn besides its clusterings: the marks, each frame's delay (a multiple of
 // FrameDelayStepMs), and optionally the cluster numbers to draw for a clustering in place of its
 // own row (the viewer's matched colours), the points' fill colours (the viewer's colours by
-// stability; the frames have no colour bar) and the reference whose mistakes are marked.
+// stability; the frames have no colour bar) and the reference whose mistakes are marked; each
+// frame as N x N blocks (Scale), and with CaptionFor, each frame's caption beneath it (its text
+// black on white, so that a frame keeps to few colours).
 struct TAnimation {
     TMarks Marks;
     int DelayMs = DefaultFrameDelayMs;
     std::function<std::vector<uint8_t>(int32_t index)> RowFor;
     std::vector<TColor> PointColors;
     const TMistakeReference* MistakesAgainst = nullptr;
+    std::function<std::vector<std::string>(int32_t index)> CaptionFor;
+    int Scale = 1;
 };
 
 // Draws clusterings first to last (inclusive) as one looping GIF, each frame the bitmap that
@@ -78,4 +86,7 @@ struct TAnimation {
 // stop: then nothing is written and the result is empty. The file is written whole or not at
 // all; returns the reason when it cannot be written, else "".
 std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
+                           const std::string& path, const std::function<bool(int32_t, int32_t)>& progress = {});
+// The same with the clusterings of indices, in that order (the last of them held).
+std::string WriteAnimation(TViewerState& state, std::span<const int32_t> indices, const TAnimation& animation,
                            const std::string& path, const std::function<bool(int32_t, int32_t)>& progress = {});

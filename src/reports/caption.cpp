@@ -26,6 +26,11 @@ std::string MistakesText(const TMistakes& mistakes)
 
 } // namespace
 
+int CaptionBandHeight(std::size_t lines)
+{
+    return lines == 0 ? 0 : 2 * CaptionMargin + static_cast<int>(lines) * CaptionLineHeight;
+}
+
 std::string CaptionReference(const TSummary& summary)
 {
     const std::string run = summary.ReferenceRun ? std::to_string(summary.ReferenceRun->Number()) : "?";
@@ -40,12 +45,20 @@ std::string CaptionReference(const TSummary& summary)
     return "";
 }
 
-std::vector<std::string> CaptionLines(const TSummary& summary, TRun run)
+std::vector<std::string> CaptionItems(const TSummary& summary, TRun run)
 {
     if (run.Index() < 0 || static_cast<std::size_t>(run.Index()) >= summary.Rows.size())
         return {};
     const TClusteringFigures& row = summary.Rows[static_cast<std::size_t>(run.Index())];
-    return {Printf("run %d / %zu", run.Number(), summary.Rows.size()) + Gap + Printf("CI %d", row.Ci) + " against " +
-                CaptionReference(summary),
-            MistakesText(row.Mistakes) + Gap + Printf("SSE %.3f", row.Sse) + Gap + Printf("ARI %.6f", row.Ari)};
+    return {Printf("run %d / %zu", run.Number(), summary.Rows.size()),
+            Printf("CI %d", row.Ci) + " against " + CaptionReference(summary), MistakesText(row.Mistakes),
+            Printf("SSE %.3f", row.Sse), Printf("ARI %.6f", row.Ari)};
+}
+
+std::vector<std::string> CaptionLines(const TSummary& summary, TRun run)
+{
+    const std::vector<std::string> items = CaptionItems(summary, run);
+    if (items.empty())
+        return {};
+    return {items[0] + Gap + items[1], items[2] + Gap + items[3] + Gap + items[4]};
 }

@@ -1,9 +1,12 @@
 // tremalux-render: the viewer's pictures as files, and figures on how unstable the runs were.
 
 #include "atomicfile.h"
+#include "caption.h"
+#include "captionband.h"
 #include "gifwriter.h"
 #include "mistakemap.h"
 #include "picture.h"
+#include "pictureoptions.h"
 #include "pointstabilityformat.h"
 #include "renderer.h"
 #include "summaryformat.h"
@@ -16,6 +19,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <string>
 
@@ -26,6 +30,13 @@ namespace {
 constexpr int ThumbSize = 200;
 constexpr int LabelHeight = 20;
 constexpr int LabelPixelSize = 13;
+// A thumbnail's caption: its lines wrapped to the thumbnail's width.
+constexpr int ThumbCaptionHeight = 56;
+constexpr int ThumbCaptionPixelSize = 10;
+constexpr int ThumbCaptionMargin = 3;
+// The caption of a truth's labels drawn by their stability.
+constexpr const char* TruthCaption = "the truth";
+constexpr const char* TruthCaptionStability = "points coloured by their stability over the runs";
 
 const char* const Usage =
     "tremalux-render FILE.bin [-i N] [--marks LIST] -o OUT.png|OUT.svg|OUT.jpg|...\n"
@@ -35,7 +46,9 @@ const char* const Usage =
     "       tremalux-render FILE.bin --summary [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
     "       tremalux-render FILE.bin --point-stability [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
     "       tremalux-render FILE.bin --point-stability [--truth LABELS | --reference-run N] [-i N] [--marks LIST] "
-    "-o OUT.png|OUT.svg|...";
+    "-o OUT.png|OUT.svg|...\n"
+    "       every picture also takes [--caption] [--match] [--color-by stability] [--palette distinct] [--scale N],\n"
+    "       --sheet and --animate [--order file|sse|ci], and -i A-B there as a list too: -i 3,7,12-15";
 const char* const Description = "Draws clusterings of a clustering file exactly as the viewer shows them.";
 
 struct TOptions {
@@ -55,6 +68,7 @@ struct TOptions {
     int Rows = 0;
     std::string Animation;
     int DelayMs = DefaultFrameDelayMs;
+    TPictureChoices Choices;
 };
 
 std::string FormatList()
@@ -158,17 +172,23 @@ void AddOptions(TToolCommandLine& tool)
               QStringLiteral("N")});
     tool.Add({QStringLiteral("o"), QStringLiteral("Where to write (the summary and the points go to standard output without it)."),
               QStringLiteral("PATH")});
+    AddPictureChoiceOptions(tool);
 }
 
 // The sheet's size in pixels, in 64 bits (1000000 columns of 200 pixels and as many rows of 220).
 int64_t SheetWidth(const TOptions& options)
 {
-    return int64_t{options.Columns} * ThumbSize;
+    return int64_t{options.Columns} * ThumbSize * options.Choices.Scale;
+}
+
+int CellHeight(const TOptions& options)
+{
+    return ThumbSize + LabelHeight + (options.Choices.Caption ? ThumbCaptionHeight : 0);
 }
 
 int64_t SheetHeight(const TOptions& options)
 {
-    return int64_t{options.Rows} * (ThumbSize + LabelHeight);
+    return int64_t{options.Rows} * CellHeight(options) * options.Choices.Scale;
 }
 
 [[noreturn]] void SheetBeyondAnImage(const TToolCommandLine& tool, const TOptions& options, const std::string& grid,
@@ -208,9 +228,10 @@ void ParseMeasureOptions(const TToolCommandLine& tool, TOptions& options)
     options.ReferenceRun = ReferenceRunOption(tool);
     if (!options.Summary && !options.PointStability && (tool.IsSet("csv") || tool.IsSet("json")))
         tool.UsageError("--csv and --json go with --summary or --point-stability");
-    if (!options.Summary && !options.PointStability && !options.Mistakes &&
+    if (!options.Summary && !options.PointStability && !options.Mistakes && !options.Choices.NeedReference() &&
         (tool.IsSet("truth") || tool.IsSet("reference-run")))
-        tool.UsageError("--truth and --reference-run go with --summary, --point-stability or --marks ...,mistakes");
+        tool.UsageError("--truth and --reference-run go with --summary, --point-stability, --marks ...,mistakes, "
+                        "--caption, --match, --color-by or --order ci");
 }
 
 // --sheet COLSxROWS.
@@ -265,6 +286,29 @@ void ParseFormat(const TToolCommandLine& tool, TOptions& options)
     }
 }
 
+// The picture choices where they change nothing: with the text modes, --order but with the
+// sheet and the animation, --color-by over a picture coloured by stability already. --scale with
+// SVG is refused once the format is known.
+void RefuseChoicesThatDoNothing(const TToolCommandLine& tool, const TOptions& options)
+{
+    const bool table = options.Summary || (options.PointStability && PictureFormatOf(options.Output).isEmpty() &&
+                                           !tool.IsSet("animate"));
+    if (table && options.Choices.Any())
+        tool.UsageError(GivenPictureChoices(tool) + (options.Summary ? " go with a picture, not --summary"
+                                                                     : " go with a picture, not the points' table"));
+    if (options.Choices.Order && !options.Columns && !tool.IsSet("animate"))
+        tool.UsageError("--order goes with --sheet and --animate");
+    if (options.Choices.ColorByStability && options.PointStability)
+        tool.UsageError("--point-stability colours the points by stability already; --color-by does not go with it");
+}
+
+// --scale makes an image larger; an SVG scales itself.
+void RefuseScaledSvg(const TToolCommandLine& tool, const TOptions& options)
+{
+    if (options.Choices.Scale != 1 && options.Format == SvgFormat)
+        tool.UsageError("--scale goes with images; an SVG drawing scales by itself");
+}
+
 TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
 {
     AddOptions(tool);
@@ -277,6 +321,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     if (tool.IsSet("marks"))
         options.Marks = ParseMarks(tool, tool.Text("marks"), options.Mistakes);
     options.All = tool.IsSet("all");
+    options.Choices = ParsePictureChoices(tool);
     ParseMeasureOptions(tool, options);
     ParseSheet(tool, options);
     ParseAnimation(tool, options);
@@ -284,6 +329,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
             (tool.IsSet("animate") ? 1 : 0) >
         1)
         tool.UsageError("--all, --sheet, --animate, --summary and --point-stability do not go together");
+    RefuseChoicesThatDoNothing(tool, options);
     if (tool.IsSet("animate")) {
         if (tool.IsSet("o"))
             tool.UsageError("--animate names its own output; -o does not go with it");
@@ -295,6 +341,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     tool.RefuseSameFile(options.Output, "-o", options.File, "the clustering file");
     tool.RefuseSameFile(options.Output, "-o", options.Truth, "--truth");
     ParseFormat(tool, options);
+    RefuseScaledSvg(tool, options);
     return options;
 }
 
@@ -315,40 +362,69 @@ std::pair<int32_t, int32_t> ParseRange(const TToolCommandLine& tool, const std::
     return {first - 1, last - 1};
 }
 
+// The runs a sheet, an animation or --all draws: -i's list (or every run), in --order's order.
+std::vector<int32_t> RunsToDraw(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options,
+                                const TPictureFigures& figures)
+{
+    std::vector<int32_t> indices;
+    if (options.Index) {
+        TRunList list = ParseRunList(*options.Index, state.NClusterings);
+        if (!list.Error.empty())
+            tool.UsageError(list.Error);
+        indices = std::move(list.Indices);
+    } else {
+        indices.resize(static_cast<std::size_t>(state.NClusterings));
+        std::iota(indices.begin(), indices.end(), 0);
+    }
+    figures.Order(state, indices);
+    return indices;
+}
+
+// One cell of the sheet: the label, the thumbnail, and its caption when asked for.
+void DrawCell(QPainter& painter, const QImage& picture, int m, int count, const std::vector<std::string>& caption,
+              int x, int y, int scale)
+{
+    const QImage thumb = picture.scaled(ThumbSize, ThumbSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QFont font = painter.font();
+    font.setPixelSize(LabelPixelSize * scale);
+    painter.setFont(font);
+    painter.drawText(QRect(x, y, ThumbSize * scale, LabelHeight * scale), Qt::AlignCenter,
+                     QStringLiteral("%1 / %2").arg(m + 1).arg(count));
+    painter.drawImage(x, y + LabelHeight * scale, Blocks(thumb, scale));
+    if (!caption.empty())
+        DrawWrappedCaption(painter,
+                           QRect(x + ThumbCaptionMargin * scale, y + (LabelHeight + ThumbSize) * scale,
+                                 (ThumbSize - 2 * ThumbCaptionMargin) * scale, ThumbCaptionHeight * scale),
+                           caption, ThumbCaptionPixelSize * scale);
+}
+
 void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
-           const TMistakeReference* mistakesAgainst)
+           const TMistakeReference* mistakesAgainst, const TPictureFigures& figures)
 {
     const int64_t cells = int64_t{options.Columns} * options.Rows;
-    int32_t first = 0;
-    int32_t last = static_cast<int32_t>(std::min<int64_t>(state.NClusterings, cells) - 1);
-    if (options.Index) {
-        std::tie(first, last) = ParseRange(tool, *options.Index, state.NClusterings);
-        last = static_cast<int32_t>(std::min<int64_t>(last, first + cells - 1));
-    }
+    std::vector<int32_t> indices = RunsToDraw(tool, state, options, figures);
+    if (static_cast<int64_t>(indices.size()) > cells)
+        indices.resize(static_cast<std::size_t>(cells));
     QImage sheet(static_cast<int>(SheetWidth(options)), static_cast<int>(SheetHeight(options)), QImage::Format_RGB32);
     if (sheet.isNull())
         SheetBeyondAnImage(tool, options, tool.Text("sheet"), " here (no memory for it)");
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
-    QFont font = painter.font();
-    font.setPixelSize(LabelPixelSize);
-    painter.setFont(font);
     painter.setPen(Qt::black);
     TCanvas canvas;
-    for (int32_t m = first; m <= last; ++m) {
-        const int cell = m - first;
-        const int x = (cell % options.Columns) * ThumbSize;
-        const int y = (cell / options.Columns) * (ThumbSize + LabelHeight);
+    const int scale = options.Choices.Scale;
+    for (std::size_t cell = 0; cell < indices.size(); ++cell) {
+        const int32_t m = indices[cell];
+        const int x = static_cast<int>(cell % static_cast<std::size_t>(options.Columns)) * ThumbSize * scale;
+        const int y = static_cast<int>(cell / static_cast<std::size_t>(options.Columns)) * CellHeight(options) * scale;
         std::string caption;
-        ShowClustering(state, canvas, m, options.Marks, caption);
+        const std::vector<uint8_t> matched = figures.RowFor(state, m);
+        ShowClusteringAs(state, canvas, m, matched.empty() ? state.Row(m) : std::span<const uint8_t>(matched),
+                         options.Marks, caption, figures.PointColors());
         if (mistakesAgainst)
             DrawMistakes(state, m, *mistakesAgainst, canvas);
-        const QImage thumb =
-            CanvasImage(canvas).scaled(ThumbSize, ThumbSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        painter.drawText(QRect(x, y, ThumbSize, LabelHeight), Qt::AlignCenter,
-                         QStringLiteral("%1 / %2").arg(m + 1).arg(state.NClusterings));
-        painter.drawImage(x, y + LabelHeight, thumb);
-        ShowProgress("drawing", m - first + 1, last - first + 1);
+        DrawCell(painter, CanvasImage(canvas), m, state.NClusterings, figures.ThumbCaptionFor(m), x, y, scale);
+        ShowProgress("drawing", static_cast<int64_t>(cell) + 1, static_cast<int64_t>(indices.size()));
     }
     painter.end();
     WriteOrExit(tool, options.Output, WriteImage(sheet, options.Output, options.Format));
@@ -404,7 +480,7 @@ void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOpt
 // The table of every point's stability, or the picture of it: the reference (or run -i N) with
 // every point in its stability colour.
 void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
-                    const TMistakeReference* mistakesAgainst)
+                    const TMistakeReference* mistakesAgainst, const TPictureFigures& figures)
 {
     if (state.NClusterings == 0)
         tool.Fail(ExitUsage, options.File + " holds no clusterings");
@@ -430,15 +506,22 @@ void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOp
     const int32_t index = options.Index ? ParseRange(tool, *options.Index, state.NClusterings).first
                           : truth       ? 0
                                         : summary.ReferenceRun->Index();
-    const std::span<const uint8_t> labels = truth && !options.Index ? reference : std::span<const uint8_t>();
+    const std::vector<uint8_t> matched = truth && !options.Index ? std::vector<uint8_t>() : figures.RowFor(state, index);
+    const std::span<const uint8_t> labels = truth && !options.Index ? reference : std::span<const uint8_t>(matched);
     const std::vector<TColor> colors = StabilityColors(summary.PointStability);
+    std::vector<std::string> caption;
+    if (options.Choices.Caption)
+        caption = truth && !options.Index ? std::vector<std::string>{TruthCaption, TruthCaptionStability}
+                                          : CaptionLines(summary, TRun::AtIndex(index));
     // The mistakes are a run's: none are marked over a truth's labels.
     WriteOrExit(tool, options.Output,
                 WritePicture(state, index,
                              {.Marks = options.Marks,
                               .Labels = labels,
                               .StabilityColors = colors,
-                              .MistakesAgainst = labels.empty() ? mistakesAgainst : nullptr},
+                              .MistakesAgainst = truth && !options.Index ? nullptr : mistakesAgainst,
+                              .Caption = caption,
+                              .Scale = options.Choices.Scale},
                              options.Output, options.Format));
 }
 
@@ -450,37 +533,57 @@ std::string AllPicturePath(const QDir& folder, int32_t m, const QByteArray& form
     return folder.filePath(QString::fromLatin1(name)).toStdString();
 }
 
+// Clustering index as a picture at path, with what the choices ask for.
+void WriteRunPicture(const TToolCommandLine& tool, TViewerState& state, int32_t index, const TOptions& options,
+                     const TMistakeReference* mistakesAgainst, const TPictureFigures& figures, const std::string& path)
+{
+    const std::vector<uint8_t> matched = figures.RowFor(state, index);
+    const std::vector<std::string> caption = figures.CaptionFor(index);
+    WriteOrExit(tool, path,
+                WritePicture(state, index,
+                             {.Marks = options.Marks,
+                              .Labels = matched,
+                              .StabilityColors = figures.PointColors(),
+                              .MistakesAgainst = mistakesAgainst,
+                              .Caption = caption,
+                              .Scale = options.Choices.Scale},
+                             path, options.Format));
+}
+
 void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
-         const TMistakeReference* mistakesAgainst)
+         const TMistakeReference* mistakesAgainst, const TPictureFigures& figures)
 {
     const QDir folder(QString::fromStdString(options.Output));
-    for (int32_t m = 0; m < state.NClusterings; ++m)
+    const std::vector<int32_t> indices = RunsToDraw(tool, state, options, figures);
+    for (const int32_t m : indices)
         tool.RefuseSameFile(AllPicturePath(folder, m, options.Format), "-o", options.File, "the clustering file");
     if (!QDir().mkpath(folder.path()))
         tool.Fail(ExitWrite, "cannot make the folder " + options.Output);
-    for (int32_t m = 0; m < state.NClusterings; ++m) {
-        const std::string path = AllPicturePath(folder, m, options.Format);
-        WriteOrExit(tool, path,
-                    WritePicture(state, m, {.Marks = options.Marks, .MistakesAgainst = mistakesAgainst}, path, options.Format));
-        ShowProgress("drawing", m + 1, state.NClusterings);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        WriteRunPicture(tool, state, indices[i], options, mistakesAgainst, figures,
+                        AllPicturePath(folder, indices[i], options.Format));
+        ShowProgress("drawing", static_cast<int64_t>(i) + 1, static_cast<int64_t>(indices.size()));
     }
 }
 
 void Animate(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
-             const TMistakeReference* mistakesAgainst)
+             const TMistakeReference* mistakesAgainst, const TPictureFigures& figures)
 {
     if (state.NClusterings == 0)
         tool.Fail(ExitUsage, options.File + " holds no clusterings");
-    int32_t first = 0;
-    int32_t last = state.NClusterings - 1;
-    if (options.Index)
-        std::tie(first, last) = ParseRange(tool, *options.Index, state.NClusterings);
+    const std::vector<int32_t> indices = RunsToDraw(tool, state, options, figures);
     TAnimation animation;
     animation.Marks = options.Marks;
     animation.DelayMs = options.DelayMs;
     animation.MistakesAgainst = mistakesAgainst;
+    if (options.Choices.Match)
+        animation.RowFor = [&](int32_t index) { return figures.RowFor(state, index); };
+    animation.PointColors = figures.PointColors();
+    if (options.Choices.Caption)
+        animation.CaptionFor = [&](int32_t index) { return figures.CaptionFor(index); };
+    animation.Scale = options.Choices.Scale;
     const std::string error =
-        WriteAnimation(state, first, last, animation, options.Animation, [](int32_t done, int32_t total) {
+        WriteAnimation(state, indices, animation, options.Animation, [](int32_t done, int32_t total) {
             ShowProgress("drawing", done, total);
             return true;
         });
@@ -502,27 +605,37 @@ int main(int argc, char* argv[])
         Summary(tool, state, options);
         return ExitOk;
     }
+    state.Colors = PaletteOf(options.Choices.Palette);
     const std::optional<TMistakeReference> reference = MistakeReferenceOf(tool, state, options);
     const TMistakeReference* const mistakesAgainst = reference ? &*reference : nullptr;
-    if (options.PointStability) {
-        PointStability(tool, state, options, mistakesAgainst);
-    } else if (options.Columns) {
-        // The labels need fonts, not a display.
+    // Labels and captions need fonts, not a display.
+    std::optional<QGuiApplication> application;
+    if (options.Columns || options.Choices.Caption) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication application(argc, argv);
-        Sheet(tool, state, options, mistakesAgainst);
+        application.emplace(argc, argv);
+    }
+    // The point stability's picture takes its own measures; it needs these only to match colours.
+    TPictureChoices measured = options.Choices;
+    if (options.PointStability) {
+        measured = TPictureChoices();
+        measured.Match = options.Choices.Match;
+    }
+    const TPictureFigures figures(state, measured,
+                                  options.Choices.NeedReference() ? SummaryOptions(tool, state, options) : TSummaryOptions{});
+    if (options.PointStability) {
+        PointStability(tool, state, options, mistakesAgainst, figures);
+    } else if (options.Columns) {
+        Sheet(tool, state, options, mistakesAgainst, figures);
     } else if (options.All) {
-        All(tool, state, options, mistakesAgainst);
+        All(tool, state, options, mistakesAgainst, figures);
     } else if (!options.Animation.empty()) {
-        Animate(tool, state, options, mistakesAgainst);
+        Animate(tool, state, options, mistakesAgainst, figures);
     } else {
         if (state.NClusterings == 0)
             tool.Fail(ExitUsage, options.File + " holds no clusterings");
         const int32_t index = ParseRange(tool, options.Index.value_or("1"), state.NClusterings).first;
-        WriteOrExit(tool, options.Output,
-                    WritePicture(state, index, {.Marks = options.Marks, .MistakesAgainst = mistakesAgainst}, options.Output,
-                                 options.Format));
+        WriteRunPicture(tool, state, index, options, mistakesAgainst, figures, options.Output);
     }
     return ExitOk;
 }

@@ -1,0 +1,152 @@
+#include "pictureoptions.h"
+
+#include "alignment.h"
+#include "captionband.h"
+#include "caption.h"
+#include "colorscale.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array<const char*, 6> ChoiceNames{"palette", "order", "scale", "caption", "match", "color-by"};
+
+} // namespace
+
+bool TPictureChoices::Any() const
+{
+    return Palette != TPaletteKind::Standard || Order || Scale != 1 || Caption || Match || ColorByStability;
+}
+
+void AddPictureChoiceOptions(TToolCommandLine& tool)
+{
+    tool.Add({QStringLiteral("palette"),
+              QStringLiteral("The clusters' colours: standard (the viewer's, the default) or distinct (twenty "
+                             "colours told apart, also with a red-green deficiency)."),
+              QStringLiteral("NAME")});
+    tool.Add({QStringLiteral("order"),
+              QStringLiteral("With --sheet and --animate: the runs in file order (the default), by SSE best "
+                             "first (sse) or by CI against the reference worst first (ci)."),
+              QStringLiteral("file|sse|ci")});
+    tool.Add({QStringLiteral("scale"),
+              QStringLiteral("Every pixel of an image (not SVG) as an N x N block, N from 1 to 4, captions drawn "
+                             "at that size."),
+              QStringLiteral("N")});
+    tool.Add({QStringLiteral("caption"),
+              QStringLiteral("Beneath each picture: the run, its CI against the reference, the clusters it missed "
+                             "and crowded, its SSE and ARI, and the reference, as the summary gives them.")});
+    tool.Add({QStringLiteral("match"),
+              QStringLiteral("Colours matched to the reference, as the viewer's Match colors draws them; the file "
+                             "is not changed.")});
+    tool.Add({QStringLiteral("color-by"),
+              QStringLiteral("stability: every point in the colour of its stability, as the viewer's Color by "
+                             "Stability draws it."),
+              QStringLiteral("stability")});
+}
+
+TPictureChoices ParsePictureChoices(const TToolCommandLine& tool)
+{
+    TPictureChoices choices;
+    if (tool.IsSet("palette")) {
+        const std::optional<TPaletteKind> palette = PaletteNamed(tool.Text("palette"));
+        if (!palette)
+            tool.UsageError("unknown palette '" + tool.Text("palette") + "' (standard or distinct)");
+        choices.Palette = *palette;
+    }
+    if (tool.IsSet("order")) {
+        choices.Order = RunOrderNamed(tool.Text("order"));
+        if (!choices.Order)
+            tool.UsageError("unknown order '" + tool.Text("order") + "' (file, sse or ci)");
+    }
+    if (tool.IsSet("scale"))
+        choices.Scale = static_cast<int>(tool.Number("scale", "the scale", MinPictureScale, MaxPictureScale));
+    choices.Caption = tool.IsSet("caption");
+    choices.Match = tool.IsSet("match");
+    if (tool.IsSet("color-by")) {
+        if (tool.Text("color-by") != "stability")
+            tool.UsageError("unknown colouring '" + tool.Text("color-by") + "' (stability)");
+        choices.ColorByStability = true;
+    }
+    return choices;
+}
+
+std::string GivenPictureChoices(const TToolCommandLine& tool)
+{
+    std::string given;
+    for (const char* name : ChoiceNames)
+        if (tool.IsSet(name))
+            given += (given.empty() ? "--" : ", --") + std::string(name);
+    return given;
+}
+
+TPictureFigures::TPictureFigures(const TViewerState& state, const TPictureChoices& choices,
+                                 const TSummaryOptions& options)
+    : Choices_(choices)
+{
+    if (!choices.NeedReference() || state.NClusterings == 0)
+        return;
+    TSummaryOptions measure = options;
+    measure.PointStability = choices.ColorByStability;
+    Summary_ = Summarise(state, measure);
+    EndProgress();
+    if (choices.Match) {
+        if (Summary_->ReferenceRun) {
+            const std::span<const uint8_t> row = state.Row(*Summary_->ReferenceRun);
+            Reference_.assign(row.begin(), row.end());
+        } else {
+            Reference_ = options.Reference.Labels;
+        }
+    }
+    if (choices.ColorByStability) {
+        PointColors_.resize(Summary_->PointStability.size());
+        std::ranges::transform(Summary_->PointStability, PointColors_.begin(), ScaleColor);
+    }
+}
+
+std::vector<uint8_t> TPictureFigures::RowFor(const TViewerState& state, int32_t index) const
+{
+    const std::span<const uint8_t> row = state.Row(index);
+    if (Reference_.empty() || row.size() != Reference_.size())
+        return {};
+    std::vector<uint8_t> aligned(row.size());
+    TAligner(Reference_).Align(row, aligned);
+    return aligned;
+}
+
+std::vector<std::string> TPictureFigures::CaptionFor(int32_t index) const
+{
+    if (!Choices_.Caption || !Summary_)
+        return {};
+    return CaptionLines(*Summary_, TRun::AtIndex(index));
+}
+
+std::vector<std::string> TPictureFigures::ThumbCaptionFor(int32_t index) const
+{
+    if (!Choices_.Caption || !Summary_)
+        return {};
+    std::vector<std::string> items = CaptionItems(*Summary_, TRun::AtIndex(index));
+    if (!items.empty())
+        items.erase(items.begin());
+    return items;
+}
+
+void TPictureFigures::Order(const TViewerState& state, std::vector<int32_t>& indices) const
+{
+    if (!Choices_.Order || *Choices_.Order == TRunOrder::File) {
+        if (Choices_.Order)
+            OrderRuns(indices, TRunOrder::File, {}, {});
+        return;
+    }
+    std::vector<double> sses;
+    std::vector<int> cis;
+    if (Summary_) {
+        for (const TClusteringFigures& row : Summary_->Rows) {
+            sses.push_back(row.Sse);
+            cis.push_back(row.Ci);
+        }
+    } else {
+        sses = RunSses(state);
+    }
+    OrderRuns(indices, *Choices_.Order, sses, cis);
+}
