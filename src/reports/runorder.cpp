@@ -7,14 +7,14 @@ namespace {
 
 constexpr int64_t MaxRunsInList = 100000000;
 
-// A run number of 1 to count, or 0 when the text is not one.
-int32_t RunNumber(std::string_view text, int32_t count)
+// A whole number written with digits only, or -1 when the text is not one (or too long for 64 bits).
+int64_t WholeNumber(std::string_view text)
 {
     int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 || value > count)
-        return 0;
-    return static_cast<int32_t>(value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0)
+        return -1;
+    return value;
 }
 
 } // namespace
@@ -44,19 +44,21 @@ TRunList ParseRunList(std::string_view text, int32_t count)
         const std::size_t comma = std::min(text.find(',', start), text.size());
         const std::string_view item = text.substr(start, comma - start);
         const std::size_t dash = item.find('-');
-        const int32_t first = RunNumber(item.substr(0, dash), count);
-        const int32_t last = dash == std::string_view::npos ? first : RunNumber(item.substr(dash + 1), count);
+        const int64_t first = WholeNumber(item.substr(0, dash));
+        const int64_t last = dash == std::string_view::npos ? first : WholeNumber(item.substr(dash + 1));
         if (item.empty())
             return fail("an empty item in the list of clusterings '" + std::string(text) + "'");
-        if (first == 0 || last == 0)
-            return fail("clustering " + std::string(item) + " is not a number from " + range);
+        if (first < 0 || last < 0)
+            return fail("bad clustering number '" + std::string(item) + "' (N or A-B, as in 3,7,12-15)");
+        if (first < 1 || last > count)
+            return fail("clustering " + std::string(item) + " is outside " + range);
         if (first > last)
             return fail("the range " + std::string(item) + " runs backwards");
         if (static_cast<int64_t>(list.Indices.size()) + (last - first + 1) > MaxRunsInList)
             return fail("the list '" + std::string(text) + "' names more than " + std::to_string(MaxRunsInList) +
                         " clusterings");
-        for (int32_t m = first; m <= last; ++m)
-            list.Indices.push_back(m - 1);
+        for (int64_t m = first; m <= last; ++m)
+            list.Indices.push_back(static_cast<int32_t>(m - 1));
         if (comma == text.size())
             return list;
         start = comma + 1;

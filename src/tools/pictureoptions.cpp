@@ -8,11 +8,34 @@
 #include <algorithm>
 #include <array>
 
-namespace {
+namespace Option {
 
-constexpr std::array<const char*, 6> ChoiceNames{"palette", "order", "scale", "caption", "match", "color-by"};
+const TToolOption Palette("palette",
+                          "The clusters' colours: standard (the viewer's, the default) or distinct (twenty colours "
+                          "told apart, also with a red-green deficiency).",
+                          "NAME");
+const TToolOption Order("order",
+                        "With --sheet and --animate: the runs in file order (the default), by SSE best first (sse) "
+                        "or by CI against the reference worst first (ci).",
+                        "file|sse|ci");
+const TToolOption Scale("scale",
+                        "Every pixel of an image (not SVG) as an N x N block, N from 1 to 4, captions drawn at that "
+                        "size.",
+                        "N");
+const TToolOption Caption("caption",
+                          "Beneath each picture: the run, its CI against the reference, the clusters it missed and "
+                          "crowded, its SSE and ARI, and the reference, as the summary gives them.");
+const TToolOption Match("match",
+                        "Colours matched to the reference, as the viewer's Match colors draws them; the file is not "
+                        "changed.");
+const TToolOption ColorBy("color-by",
+                          "stability: every point in the colour of its stability, as the viewer's Color by Stability "
+                          "draws it.",
+                          "stability");
 
-} // namespace
+const std::array<const TToolOption*, 6> All{&Palette, &Order, &Scale, &Caption, &Match, &ColorBy};
+
+} // namespace Option
 
 bool TPictureChoices::Any() const
 {
@@ -21,51 +44,31 @@ bool TPictureChoices::Any() const
 
 void AddPictureChoiceOptions(TToolCommandLine& tool)
 {
-    tool.Add({QStringLiteral("palette"),
-              QStringLiteral("The clusters' colours: standard (the viewer's, the default) or distinct (twenty "
-                             "colours told apart, also with a red-green deficiency)."),
-              QStringLiteral("NAME")});
-    tool.Add({QStringLiteral("order"),
-              QStringLiteral("With --sheet and --animate: the runs in file order (the default), by SSE best "
-                             "first (sse) or by CI against the reference worst first (ci)."),
-              QStringLiteral("file|sse|ci")});
-    tool.Add({QStringLiteral("scale"),
-              QStringLiteral("Every pixel of an image (not SVG) as an N x N block, N from 1 to 4, captions drawn "
-                             "at that size."),
-              QStringLiteral("N")});
-    tool.Add({QStringLiteral("caption"),
-              QStringLiteral("Beneath each picture: the run, its CI against the reference, the clusters it missed "
-                             "and crowded, its SSE and ARI, and the reference, as the summary gives them.")});
-    tool.Add({QStringLiteral("match"),
-              QStringLiteral("Colours matched to the reference, as the viewer's Match colors draws them; the file "
-                             "is not changed.")});
-    tool.Add({QStringLiteral("color-by"),
-              QStringLiteral("stability: every point in the colour of its stability, as the viewer's Color by "
-                             "Stability draws it."),
-              QStringLiteral("stability")});
+    for (const TToolOption* option : Option::All)
+        tool.Add(*option);
 }
 
 TPictureChoices ParsePictureChoices(const TToolCommandLine& tool)
 {
     TPictureChoices choices;
-    if (tool.IsSet("palette")) {
-        const std::optional<TPaletteKind> palette = PaletteNamed(tool.Text("palette"));
+    if (tool.IsSet(Option::Palette)) {
+        const std::optional<TPaletteKind> palette = PaletteNamed(tool.Text(Option::Palette));
         if (!palette)
-            tool.UsageError("unknown palette '" + tool.Text("palette") + "' (standard or distinct)");
+            tool.UsageError("unknown palette '" + tool.Text(Option::Palette) + "' (standard or distinct)");
         choices.Palette = *palette;
     }
-    if (tool.IsSet("order")) {
-        choices.Order = RunOrderNamed(tool.Text("order"));
+    if (tool.IsSet(Option::Order)) {
+        choices.Order = RunOrderNamed(tool.Text(Option::Order));
         if (!choices.Order)
-            tool.UsageError("unknown order '" + tool.Text("order") + "' (file, sse or ci)");
+            tool.UsageError("unknown order '" + tool.Text(Option::Order) + "' (file, sse or ci)");
     }
-    if (tool.IsSet("scale"))
-        choices.Scale = static_cast<int>(tool.Number("scale", "the scale", MinPictureScale, MaxPictureScale));
-    choices.Caption = tool.IsSet("caption");
-    choices.Match = tool.IsSet("match");
-    if (tool.IsSet("color-by")) {
-        if (tool.Text("color-by") != "stability")
-            tool.UsageError("unknown colouring '" + tool.Text("color-by") + "' (stability)");
+    if (tool.IsSet(Option::Scale))
+        choices.Scale = static_cast<int>(tool.Number(Option::Scale, "the scale", MinPictureScale, MaxPictureScale));
+    choices.Caption = tool.IsSet(Option::Caption);
+    choices.Match = tool.IsSet(Option::Match);
+    if (tool.IsSet(Option::ColorBy)) {
+        if (tool.Text(Option::ColorBy) != "stability")
+            tool.UsageError("unknown colouring '" + tool.Text(Option::ColorBy) + "' (stability)");
         choices.ColorByStability = true;
     }
     return choices;
@@ -74,9 +77,9 @@ TPictureChoices ParsePictureChoices(const TToolCommandLine& tool)
 std::string GivenPictureChoices(const TToolCommandLine& tool)
 {
     std::string given;
-    for (const char* name : ChoiceNames)
-        if (tool.IsSet(name))
-            given += (given.empty() ? "--" : ", --") + std::string(name);
+    for (const TToolOption* option : Option::All)
+        if (tool.IsSet(*option))
+            given += (given.empty() ? "" : ", ") + option->Flag();
     return given;
 }
 

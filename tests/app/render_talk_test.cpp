@@ -300,7 +300,7 @@ private slots:
                                         << "already";
         QTest::newRow("list backwards") << QStringList{"--sheet", "2x2", "-i", "4-2", "-o", "OUT.png"} << "backwards";
         QTest::newRow("list hole") << QStringList{"--animate", "OUT.gif", "-i", "1,,2"} << "empty item";
-        QTest::newRow("list beyond") << QStringList{"--all", "-i", "2,9", "-o", "OUT"} << "9 is not a number from 1 to 8";
+        QTest::newRow("list beyond") << QStringList{"--all", "-i", "2,9", "-o", "OUT"} << "clustering 9 is outside 1 to 8";
     }
 
     void badChoicesAreUsageErrors()
