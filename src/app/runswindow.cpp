@@ -6,6 +6,7 @@
 #include "pointsio.h"
 #include "runsmodel.h"
 #include "ui_runswindow.h"
+#include "windowplacement.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -54,6 +55,10 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
             [this](bool perSolution) { RunHandler([this, perSolution] { PerSolutionToggled(perSolution); }); });
     connect(Ui_->MatchColors, &QCheckBox::toggled, this, [this] { emit MatchingChanged(); });
     Ui_->StabilityBar->setPixmap(QPixmap::fromImage(StabilityBarImage()));
+    // A narrow window squeezes the bar rather than growing past the screen.
+    Ui_->StabilityBar->setScaledContents(true);
+    Ui_->StabilityBar->setMinimumWidth(1);
+    Ui_->StabilityBar->setMaximumSize(Ui_->StabilityBar->pixmap().size());
     ShowStability();
     connect(Ui_->ColorByStability, &QCheckBox::toggled, this, [this](bool on) {
         ShowStability();
@@ -122,7 +127,30 @@ void TRunsWindow::ClearFile()
 bool TRunsWindow::Wanted() const
 {
     return isVisible() || Ui_->MatchColors->isChecked() || Ui_->ColorByStability->isChecked() ||
-           Ui_->MarkMistakes->isChecked();
+           Ui_->MarkMistakes->isChecked() || CaptionWanted_;
+}
+
+void TRunsWindow::SetCaptionWanted(bool wanted)
+{
+    CaptionWanted_ = wanted;
+    if (wanted && Stale_ && !Measuring())
+        Measure();
+}
+
+std::vector<int32_t> TRunsWindow::TableRuns(bool selectedOnly) const
+{
+    std::vector<int32_t> runs;
+    if (!isVisible())
+        return runs;
+    const QItemSelectionModel* selection = Ui_->Table->selectionModel();
+    for (int row = 0; row < Proxy_->rowCount(); ++row) {
+        const QModelIndex index = Proxy_->index(row, 0);
+        if (selectedOnly && !selection->isRowSelected(row, {}))
+            continue;
+        if (const std::optional<TRun> run = Model_->RunOfRow(Proxy_->mapToSource(index).row()))
+            runs.push_back(run->Index());
+    }
+    return runs;
 }
 
 // The figures no longer fit the file or the reference: they are measured now when they are
@@ -380,7 +408,11 @@ void TRunsWindow::SelectRun(TRun run)
     if (Ui_->Table->currentIndex().row() == index.row())
         return;
     Selecting_ = true;
-    Ui_->Table->setCurrentIndex(index);
+    // Within a selection of several rows (the runs being played), the selection stays.
+    QItemSelectionModel* selection = Ui_->Table->selectionModel();
+    const bool keep = selection->isRowSelected(index.row(), {}) && selection->selectedRows().size() > 1;
+    selection->setCurrentIndex(index, keep ? QItemSelectionModel::NoUpdate
+                                           : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Ui_->Table->scrollTo(index);
     Selecting_ = false;
 }
@@ -434,6 +466,10 @@ void TRunsWindow::PerSolutionToggled(bool perSolution)
 void TRunsWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!Placed_) {
+        Placed_ = true;
+        CenterOnScreen(this);
+    }
     if (Stale_)
         Measure();
     Ui_->Table->setFocus();

@@ -61,6 +61,12 @@ public:
     // The line that says what the drawing marks for run; none without mistakes.
     void ShowMarked(TRun run, const TMistakes* mistakes);
     bool Measuring() const { return Worker_.joinable(); }
+    // The runs (0-based) of the table's rows in the table's order, or of its selected rows only;
+    // empty while the window is hidden.
+    std::vector<int32_t> TableRuns(bool selectedOnly) const;
+    // Whether the caption's figures are wanted: then the file is measured while the window is
+    // hidden too.
+    void SetCaptionWanted(bool wanted);
 
 signals:
     // A row was chosen: show clustering index (the viewer's Current, counted from 0).
@@ -129,4 +135,6 @@ private:
     uint64_t Generation_ = 0;
     std::optional<TRun> ShownRun_;  // the run the main window shows
     bool Selecting_ = false;
+    bool CaptionWanted_ = false;
+    bool Placed_ = false;
 };

@@ -6,5 +6,8 @@ class QWidget;
 void UseFormFont(QWidget* widget);
 // Sets the font's pixel size, keeping the family.
 void SetFontPixelSize(QWidget* widget, int pixelSize);
-// Places a top-level window at the center of its screen's available area.
+// Places a top-level window at the center of its screen's available area, frame and title bar
+// included, made smaller first where it would not fit (never below its minimum size). Before the
+// window manager has framed the window, a title bar of a usual height is allowed for; once shown,
+// the window is fitted again to its real frame.
 void CenterOnScreen(QWidget* window);
