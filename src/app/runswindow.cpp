@@ -463,13 +463,20 @@ void TRunsWindow::PerSolutionToggled(bool perSolution)
         SelectRun(*ShownRun_);
 }
 
-void TRunsWindow::showEvent(QShowEvent* event)
+// Placed inside the screen before it is first shown: moved while it is being shown, the window
+// manager may leave it unpainted.
+void TRunsWindow::setVisible(bool visible)
 {
-    QWidget::showEvent(event);
-    if (!Placed_) {
+    if (visible && !Placed_) {
         Placed_ = true;
         CenterOnScreen(this);
     }
+    QWidget::setVisible(visible);
+}
+
+void TRunsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
     if (Stale_)
         Measure();
     Ui_->Table->setFocus();

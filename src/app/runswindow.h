@@ -61,6 +61,7 @@ public:
     // The line that says what the drawing marks for run; none without mistakes.
     void ShowMarked(TRun run, const TMistakes* mistakes);
     bool Measuring() const { return Worker_.joinable(); }
+    void setVisible(bool visible) override;
     // The runs (0-based) of the table's rows in the table's order, or of its selected rows only;
     // empty while the window is hidden.
     std::vector<int32_t> TableRuns(bool selectedOnly) const;
