@@ -463,15 +463,15 @@ void TRunsWindow::PerSolutionToggled(bool perSolution)
         SelectRun(*ShownRun_);
 }
 
-// Placed inside the screen before it is first shown: moved while it is being shown, the window
-// manager may leave it unpainted.
+// Where the window manager puts it, then moved inside the screen when it does not fit: moved
+// before it is first painted, the window may stay unpainted under some window managers.
 void TRunsWindow::setVisible(bool visible)
 {
+    QWidget::setVisible(visible);
     if (visible && !Placed_) {
         Placed_ = true;
-        CenterOnScreen(this);
+        KeepOnScreen(this);
     }
-    QWidget::setVisible(visible);
 }
 
 void TRunsWindow::showEvent(QShowEvent* event)

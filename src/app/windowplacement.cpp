@@ -23,7 +23,7 @@ QMargins FrameOf(const QWidget* window)
     return frame.isNull() ? UsualFrame : frame;
 }
 
-void FitInArea(QWidget* window)
+void FitInArea(QWidget* window, bool moveAlways = true)
 {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
@@ -32,6 +32,8 @@ void FitInArea(QWidget* window)
     const QMargins frame = FrameOf(window);
     const QSize room = area.size().shrunkBy(frame);
     const QSize size = window->size().boundedTo(room).expandedTo(window->minimumSize());
+    if (!moveAlways && size == window->size() && area.contains(window->frameGeometry()))
+        return;
     if (size != window->size())
         window->resize(size);
     QRect outer(QPoint(), size.grownBy(frame));
@@ -65,5 +67,13 @@ void CenterOnScreen(QWidget* window)
     QTimer::singleShot(FramedAfterMs, window, [target = QPointer<QWidget>(window)] {
         if (target && target->isVisible())
             FitInArea(target);
+    });
+}
+
+void KeepOnScreen(QWidget* window)
+{
+    QTimer::singleShot(FramedAfterMs, window, [target = QPointer<QWidget>(window)] {
+        if (target && target->isVisible())
+            FitInArea(target, false);
     });
 }

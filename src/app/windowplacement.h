@@ -11,3 +11,6 @@ void SetFontPixelSize(QWidget* widget, int pixelSize);
 // window manager has framed the window, a title bar of a usual height is allowed for; once shown,
 // the window is fitted again to its real frame.
 void CenterOnScreen(QWidget* window);
+// Fits a window shown already inside its screen's available area as CenterOnScreen does, once
+// the window manager has framed it; a window that fits stays where it is.
+void KeepOnScreen(QWidget* window);
