@@ -414,7 +414,7 @@ void RunsWindowFill(benchmark::State& state)
     window.show();
     window.RunsWindow()->show();
     QEventLoop loop;  // the main thread waits in its event loop, as the viewer's does
-    QObject::connect(window.RunsWindow(), &TRunsWindow::Measured, &loop, &QEventLoop::quit);
+    QObject::connect(window.Session(), &TSession::Measured, &loop, &QEventLoop::quit);
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);

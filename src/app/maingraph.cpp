@@ -4,12 +4,13 @@
 #include "art.h"
 #include "exceptiondisplay.h"
 #include "graphimage.h"
-#include "alignment.h"
+#include "frame.h"
 #include "caption.h"
 #include "captionband.h"
-#include "mistakemap.h"
 #include "picture.h"
 #include "runswindow.h"
+#include "session.h"
+#include "webpage.h"
 #include "ui_maingraph.h"
 #include "windowplacement.h"
 
@@ -38,8 +39,8 @@
 #include <QShortcut>
 
 #include <algorithm>
-#include <array>
 #include <numeric>
+#include <array>
 
 namespace {
 
@@ -53,6 +54,7 @@ const QSize OpenDialogSize(820, 480);
 const QString PngFilter = QStringLiteral("PNG image (*.png)");
 const QString SvgFilter = QStringLiteral("SVG drawing (*.svg)");
 const QString GifFilter = QStringLiteral("GIF animation (*.gif)");
+const QString HtmlFilter = QStringLiteral("Web page (*.html)");
 const QString PlayText = QStringLiteral("Play");
 const QString PauseText = QStringLiteral("Pause");
 const QString PlaySpeedKey = QStringLiteral("PlaySpeed");
@@ -119,20 +121,15 @@ TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<
 
 void TMainGraph::AddActions()
 {
-    Runs_ = std::make_unique<TRunsWindow>(this);
-    connect(Runs_.get(), &TRunsWindow::RunSelected, this, [this](int32_t run) {
+    Session_ = std::make_unique<TSession>();
+    Runs_ = std::make_unique<TRunsWindow>(*Session_, this);
+    connect(Session_.get(), &TSession::RunChosen, this, [this](int32_t run) {
         RunHandler([this, run] {
             Pause();
             ShowRun(run);
         });
     });
-    connect(Runs_.get(), &TRunsWindow::MatchingChanged, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
-    connect(Runs_.get(), &TRunsWindow::MarkingChanged, this, [this](bool on) {
-        RunHandler([this, on] {
-            MistakesAction_->setChecked(on);
-            ShowPointsClick();
-        });
-    });
+    connect(Session_.get(), &TSession::DrawingChanged, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
     const auto action = [this](const QString& text, QKeySequence keys, void (TMainGraph::*handler)()) {
         auto* item = new QAction(text, this);
         item->setShortcut(keys);
@@ -142,16 +139,15 @@ void TMainGraph::AddActions()
         return item;
     };
     RunsAction_ = action(QStringLiteral("Runs..."), QKeySequence(Qt::CTRL | Qt::Key_R), &TMainGraph::RunsClick);
-    MistakesAction_ = action(QStringLiteral("Mark Mistakes"), QKeySequence(Qt::CTRL | Qt::Key_M), &TMainGraph::MistakesClick);
-    MistakesAction_->setCheckable(true);
     SaveAction_ = action(QStringLiteral("Save Picture As..."), QKeySequence(Qt::CTRL | Qt::Key_S), &TMainGraph::SavePictureClick);
     CopyAction_ = action(QStringLiteral("Copy Picture"), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainGraph::CopyPictureClick);
     SaveAnimationAction_ = action(QStringLiteral("Save Animation As..."), {}, &TMainGraph::SaveAnimationClick);
+    SaveWebPageAction_ = action(QStringLiteral("Save as Web Page..."), {}, &TMainGraph::SaveWebPageClick);
     PlayAction_ = action(PlayText, QKeySequence(Qt::Key_Space), &TMainGraph::PlayClick);
-    for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, PlayAction_})
+    for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, SaveWebPageAction_, PlayAction_})
         item->setEnabled(false);
     AddPlayActions();
-    AddStabilityAction();
+    AddSwitches();
     AddTalkActions();
 }
 
@@ -164,11 +160,11 @@ void TMainGraph::AddTalkActions()
     addAction(CaptionAction_);
     connect(CaptionAction_, &QAction::toggled, this, [this](bool on) {
         RunHandler([this, on] {
-            Runs_->SetCaptionWanted(on);
+            Session_->SetCaptionWanted(on);
             ShowCaption();
         });
     });
-    connect(Runs_.get(), &TRunsWindow::Measured, this, [this] { RunHandler([this] { ShowCaption(); }); });
+    connect(Session_.get(), &TSession::FiguresChanged, this, [this] { RunHandler([this] { ShowCaption(); }); });
 
     CaptionBand_ = new QLabel(Ui_->GraphBox->viewport());
     CaptionBand_->setObjectName(QStringLiteral("CaptionBand"));
@@ -188,7 +184,6 @@ void TMainGraph::AddTalkActions()
                                      std::pair{TPaletteKind::Distinct, QStringLiteral("Distinct Colors")}}) {
         QAction* item = PaletteMenu_->addAction(text);
         item->setCheckable(true);
-        item->setData(static_cast<int>(kind));
         Palettes_->addAction(item);
         connect(item, &QAction::triggered, this, [this, kind] { RunHandler([this, kind] { SetPalette(kind); }); });
     }
@@ -225,9 +220,10 @@ int TMainGraph::PictureScale() const
 
 std::vector<std::string> TMainGraph::CaptionFor(int32_t index) const
 {
-    if (!CaptionAction_ || !CaptionAction_->isChecked() || !State_.Loaded() || index < 0 || index >= State_.NClusterings)
+    if (!CaptionAction_ || !CaptionAction_->isChecked() || !State_.Loaded() || index < 0 ||
+        index >= State_.NClusterings)
         return {};
-    if (const TSummary* summary = Runs_->Summary())
+    if (const TSummary* summary = Session_->Summary())
         return CaptionLines(*summary, TRun::AtIndex(index));
     return {QStringLiteral("run %1 / %2").arg(index + 1).arg(State_.NClusterings).toStdString(),
             CaptionMeasuring.toStdString()};
@@ -254,21 +250,23 @@ void TMainGraph::ShowCaption()
     CaptionBand_->raise();
 }
 
-void TMainGraph::AddStabilityAction()
+// The session's switches, shared with the runs window. Turned on here, marking the mistakes and
+// colouring by stability show the runs window, where the measures are taken, the colour bar is
+// and what is marked is said.
+void TMainGraph::AddSwitches()
 {
-    StabilityAction_ = new QAction(QStringLiteral("Color by Stability"), this);
-    StabilityAction_->setCheckable(true);
-    StabilityAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    StabilityAction_->setShortcutContext(Qt::WindowShortcut);
-    addAction(StabilityAction_);
-    connect(StabilityAction_, &QAction::triggered, this, [this](bool on) {
-        RunHandler([this, on] {
-            Runs_->SetColorByStability(on);
-            if (on && !Runs_->isVisible())
-                RunsClick();
+    MatchColorsAction_ = Session_->MatchColorsAction();
+    StabilityAction_ = Session_->StabilityAction();
+    MistakesAction_ = Session_->MistakesAction();
+    for (QAction* item : {MatchColorsAction_, StabilityAction_, MistakesAction_}) {
+        addAction(item);
+        connect(item, &QAction::triggered, this, [this](bool on) {
+            RunHandler([this, on] {
+                if (on && !Runs_->isVisible())
+                    RunsClick();
+            });
         });
-    });
-    connect(Runs_.get(), &TRunsWindow::ColorByStabilityChanged, StabilityAction_, &QAction::setChecked);
+    }
 }
 
 void TMainGraph::AddPlayActions()
@@ -297,7 +295,8 @@ void TMainGraph::contextMenuEvent(QContextMenuEvent* event)
     if (event->reason() == QContextMenuEvent::Mouse && !onDrawing)
         return;
     QMenu menu(this);
-    menu.addActions({RunsAction_, SaveAction_, SaveAnimationAction_, CopyAction_, StabilityAction_, MistakesAction_});
+    menu.addActions({RunsAction_, SaveAction_, SaveAnimationAction_, SaveWebPageAction_, CopyAction_, StabilityAction_,
+                     MistakesAction_});
     menu.addSeparator();
     menu.addAction(PlayAction_);
     menu.addMenu(SpeedMenu_);
@@ -320,37 +319,15 @@ void TMainGraph::RunsClick()
     Runs_->activateWindow();
 }
 
-// The runs window holds the reference, so its box holds the state; the menu item follows it.
-// Turned on here, it shows the runs window, which measures the file and says what is marked.
-void TMainGraph::MistakesClick()
-{
-    const bool on = MistakesAction_->isChecked();
-    Runs_->SetMarkingMistakes(on);
-    if (on && !Runs_->isVisible())
-        RunsClick();
-}
-
 void TMainGraph::ShowRun(int32_t run)
 {
     State_.Current = run;
     ShowClustering(State_.Current);
 }
 
-std::vector<uint8_t> TMainGraph::MatchedRow(int32_t index) const
+TFrameRequest TMainGraph::FrameRequest() const
 {
-    const std::vector<uint8_t>* reference = Runs_->MatchingReference();
-    const std::span<const uint8_t> row = State_.Row(index);
-    if (!reference || row.empty() || reference->size() != row.size())
-        return {};
-    std::vector<uint8_t> aligned(row.size());
-    TAligner(*reference).Align(row, aligned);
-    return aligned;
-}
-
-std::span<const TColor> TMainGraph::PointColors() const
-{
-    const std::vector<TColor>* colors = Runs_->StabilityColors();
-    return colors ? std::span<const TColor>(*colors) : std::span<const TColor>();
+    return Session_->FrameRequest(Marks());
 }
 
 void TMainGraph::SavePictureClick()
@@ -371,15 +348,40 @@ void TMainGraph::SavePictureClick()
     QByteArray format = PictureFormatOf(QFile::encodeName(path).toStdString());
     if (format.isEmpty())
         format = dialog.selectedNameFilter() == SvgFilter ? SvgFormat : QByteArrayLiteral("png");
-    const std::vector<uint8_t> matched = MatchedRow(State_.Current);
     const std::vector<std::string> caption = CaptionFor(State_.Current);
-    const TPictureOptions picture{.Marks = Marks(),
-                                  .Labels = matched,
-                                  .StabilityColors = PointColors(),
-                                  .MistakesAgainst = Runs_->MistakeReference(),
-                                  .Caption = caption,
-                                  .Scale = format == SvgFormat ? 1 : PictureScale()};
-    const std::string error = WritePicture(State_, State_.Current, picture, QFile::encodeName(path).toStdString(), format);
+    const std::string error =
+        WritePicture(State_, State_.Current, FrameRequest(), QFile::encodeName(path).toStdString(), format,
+                     {.Caption = caption, .Scale = format == SvgFormat ? 1 : PictureScale()});
+    if (!error.empty())
+        ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
+}
+
+void TMainGraph::SaveWebPageClick()
+{
+    if (!State_.Loaded() || FileName_.isEmpty())
+        return;
+    Pause();
+    QFile source(FileName_);
+    if (!source.open(QIODevice::ReadOnly)) {
+        ShowMessage("Cannot read " + QFile::encodeName(FileName_).toStdString() + ": " + source.errorString().toStdString());
+        return;
+    }
+    const QByteArray bytes = source.readAll();
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as Web Page"),
+                                                      QFileInfo(FileName_).completeBaseName() + QStringLiteral(".html"),
+                                                      HtmlFilter, nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    TWebPage page;
+    const TReference* truth = Session_->Truth();
+    page.Files.push_back({QFileInfo(FileName_).fileName().toStdString(), {bytes.begin(), bytes.end()},
+                          truth ? TruthText(truth->Labels, truth->Names) : std::string()});
+    page.Marks = Marks();
+    page.Mistakes = MistakesAction_->isChecked();
+    page.MatchColors = Session_->MatchingReference() != nullptr;
+    page.ColorByStability = StabilityAction_->isChecked();
+    page.Current = State_.Current;
+    const std::string error = WriteWebPage(page, QFile::encodeName(path).toStdString());
     if (!error.empty())
         ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
 }
@@ -403,20 +405,27 @@ void TMainGraph::SaveAnimationClick()
     progress.setWindowTitle(QStringLiteral("Save Animation As"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
+    // Copies: measures that come in while the frames are drawn replace the session's.
+    const TFrameRequest request = FrameRequest();
+    const std::vector<uint8_t> matchTo(request.MatchTo.begin(), request.MatchTo.end());
+    const std::vector<TColor> pointColors(request.PointColors.begin(), request.PointColors.end());
+    std::optional<TMistakeReference> mistakesAgainst;
+    if (request.MistakesAgainst)
+        mistakesAgainst = *request.MistakesAgainst;
     TAnimation animation;
-    animation.Marks = Marks();
+    animation.Frame = {.Marks = request.Marks,
+                       .MatchTo = matchTo,
+                       .PointColors = pointColors,
+                       .MistakesAgainst = mistakesAgainst ? &*mistakesAgainst : nullptr};
     animation.DelayMs = MillisecondsPerSecond / PlaySpeed();
     animation.Scale = PictureScale();
-    if (CaptionAction_->isChecked())
-        animation.CaptionFor = [this](int32_t index) { return CaptionFor(index); };
-    animation.RowFor = [this](int32_t index) { return MatchedRow(index); };
-    const std::span<const TColor> pointColors = PointColors();
-    animation.PointColors.assign(pointColors.begin(), pointColors.end());
-    // A copy: measures that come in while the frames are drawn replace the runs window's.
-    std::optional<TMistakeReference> mistakesAgainst;
-    if (const TMistakeReference* reference = Runs_->MistakeReference())
-        mistakesAgainst = *reference;
-    animation.MistakesAgainst = mistakesAgainst ? &*mistakesAgainst : nullptr;
+    if (CaptionAction_->isChecked()) {
+        // A copy, as the rest: the figures of the runs as they are now.
+        std::vector<std::vector<std::string>> captions(static_cast<std::size_t>(State_.NClusterings));
+        for (const int32_t run : runs)
+            captions[static_cast<std::size_t>(run)] = CaptionFor(run);
+        animation.CaptionFor = [captions](int32_t index) { return captions[static_cast<std::size_t>(index)]; };
+    }
     const std::string error = WriteAnimation(State_, runs, animation, path,
                                              [&progress](int32_t done, int32_t) {
                                                  progress.setValue(done);
@@ -470,7 +479,7 @@ void TMainGraph::Pause()
     PlayAction_->setText(PlayText);
 }
 
-// One step of playing, the way Next steps; it stops on the last clustering.
+// One step of playing, to the next of the runs it plays; it stops on the last.
 void TMainGraph::PlayStep()
 {
     const auto at = std::ranges::find(PlayRuns_, State_.Current);
@@ -517,13 +526,14 @@ void TMainGraph::StepByHand(void (TMainGraph::*handler)())
     (this->*handler)();
 }
 
+// What Save Picture As writes as PNG, the colour bar included.
 void TMainGraph::CopyPictureClick()
 {
-    if (!Ui_->Graph->Showing())
+    if (!State_.Loaded())
         return;
     const int scale = PictureScale();
-    QGuiApplication::clipboard()->setImage(
-        WithCaption(Blocks(Ui_->Graph->Image(), scale), CaptionFor(State_.Current), scale));
+    QGuiApplication::clipboard()->setImage(WithCaption(
+        Blocks(FrameImage(DrawFrameBitmap(State_, State_.Current, FrameRequest())), scale), CaptionFor(State_.Current), scale));
 }
 
 TMainGraph::~TMainGraph() = default;
@@ -623,12 +633,14 @@ void TMainGraph::ShowPointsClick()
 
 bool TMainGraph::LoadBinFile(const QString& fileName)
 {
-    Runs_->LoadStarting();
+    Session_->LoadStarting();
     const bool failed = ::LoadBinFile(State_, *this, QFile::encodeName(fileName).toStdString());
     if (failed)
-        Runs_->ClearFile();
+        Session_->ClearFile();
     else
-        Runs_->SetFile(State_, fileName);
+        Session_->SetFile(State_, fileName);
+    FileName_ = failed ? QString() : fileName;
+    SaveWebPageAction_->setEnabled(!failed);
     SaveAction_->setEnabled(!failed);
     CopyAction_->setEnabled(!failed);
     SaveAnimationAction_->setEnabled(!failed && State_.NClusterings > 0);
@@ -638,20 +650,14 @@ bool TMainGraph::LoadBinFile(const QString& fileName)
 
 bool TMainGraph::ShowClustering(int32_t index)
 {
-    std::string caption;
-    const std::vector<uint8_t> matched = MatchedRow(index);
-    if (::ShowClusteringAs(State_, Canvas_, index, matched.empty() ? State_.Row(index) : matched, Marks(), caption,
-                           PointColors()))
+    TFrameRequest request = FrameRequest();
+    request.ColorBar = false;  // the runs window shows the bar beside the drawing
+    const TFrame frame = DrawFrame(State_, index, request, Canvas_);
+    if (!frame.Drawn)
         return true;
-    if (const TMistakeReference* reference = Runs_->MistakeReference()) {
-        const TMistakes mistakes = DrawMistakes(State_, index, *reference, Canvas_);
-        Runs_->ShowMarked(TRun::AtIndex(index), &mistakes);
-    } else {
-        Runs_->ShowMarked(TRun::AtIndex(index), nullptr);
-    }
-    setWindowTitle(QString::fromStdString(caption));
+    setWindowTitle(QString::fromStdString(frame.Caption));
     Ui_->Graph->ShowCanvas();
-    Runs_->SelectRun(TRun::AtIndex(index));
+    Session_->SetShownRun(TRun::AtIndex(index), frame.Mistakes ? &*frame.Mistakes : nullptr);
     ShowCaption();
     return false;
 }

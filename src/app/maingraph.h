@@ -1,8 +1,9 @@
 #pragma once
 
 #include "binfile.h"
-#include "palette.h"
 #include "canvas.h"
+#include "frame.h"
+#include "palette.h"
 #include "renderer.h"
 #include "viewerstate.h"
 
@@ -19,6 +20,7 @@ class QTimer;
 class TGraphImage;
 class TOpenProgress;
 class TRunsWindow;
+class TSession;
 namespace Ui {
 class TMainGraph;
 }
@@ -46,20 +48,22 @@ public:
     TGraphImage* Graph() const;
     TRunsWindow* RunsWindow() const { return Runs_.get(); }
 
-    // Beyond the buttons: the runs window (Ctrl+R), marking the mistakes (Ctrl+M), saving (Ctrl+S)
-    // and copying (Ctrl+C) the picture, from the drawing's context menu and from the keys.
+    TSession* Session() const { return Session_.get(); }
+
+    // Beyond the buttons: the runs window (Ctrl+R), saving (Ctrl+S) and copying (Ctrl+C) the
+    // picture, from the drawing's context menu and from the keys.
     void RunsClick();
-    void MistakesClick();
     void SavePictureClick();
     void CopyPictureClick();
     QAction* RunsAction() const { return RunsAction_; }
-    QAction* MistakesAction() const { return MistakesAction_; }
     QAction* SaveAction() const { return SaveAction_; }
     QAction* CopyAction() const { return CopyAction_; }
-    // Color by Stability (Ctrl+T), checkable, the runs window's check box of the same name: the
-    // points of every run in their stability colour. Switched on, it shows the runs window, where
-    // the measures are taken and the colour bar is.
+    // The session's switches, the same actions as the runs window's: Match Colors, Color by
+    // Stability (Ctrl+T) and Mark Mistakes (Ctrl+M). Switched on here, the last two show the runs
+    // window.
+    QAction* MatchColorsAction() const { return MatchColorsAction_; }
     QAction* StabilityAction() const { return StabilityAction_; }
+    QAction* MistakesAction() const { return MistakesAction_; }
 
     // Playing (Space, or Play / Pause in the drawing's menu) steps forward as Next does at the
     // chosen speed until the last clustering, and stops there; a play started on the last
@@ -82,9 +86,9 @@ public:
     // rows in its order (only the selected rows when selectedOnly and several are selected);
     // else every clustering in the file's order.
     std::vector<int32_t> RunSequence(bool selectedOnly) const;
-    // Caption (Ctrl+K), checkable, off by default: the run's figures from the runs window's
-    // summary in a band over the foot of the field, and beneath the field in saved and copied
-    // pictures and animations.
+    // Caption (Ctrl+K), checkable, off by default: the run's figures from the session's summary
+    // in a band over the foot of the field, and beneath the field in saved and copied pictures
+    // and animations.
     QAction* CaptionAction() const { return CaptionAction_; }
     // The caption's lines for clustering index; none while the switch is off.
     std::vector<std::string> CaptionFor(int32_t index) const;
@@ -93,6 +97,9 @@ public:
     QMenu* ScaleMenu() const { return ScaleMenu_; }
     void SetPalette(TPaletteKind kind);
     int PictureScale() const;
+    // The open file as one self-contained web page, with the reference and the switches as shown.
+    void SaveWebPageClick();
+    QAction* SaveWebPageAction() const { return SaveWebPageAction_; }
     // Shows run (0-based) as stepping to it would.
     void ShowRun(int32_t run);
     // Opens fileName as Open does once the dialog has given it: the file given on the command
@@ -125,33 +132,33 @@ private:
     void FormClose();
     TMarks Marks() const;
     void AddActions();
-    void AddStabilityAction();
+    void AddSwitches();
     void AddPlayActions();
     void AddTalkActions();
-    bool AnimateSelectedRuns();
     void ShowCaption();
+    bool AnimateSelectedRuns();
     void PlayStep();
     // A step or an open by the user: playing stops first.
     void StepByHand(void (TMainGraph::*handler)());
-    // The cluster numbers the drawing shows for index: its own, or aligned to the runs window's
-    // reference when colours are matched; empty for the row itself.
-    std::vector<uint8_t> MatchedRow(int32_t index) const;
-    // The points' stability colours when the runs window has them and they are asked for, else empty.
-    std::span<const TColor> PointColors() const;
+    // What the drawing is asked to show: the marks of the boxes, and what the session's switches
+    // ask for.
+    TFrameRequest FrameRequest() const;
 
     std::unique_ptr<Ui::TMainGraph> Ui_;
     TViewerState State_;
     TCanvas Canvas_;
     std::unique_ptr<TOpenProgress> OpenProgress_;
+    std::unique_ptr<TSession> Session_;  // outlives the runs window, its view
     std::unique_ptr<TRunsWindow> Runs_;
     QAction* RunsAction_;
     QAction* MistakesAction_;
     QAction* SaveAction_;
     QAction* CopyAction_;
+    QAction* MatchColorsAction_;
     QAction* StabilityAction_;
     QAction* PlayAction_;
     QAction* SaveAnimationAction_;
-    QMenu* SpeedMenu_;
+    QAction* SaveWebPageAction_;
     QAction* CaptionAction_ = nullptr;
     QMenu* PaletteMenu_ = nullptr;
     QActionGroup* Palettes_ = nullptr;
@@ -159,6 +166,8 @@ private:
     QActionGroup* Scales_ = nullptr;
     QLabel* CaptionBand_ = nullptr;
     std::vector<int32_t> PlayRuns_;  // what Play goes through, taken when it starts
+    QString FileName_;
+    QMenu* SpeedMenu_;
     QActionGroup* Speeds_;
     QTimer* PlayTimer_;
     bool Placed_ = false;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QSettings>
 #include <QWidget>
 
 namespace {
@@ -44,6 +45,7 @@ void FitInArea(QWidget* window, bool moveAlways = true)
     window->move(outer.topLeft());
 }
 
+
 } // namespace
 
 void SetFontPixelSize(QWidget* widget, int pixelSize)
@@ -76,4 +78,15 @@ void KeepOnScreen(QWidget* window)
         if (target && target->isVisible())
             FitInArea(target, false);
     });
+}
+
+void SaveWindowPlace(const QWidget* window, const QString& key)
+{
+    QSettings().setValue(key, window->saveGeometry());
+}
+
+bool RestoreWindowPlace(QWidget* window, const QString& key)
+{
+    const QByteArray place = QSettings().value(key).toByteArray();
+    return !place.isEmpty() && window->restoreGeometry(place);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 // The platform's sans font at the forms' pixel size (11).
@@ -14,3 +15,7 @@ void CenterOnScreen(QWidget* window);
 // Fits a window shown already inside its screen's available area as CenterOnScreen does, once
 // the window manager has framed it; a window that fits stays where it is.
 void KeepOnScreen(QWidget* window);
+// A window's place and size kept in the settings under key, and put back: true when there was
+// one to put back.
+void SaveWindowPlace(const QWidget* window, const QString& key);
+bool RestoreWindowPlace(QWidget* window, const QString& key);

@@ -140,13 +140,6 @@ void TAligner::Align(std::span<const uint8_t> row, std::span<uint8_t> out)
         out[j] = numberOf[row[j]];
 }
 
-std::vector<uint8_t> AlignToReference(std::span<const uint8_t> row, std::span<const uint8_t> reference)
-{
-    std::vector<uint8_t> out(row.size());
-    TAligner(reference).Align(row, out);
-    return out;
-}
-
 std::string WriteAlignedFile(const std::string& path, std::span<const uint8_t> head, const TViewerState& state,
                              std::span<const uint8_t> reference, const std::function<void(int64_t, int64_t)>& progress)
 {

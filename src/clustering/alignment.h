@@ -18,11 +18,8 @@
 // cluster it shares no point with) takes the lowest number not taken, in order of first
 // appearance. Among equally good assignments the method settles ties in a fixed order: the
 // row's clusters by first appearance, the reference's by number, so that the result does not
-// depend on how the row numbers its clusters. Both rows cover the same points.
-std::vector<uint8_t> AlignToReference(std::span<const uint8_t> row, std::span<const uint8_t> reference);
-
-// The same for many rows against one reference: what depends on the reference alone is worked
-// out once.
+// depend on how the row numbers its clusters. Both rows cover the same points. What depends on
+// the reference alone is worked out once, for every row aligned to it.
 class TAligner {
 public:
     explicit TAligner(std::span<const uint8_t> reference);

@@ -17,6 +17,10 @@ inline constexpr int MaxGifColors = 256;
 // GIF delays count hundredths of a second in 16 bits.
 inline constexpr int MaxGifDelay = 65535;
 
+// Whether a frame's pixels (0x..RRGGBB, the top byte ignored) have no more colours than a GIF
+// frame holds, MaxGifColors.
+bool FitsAGifFrame(std::span<const uint32_t> pixels);
+
 // Writes frames of width x height pixels (0x..RRGGBB, the top byte ignored) as one GIF89a that
 // loops forever. Each frame carries its own color table of exactly the colors it has, so it
 // reads back pixel for pixel; a frame of more than 256 colors is refused, never dithered. The

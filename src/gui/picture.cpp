@@ -6,16 +6,15 @@
 #include "canvas.h"
 #include "colorscale.h"
 #include "gifwriter.h"
-#include "mistakemap.h"
 #include "recording.h"
 #include "summary.h"
 #include "svg.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 QImage CanvasImage(const TCanvas& canvas)
@@ -40,6 +39,27 @@ QByteArray PictureFormatOf(const std::string& path)
         return {};
     const QByteArray suffix = QByteArray::fromStdString(path.substr(dot + 1)).toLower();
     return PictureFormats().contains(suffix) ? suffix : QByteArray();
+}
+
+namespace {
+
+// Picture suffixes besides those Qt reads or writes here.
+const char* const KnownPictureSuffixes[] = {"png", "jpg", "jpeg", "gif", "tif", "tiff", "bmp", "webp", "svg", "svgz",
+                                            "ico", "ppm", "pgm", "pbm", "pnm", "xbm", "xpm", "tga", "heic", "heif",
+                                            "avif", "jxl", "jp2", "eps", "pdf", "psd"};
+
+} // namespace
+
+bool NamesAPicture(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    const QByteArray suffix = QByteArray::fromStdString(path.substr(dot + 1)).toLower();
+    return std::find(std::begin(KnownPictureSuffixes), std::end(KnownPictureSuffixes), suffix) !=
+               std::end(KnownPictureSuffixes) ||
+           PictureFormats().contains(suffix) || QImageReader::supportedImageFormats().contains(suffix);
 }
 
 std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format)
@@ -71,56 +91,46 @@ QImage StabilityBarImage()
     return CanvasImage(canvas).copy(0, 0, ColorBarWidth, ColorBarHeight);
 }
 
+QImage FrameImage(const TFrameBitmap& bitmap)
+{
+    return QImage(reinterpret_cast<const uchar*>(bitmap.Pixels.data()), bitmap.Width, bitmap.Height,
+                  bitmap.Width * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32)
+        .copy();
+}
+
+std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest& request, const std::string& path,
+                         const QByteArray& format, const TPictureLook& look)
+{
+    if (format == SvgFormat) {
+        TRecordingSurface surface;
+        DrawFrame(state, index, request, surface);
+        const std::string svg = ToSvg(surface.Ops, FrameHeight(request), look.Caption);
+        return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(svg.data()), svg.size()});
+    }
+    const TFrameBitmap bitmap = DrawFrameBitmap(state, index, request);
+    if (look.Caption.empty() && look.Scale <= 1)
+        return WriteImage(FrameImage(bitmap), path, format);
+    return WriteImage(WithCaption(Blocks(FrameImage(bitmap), look.Scale), look.Caption, look.Scale), path, format);
+}
+
 namespace {
 
-// The field above, then the first rows of the strip's canvas.
-QImage Stacked(const TCanvas& field, const TCanvas& strip, int stripHeight)
+// The frame as drawn when a GIF frame holds its colours; else with the points' stability colours
+// on a scale of half as many steps, and half again, until it does (a frame that cannot fit even
+// so is drawn as asked, and the writer says why).
+TFrameBitmap FrameThatFitsAGif(TViewerState& state, int32_t index, const TFrameRequest& request)
 {
-    QImage image(GraphWidth, GraphHeight + stripHeight, QImage::Format_RGB32);
-    const std::size_t rowBytes = GraphWidth * sizeof(uint32_t);
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), y < GraphHeight ? field.Bits() + std::size_t(y) * GraphWidth
-                                                       : strip.Bits() + std::size_t(y - GraphHeight) * GraphWidth,
-                    rowBytes);
-    return image;
+    TFrameBitmap bitmap = DrawFrameBitmap(state, index, request);
+    for (int step = 2; step <= ScaleEntries && !request.PointColors.empty() && !FitsAGifFrame(bitmap.Pixels); step *= 2) {
+        const std::vector<TColor> coarser = CoarserScaleColors(request.PointColors, step);
+        TFrameRequest coarse = request;
+        coarse.PointColors = coarser;
+        bitmap = DrawFrameBitmap(state, index, coarse);
+    }
+    return bitmap;
 }
 
 } // namespace
-
-std::string WritePicture(TViewerState& state, int32_t index, const TPictureOptions& picture, const std::string& path,
-                         const QByteArray& format)
-{
-    std::string caption;
-    const std::span<const uint8_t> row = picture.Labels.empty() ? state.Row(index) : picture.Labels;
-    const bool strip = !picture.StabilityColors.empty();
-    const auto draw = [&](TDrawingSurface& surface) {
-        ShowClusteringAs(state, surface, index, row, picture.Marks, caption, picture.StabilityColors);
-        if (picture.MistakesAgainst)
-            DrawMistakes(state, index, *picture.MistakesAgainst, surface);
-    };
-    if (format == SvgFormat) {
-        TRecordingSurface surface;
-        draw(surface);
-        if (strip)
-            DrawColorStrip(surface, GraphHeight, StabilityLimits);
-        const std::string svg = ToSvg(surface.Ops, GraphHeight + (strip ? ColorStripHeight : 0), picture.Caption);
-        return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(svg.data()), svg.size()});
-    }
-    TCanvas canvas;
-    draw(canvas);
-    const bool plain = picture.Caption.empty() && picture.Scale <= 1;
-    if (!strip && plain)
-        return WriteImage(CanvasImage(canvas), path, format);
-    QImage image = CanvasImage(canvas);
-    if (strip) {
-        TCanvas stripCanvas;
-        DrawColorStrip(stripCanvas, 0, StabilityLimits);
-        image = Stacked(canvas, stripCanvas, ColorStripHeight);
-    }
-    if (plain)
-        return WriteImage(image, path, format);
-    return WriteImage(WithCaption(Blocks(image, picture.Scale), picture.Caption, picture.Scale), path, format);
-}
 
 std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
                            const std::string& path, const std::function<bool(int32_t, int32_t)>& progress)
@@ -150,32 +160,28 @@ std::string WriteAnimation(TViewerState& state, std::span<const int32_t> indices
     const int scale = std::max(animation.Scale, 1);
     const std::size_t captionLines = CaptionLinesOf(indices, animation);
     const int width = GraphWidth * scale;
-    const int height = GraphHeight * scale + CaptionBandHeight(captionLines) * scale;
+    const int height = (GraphHeight + CaptionBandHeight(captionLines)) * scale;
     const bool plain = scale == 1 && captionLines == 0;
     TGifWriter gif(path, width, height);
     if (!gif.Error().empty())
         return gif.Error();
-    TCanvas canvas;
+    TFrameRequest request = animation.Frame;
+    request.ColorBar = false;
     const auto total = static_cast<int32_t>(indices.size());
     for (int32_t i = 0; i < total; ++i) {
         const int32_t m = indices[static_cast<std::size_t>(i)];
         if (progress && !progress(i, total))
             return {};
-        std::string caption;
-        const std::vector<uint8_t> matched = animation.RowFor ? animation.RowFor(m) : std::vector<uint8_t>();
-        ShowClusteringAs(state, canvas, m, matched.empty() ? state.Row(m) : std::span<const uint8_t>(matched),
-                         animation.Marks, caption, animation.PointColors);
-        if (animation.MistakesAgainst)
-            DrawMistakes(state, m, *animation.MistakesAgainst, canvas);
+        const TFrameBitmap bitmap = FrameThatFitsAGif(state, m, request);
         const int delayMs = i == total - 1 ? std::max(animation.DelayMs, LastFrameHoldMs) : animation.DelayMs;
         QImage frame;
         if (!plain) {
             std::vector<std::string> lines = animation.CaptionFor ? animation.CaptionFor(m) : std::vector<std::string>();
             lines.resize(captionLines);
-            frame = WithCaption(Blocks(CanvasImage(canvas), scale), lines, scale, false);
+            frame = WithCaption(Blocks(FrameImage(bitmap), scale), lines, scale, false);
         }
         const std::span<const uint32_t> pixels =
-            plain ? std::span<const uint32_t>(canvas.Bits(), static_cast<std::size_t>(GraphWidth) * GraphHeight)
+            plain ? std::span<const uint32_t>(bitmap.Pixels)
                   : std::span<const uint32_t>(reinterpret_cast<const uint32_t*>(frame.constBits()),
                                               static_cast<std::size_t>(width) * height);
         if (!gif.AddFrame(pixels, delayMs / FrameDelayStepMs))

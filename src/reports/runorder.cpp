@@ -70,13 +70,13 @@ void OrderRuns(std::vector<int32_t>& indices, TRunOrder order, std::span<const d
     const auto at = [](auto figures, int32_t index) { return figures[static_cast<std::size_t>(index)]; };
     switch (order) {
     case TRunOrder::File:
-        std::ranges::stable_sort(indices);
+        std::stable_sort(indices.begin(), indices.end());
         return;
     case TRunOrder::Sse:
-        std::ranges::stable_sort(indices, [&](int32_t a, int32_t b) { return at(sses, a) < at(sses, b); });
+        std::stable_sort(indices.begin(), indices.end(), [&](int32_t a, int32_t b) { return at(sses, a) < at(sses, b); });
         return;
     case TRunOrder::Ci:
-        std::ranges::stable_sort(indices, [&](int32_t a, int32_t b) { return at(cis, a) > at(cis, b); });
+        std::stable_sort(indices.begin(), indices.end(), [&](int32_t a, int32_t b) { return at(cis, a) > at(cis, b); });
         return;
     }
 }

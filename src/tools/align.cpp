@@ -48,7 +48,8 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
     o.Output = tool.Text(Option::Output);
     tool.RefuseNoOutput(o.Output);
     o.Truth = Option::Reference.TruthFile(tool);
-    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.Truth, Option::Reference.Truth.Flag());
+    // The output may be the input: it is written beside it and renamed into place.
+    tool.RefuseSharedFiles({{o.Truth, Option::Reference.Truth.Flag()}}, {{o.Output, Option::Output.Flag()}});
     o.ReferenceRun = Option::Reference.ReferenceRun(tool);
     return o;
 }

@@ -167,8 +167,8 @@ void ParseOutputs(const TToolCommandLine& tool, TOptions& o)
     o.TruthOut = tool.FileName(Option::TruthOut);
     if (tool.IsSet(Option::TruthOut) && !o.Blobs)
         tool.UsageError("--truth-out goes with --blobs");
-    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.Input, "the points file");
-    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.TruthOut, Option::TruthOut.Flag());
+    tool.RefuseSharedFiles({{o.Input, "the points file"}},
+                           {{o.TruthOut, Option::TruthOut.Flag()}, {o.Output, Option::Output.Flag()}});
 }
 
 TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
@@ -237,23 +237,13 @@ void WriteTruth(const TToolCommandLine& tool, const TOptions& o)
 // run's seed comes from its number, so the result does not depend on the threads.
 std::vector<std::vector<uint8_t>> RunAll(const TOptions& o, const std::vector<TPointF>& points)
 {
-    const TKMeansPoints prepared(points);
-    std::vector<std::vector<uint8_t>> rows(static_cast<std::size_t>(o.Runs));
-    std::atomic<int> done{0};
-    ShowProgress("runs", 0, o.Runs);
-    ParallelFor(o.Runs, {.Chunk = 1, .Workers = o.Threads ? o.Threads : Cores()}, [&](int worker, int64_t begin, int64_t end) {
-        for (int64_t r = begin; r < end; ++r) {
-            const uint64_t seed = RunSeed(o.Seed, static_cast<uint64_t>(r));
-            rows[static_cast<std::size_t>(r)] =
-                (o.Swap ? RunRandomSwap(prepared, o.K, o.Init, seed, o.Swaps) : RunKMeans(prepared, o.K, o.Init, seed))
-                    .Labels;
-        }
-        const int now = done += static_cast<int>(end - begin);
-        if (worker == 0)
-            ShowProgress("runs", now, o.Runs);
-    });
-    ShowProgress("runs", o.Runs, o.Runs);
-    return rows;
+    return RunBatch(points,
+                    {.K = o.K, .Runs = o.Runs, .Init = o.Init, .Swap = o.Swap, .Swaps = o.Swaps, .Seed = o.Seed,
+                     .Workers = o.Threads},
+                    [](int done, int total) {
+                        ShowProgress("runs", done, total);
+                        return true;
+                    });
 }
 
 // The iterations of one run, aligned to its result unless --align none keeps the centers' numbers.

@@ -1,6 +1,5 @@
 #include "pictureoptions.h"
 
-#include "alignment.h"
 #include "captionband.h"
 #include "caption.h"
 #include "colorscale.h"
@@ -105,16 +104,6 @@ TPictureFigures::TPictureFigures(const TViewerState& state, const TPictureChoice
         PointColors_.resize(Summary_->PointStability.size());
         std::ranges::transform(Summary_->PointStability, PointColors_.begin(), ScaleColor);
     }
-}
-
-std::vector<uint8_t> TPictureFigures::RowFor(const TViewerState& state, int32_t index) const
-{
-    const std::span<const uint8_t> row = state.Row(index);
-    if (Reference_.empty() || row.size() != Reference_.size())
-        return {};
-    std::vector<uint8_t> aligned(row.size());
-    TAligner(Reference_).Align(row, aligned);
-    return aligned;
 }
 
 std::vector<std::string> TPictureFigures::CaptionFor(int32_t index) const

@@ -10,6 +10,7 @@
 #include "toolsupport.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,9 @@ public:
     TPictureFigures(const TViewerState& state, const TPictureChoices& choices, const TSummaryOptions& options);
 
     const TSummary* Summary() const { return Summary_ ? &*Summary_ : nullptr; }
-    // Clustering index's cluster numbers aligned to the reference when colours are matched; empty
-    // for the row itself.
-    std::vector<uint8_t> RowFor(const TViewerState& state, int32_t index) const;
+    // The reference's cluster numbers a frame's colours are matched to (TFrameRequest::MatchTo)
+    // when colours are matched; else empty.
+    std::span<const uint8_t> MatchTo() const { return Reference_; }
     // The caption of clustering index when asked for, else none.
     std::vector<std::string> CaptionFor(int32_t index) const;
     // The same, one figure a line, without the run (a thumbnail's label says it).

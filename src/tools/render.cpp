@@ -4,11 +4,12 @@
 #include "caption.h"
 #include "captionband.h"
 #include "gifwriter.h"
-#include "mistakemap.h"
+#include "frame.h"
 #include "picture.h"
 #include "pictureoptions.h"
 #include "pointstabilityformat.h"
 #include "renderer.h"
+#include "renderhtml.h"
 #include "summaryformat.h"
 #include "toolsupport.h"
 
@@ -30,7 +31,7 @@ namespace {
 constexpr int ThumbSize = 200;
 constexpr int LabelHeight = 20;
 constexpr int LabelPixelSize = 13;
-// A thumbnail's caption: its lines wrapped to the thumbnail's width.
+// A thumbnail's caption: one figure a line beneath it.
 constexpr int ThumbCaptionHeight = 56;
 constexpr int ThumbCaptionPixelSize = 10;
 constexpr int ThumbCaptionMargin = 3;
@@ -40,15 +41,16 @@ constexpr const char* TruthCaptionStability = "points coloured by their stabilit
 
 const char* const Usage =
     "tremalux-render FILE.bin [-i N] [--marks LIST] -o OUT.png|OUT.svg|OUT.jpg|...\n"
-    "       tremalux-render FILE.bin --all [--format FORMAT] [--marks LIST] -o DIR/\n"
+    "       tremalux-render FILE.bin --all [-i A-B] [--format FORMAT] [--marks LIST] -o DIR/\n"
     "       tremalux-render FILE.bin --sheet COLSxROWS [-i A-B] [--marks LIST] -o OUT.png\n"
     "       tremalux-render FILE.bin --animate OUT.gif [-i A-B] [--delay MS] [--marks LIST]\n"
     "       tremalux-render FILE.bin --summary [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
     "       tremalux-render FILE.bin --point-stability [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
     "       tremalux-render FILE.bin --point-stability [--truth LABELS | --reference-run N] [-i N] [--marks LIST] "
     "-o OUT.png|OUT.svg|...\n"
+    "       tremalux-render [FILE.bin ...] --html OUT.html [--truth LABELS] [--marks LIST]\n"
     "       every picture also takes [--caption] [--match] [--color-by stability] [--palette distinct] [--scale N],\n"
-    "       --sheet and --animate [--order file|sse|ci], and -i A-B there as a list too: -i 3,7,12-15";
+    "       --sheet and --animate [--order file|sse|ci], and -i A-B there and with --all as a list too: -i 3,7,12-15";
 const char* const Description = "Draws clusterings of a clustering file exactly as the viewer shows them.";
 
 struct TOptions {
@@ -68,6 +70,7 @@ struct TOptions {
     int Rows = 0;
     std::string Animation;
     int DelayMs = DefaultFrameDelayMs;
+    std::string Html;
     TPictureChoices Choices;
 };
 
@@ -131,15 +134,15 @@ QByteArray FormatFor(const TToolCommandLine& tool, const std::string& path)
 namespace Option {
 
 const TToolOption Index("i",
-                        "Clustering N, counted from 1 as the viewer's title does (default 1); with --all, --sheet "
-                        "and --animate, a list of runs and ranges A-B, as in 3,7,12-15 (default all).",
+                        "Clustering N, counted from 1 as the viewer's title does (default 1); with --sheet, "
+                        "--animate and --all, a list of runs and ranges A-B, as in 3,7,12-15 (default all).",
                         "N");
 const TToolOption Marks("marks",
                         "points,lines,centers,hull,mistakes in any combination, or none (default all but mistakes). "
                         "mistakes rings the reference's clusters the run missed (dashed) or crowded (solid), against "
                         "the same reference as the summary.",
                         "LIST");
-const TToolOption All("all", "Every clustering to DIR/NNNNN.png (or another --format).");
+const TToolOption All("all", "Every clustering (or -i A-B) to DIR/NNNNN.png (or another --format).");
 const TToolOption Format("format", "The picture format for --all (default png).", "FORMAT");
 const TToolOption Sheet("sheet", "A contact sheet of COLS x ROWS labelled thumbnails.", "COLSxROWS");
 const TToolOption Animate("animate",
@@ -164,6 +167,11 @@ const TReferenceOptions Reference({.Lead = "Compare with",
                                    .TruthTail = " ('#' lines and blank lines skipped). Default: the best run (lowest "
                                                 "SSE).",
                                    .RunTail = " instead of the best run."});
+const TToolOption Html("html",
+                       "The files (or none) as one web page that needs nothing else: the drawing, stepping, playing, "
+                       "the switches, the runs table and the totals, made in the browser by this program's own code. "
+                       "Opens from a file in any current browser, offline.",
+                       "OUT.html");
 const TToolOption Output("o", "Where to write (the summary and the points go to standard output without it).", "PATH");
 
 } // namespace Option
@@ -174,7 +182,7 @@ void AddOptions(TToolCommandLine& tool)
     for (const TToolOption* option : {&Option::Index, &Option::Marks, &Option::All, &Option::Format, &Option::Sheet,
                                       &Option::Animate, &Option::Delay, &Option::Summary, &Option::PointStability,
                                       &Option::Csv, &Option::Json, &Option::Reference.Truth, &Option::Reference.Run,
-                                      &Option::Output})
+                                      &Option::Html, &Option::Output})
         tool.Add(*option);
     AddPictureChoiceOptions(tool);
 }
@@ -264,6 +272,26 @@ void ParseAnimation(const TToolCommandLine& tool, TOptions& options)
                         tool.Text(Option::Delay));
 }
 
+// A table or a summary is text: -o with a picture's suffix (OUT.gif, OUT.tiff) is a mistake.
+void RefuseTextAsPicture(const TToolCommandLine& tool, const TOptions& options)
+{
+    if (!options.Format.isEmpty() || !NamesAPicture(options.Output))
+        return;
+    if (options.Summary)
+        tool.UsageError("'" + options.Output + "' names a picture, but the summary is text");
+    tool.UsageError("'" + options.Output + "' names a picture in a format that cannot be written here (" +
+                    FormatList() + "), and the table is text");
+}
+
+// Options that the mode given would not use.
+void RefuseIdleOptions(const TToolCommandLine& tool, const TOptions& options)
+{
+    if (tool.IsSet(Option::Format) && !options.All)
+        tool.UsageError("--format goes with --all (-o's suffix gives the format otherwise)");
+    if (options.Summary && (options.Index || tool.IsSet(Option::Marks)))
+        tool.UsageError("-i and --marks go with a picture, not with --summary");
+}
+
 // The format of what -o (or --all) writes: a picture format, or none for the point stability's
 // table.
 void ParseFormat(const TToolCommandLine& tool, TOptions& options)
@@ -277,20 +305,22 @@ void ParseFormat(const TToolCommandLine& tool, TOptions& options)
         if (options.Format == SvgFormat)
             tool.UsageError("a contact sheet is an image, not SVG");
     } else if (options.PointStability) {
-        // A picture when -o names one, else the table.
+        // A picture when -o names one, else the table; never the table under a picture's name.
         options.Format = PictureFormatOf(options.Output);
+        RefuseTextAsPicture(tool, options);
         if (!options.Format.isEmpty() && (tool.IsSet(Option::Csv) || tool.IsSet(Option::Json)))
             tool.UsageError("--csv and --json write the table, not a picture");
         if (options.Format.isEmpty() && (options.Index || tool.IsSet(Option::Marks)))
             tool.UsageError("-i and --marks go with a picture (-o OUT.png, OUT.svg, ...)");
     } else if (!options.Summary) {
         options.Format = FormatFor(tool, options.Output);
+    } else {
+        RefuseTextAsPicture(tool, options);
     }
 }
 
 // The picture choices where they change nothing: with the text modes, --order but with the
-// sheet and the animation, --color-by over a picture coloured by stability already. --scale with
-// SVG is refused once the format is known.
+// sheet and the animation, --color-by over a picture coloured by stability already.
 void RefuseChoicesThatDoNothing(const TToolCommandLine& tool, const TOptions& options)
 {
     const bool table = options.Summary || (options.PointStability && PictureFormatOf(options.Output).isEmpty() &&
@@ -311,11 +341,30 @@ void RefuseScaledSvg(const TToolCommandLine& tool, const TOptions& options)
         tool.UsageError("--scale goes with images; an SVG drawing scales by itself");
 }
 
+// --html: the files, their truth and the marks; the other modes' options do not go with it.
+TOptions ParseHtmlOptions(const TToolCommandLine& tool, TOptions& options)
+{
+    for (const TToolOption* other : {&Option::Output, &Option::Index, &Option::All, &Option::Format, &Option::Sheet,
+                                     &Option::Animate, &Option::Delay, &Option::Summary, &Option::PointStability,
+                                     &Option::Csv, &Option::Json, &Option::Reference.Run})
+        if (tool.IsSet(*other))
+            tool.UsageError(other->Flag() + " does not go with --html");
+    if (!GivenPictureChoices(tool).empty())
+        tool.UsageError(GivenPictureChoices(tool) + " do not go with --html");
+    options.Html = tool.FileName(Option::Html);
+    options.Truth = Option::Reference.TruthFile(tool);
+    if (tool.IsSet(Option::Marks))
+        options.Marks = ParseMarks(tool, tool.Text(Option::Marks), options.Mistakes);
+    return options;
+}
+
 TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
 {
     AddOptions(tool);
     tool.Process(argc, argv);
     TOptions options;
+    if (tool.IsSet(Option::Html))
+        return ParseHtmlOptions(tool, options);
     options.File = tool.OnlyFile("clustering file");
     options.Output = tool.Text(Option::Output);
     if (tool.IsSet(Option::Index))
@@ -335,15 +384,14 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     if (tool.IsSet(Option::Animate)) {
         if (tool.IsSet(Option::Output))
             tool.UsageError("--animate names its own output; -o does not go with it");
-        tool.RefuseSameFile(options.Animation, Option::Animate.Flag(), options.File, "the clustering file");
+        RefuseIdleOptions(tool, options);
         return options;
     }
     if (!options.Summary && !options.PointStability)
         tool.RefuseNoOutput(options.Output);
-    tool.RefuseSameFile(options.Output, Option::Output.Flag(), options.File, "the clustering file");
-    tool.RefuseSameFile(options.Output, Option::Output.Flag(), options.Truth, Option::Reference.Truth.Flag());
     ParseFormat(tool, options);
     RefuseScaledSvg(tool, options);
+    RefuseIdleOptions(tool, options);
     return options;
 }
 
@@ -364,22 +412,41 @@ std::pair<int32_t, int32_t> ParseRange(const TToolCommandLine& tool, const std::
     return {first - 1, last - 1};
 }
 
-// The runs a sheet, an animation or --all draws: -i's list (or every run), in --order's order.
-std::vector<int32_t> RunsToDraw(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options,
-                                const TPictureFigures& figures)
+// The runs -i lists (or every run), in the order written.
+std::vector<int32_t> ListedRuns(const TToolCommandLine& tool, const TOptions& options, int32_t clusterings)
 {
     std::vector<int32_t> indices;
     if (options.Index) {
-        TRunList list = ParseRunList(*options.Index, state.NClusterings);
+        TRunList list = ParseRunList(*options.Index, clusterings);
         if (!list.Error.empty())
             tool.UsageError(list.Error);
         indices = std::move(list.Indices);
     } else {
-        indices.resize(static_cast<std::size_t>(state.NClusterings));
+        indices.resize(static_cast<std::size_t>(std::max(clusterings, 0)));
         std::iota(indices.begin(), indices.end(), 0);
     }
+    return indices;
+}
+
+// The runs a sheet, an animation or --all draws, in --order's order.
+std::vector<int32_t> RunsToDraw(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options,
+                                const TPictureFigures& figures)
+{
+    std::vector<int32_t> indices = ListedRuns(tool, options, state.NClusterings);
     figures.Order(state, indices);
     return indices;
+}
+
+// What every frame of the tool shows besides its run: the marks, the mistakes, and what the
+// choices ask for.
+TFrameRequest FrameRequestOf(const TOptions& options, const TMistakeReference* mistakesAgainst,
+                             const TPictureFigures& figures)
+{
+    return {.Marks = options.Marks,
+            .MatchTo = figures.MatchTo(),
+            .PointColors = figures.PointColors(),
+            .MistakesAgainst = mistakesAgainst,
+            .ColorBar = !figures.PointColors().empty()};
 }
 
 // One cell of the sheet: the label, the thumbnail, and its caption when asked for.
@@ -413,19 +480,16 @@ void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& op
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
     painter.setPen(Qt::black);
-    TCanvas canvas;
+    TFrameRequest request = FrameRequestOf(options, mistakesAgainst, figures);
+    request.ColorBar = false;  // a thumbnail is the field
     const int scale = options.Choices.Scale;
+    const auto columns = static_cast<std::size_t>(options.Columns);
     for (std::size_t cell = 0; cell < indices.size(); ++cell) {
         const int32_t m = indices[cell];
-        const int x = static_cast<int>(cell % static_cast<std::size_t>(options.Columns)) * ThumbSize * scale;
-        const int y = static_cast<int>(cell / static_cast<std::size_t>(options.Columns)) * CellHeight(options) * scale;
-        std::string caption;
-        const std::vector<uint8_t> matched = figures.RowFor(state, m);
-        ShowClusteringAs(state, canvas, m, matched.empty() ? state.Row(m) : std::span<const uint8_t>(matched),
-                         options.Marks, caption, figures.PointColors());
-        if (mistakesAgainst)
-            DrawMistakes(state, m, *mistakesAgainst, canvas);
-        DrawCell(painter, CanvasImage(canvas), m, state.NClusterings, figures.ThumbCaptionFor(m), x, y, scale);
+        const int x = static_cast<int>(cell % columns) * ThumbSize * scale;
+        const int y = static_cast<int>(cell / columns) * CellHeight(options) * scale;
+        const TFrameBitmap frame = DrawFrameBitmap(state, m, request);
+        DrawCell(painter, FrameImage(frame), m, state.NClusterings, figures.ThumbCaptionFor(m), x, y, scale);
         ShowProgress("drawing", static_cast<int64_t>(cell) + 1, static_cast<int64_t>(indices.size()));
     }
     painter.end();
@@ -465,10 +529,8 @@ std::optional<TMistakeReference> MistakeReferenceOf(const TToolCommandLine& tool
 void WriteText(const TToolCommandLine& tool, const TOptions& options, const std::string& text)
 {
     EndProgress();
-    if (options.Output.empty()) {
-        std::fputs(text.c_str(), stdout);
-        return;
-    }
+    if (options.Output.empty())
+        return WriteStandardOutputOrExit(tool, text);
     WriteOrExit(tool, options.Output,
                 WriteFileAtomically(options.Output, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
 }
@@ -508,23 +570,22 @@ void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOp
     const int32_t index = options.Index ? ParseRange(tool, *options.Index, state.NClusterings).first
                           : truth       ? 0
                                         : summary.ReferenceRun->Index();
-    const std::vector<uint8_t> matched = truth && !options.Index ? std::vector<uint8_t>() : figures.RowFor(state, index);
-    const std::span<const uint8_t> labels = truth && !options.Index ? reference : std::span<const uint8_t>(matched);
+    const std::span<const uint8_t> labels = truth && !options.Index ? reference : std::span<const uint8_t>();
     const std::vector<TColor> colors = StabilityColors(summary.PointStability);
     std::vector<std::string> caption;
     if (options.Choices.Caption)
-        caption = truth && !options.Index ? std::vector<std::string>{TruthCaption, TruthCaptionStability}
-                                          : CaptionLines(summary, TRun::AtIndex(index));
+        caption = labels.empty() ? CaptionLines(summary, TRun::AtIndex(index))
+                                 : std::vector<std::string>{TruthCaption, TruthCaptionStability};
     // The mistakes are a run's: none are marked over a truth's labels.
     WriteOrExit(tool, options.Output,
                 WritePicture(state, index,
                              {.Marks = options.Marks,
                               .Labels = labels,
-                              .StabilityColors = colors,
-                              .MistakesAgainst = truth && !options.Index ? nullptr : mistakesAgainst,
-                              .Caption = caption,
-                              .Scale = options.Choices.Scale},
-                             options.Output, options.Format));
+                              .MatchTo = figures.MatchTo(),
+                              .PointColors = colors,
+                              .MistakesAgainst = labels.empty() ? mistakesAgainst : nullptr,
+                              .ColorBar = !colors.empty()},
+                             options.Output, options.Format, {.Caption = caption, .Scale = options.Choices.Scale}));
 }
 
 // Where --all puts picture m: DIR/NNNNN.FORMAT, counted from 1.
@@ -539,33 +600,44 @@ std::string AllPicturePath(const QDir& folder, int32_t m, const QByteArray& form
 void WriteRunPicture(const TToolCommandLine& tool, TViewerState& state, int32_t index, const TOptions& options,
                      const TMistakeReference* mistakesAgainst, const TPictureFigures& figures, const std::string& path)
 {
-    const std::vector<uint8_t> matched = figures.RowFor(state, index);
     const std::vector<std::string> caption = figures.CaptionFor(index);
     WriteOrExit(tool, path,
-                WritePicture(state, index,
-                             {.Marks = options.Marks,
-                              .Labels = matched,
-                              .StabilityColors = figures.PointColors(),
-                              .MistakesAgainst = mistakesAgainst,
-                              .Caption = caption,
-                              .Scale = options.Choices.Scale},
-                             path, options.Format));
+                WritePicture(state, index, FrameRequestOf(options, mistakesAgainst, figures), path, options.Format,
+                             {.Caption = caption, .Scale = options.Choices.Scale}));
 }
 
 void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
          const TMistakeReference* mistakesAgainst, const TPictureFigures& figures)
 {
     const QDir folder(QString::fromStdString(options.Output));
-    const std::vector<int32_t> indices = RunsToDraw(tool, state, options, figures);
-    for (const int32_t m : indices)
-        tool.RefuseSameFile(AllPicturePath(folder, m, options.Format), Option::Output.Flag(), options.File, "the clustering file");
     if (!QDir().mkpath(folder.path()))
         tool.Fail(ExitWrite, "cannot make the folder " + options.Output);
+    const std::vector<int32_t> indices = ListedRuns(tool, options, state.NClusterings);
     for (std::size_t i = 0; i < indices.size(); ++i) {
         WriteRunPicture(tool, state, indices[i], options, mistakesAgainst, figures,
                         AllPicturePath(folder, indices[i], options.Format));
         ShowProgress("drawing", static_cast<int64_t>(i) + 1, static_cast<int64_t>(indices.size()));
     }
+}
+
+// What every mode reads and writes, for the one check that no output is an input or another
+// output; a new mode adds its files here.
+std::vector<TNamedFile> InputsOf(const TOptions& options)
+{
+    return {{options.File, "the clustering file"}, {options.Truth, Option::Reference.Truth.Flag()}};
+}
+
+std::vector<TNamedFile> OutputsOf(const TToolCommandLine& tool, const TOptions& options, int32_t clusterings)
+{
+    if (!options.Animation.empty())
+        return {{options.Animation, Option::Animate.Flag()}};
+    if (!options.All)
+        return {{options.Output, Option::Output.Flag()}};
+    std::vector<TNamedFile> pictures;
+    const QDir folder(QString::fromStdString(options.Output));
+    for (const int32_t m : ListedRuns(tool, options, clusterings))
+        pictures.push_back({AllPicturePath(folder, m, options.Format), Option::Output.Flag()});
+    return pictures;
 }
 
 void Animate(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
@@ -575,14 +647,10 @@ void Animate(const TToolCommandLine& tool, TViewerState& state, const TOptions& 
         tool.Fail(ExitUsage, options.File + " holds no clusterings");
     const std::vector<int32_t> indices = RunsToDraw(tool, state, options, figures);
     TAnimation animation;
-    animation.Marks = options.Marks;
+    animation.Frame = FrameRequestOf(options, mistakesAgainst, figures);
     animation.DelayMs = options.DelayMs;
-    animation.MistakesAgainst = mistakesAgainst;
-    if (options.Choices.Match)
-        animation.RowFor = [&](int32_t index) { return figures.RowFor(state, index); };
-    animation.PointColors = figures.PointColors();
     if (options.Choices.Caption)
-        animation.CaptionFor = [&](int32_t index) { return figures.CaptionFor(index); };
+        animation.CaptionFor = [&figures](int32_t index) { return figures.CaptionFor(index); };
     animation.Scale = options.Choices.Scale;
     const std::string error =
         WriteAnimation(state, indices, animation, options.Animation, [](int32_t done, int32_t total) {
@@ -599,9 +667,18 @@ int main(int argc, char* argv[])
     SilenceQtMessages();
     TToolCommandLine tool("tremalux-render", Usage, Description, Epilogue());
     const TOptions options = ParseOptions(tool, argc, argv);
+    if (!options.Html.empty()) {
+        WriteHtmlOrExit(tool, {.Output = options.Html,
+                               .Files = tool.Positionals(),
+                               .Truth = options.Truth,
+                               .Marks = options.Marks,
+                               .Mistakes = options.Mistakes});
+        return ExitOk;
+    }
 
     TViewerState state;
     LoadOrExit(tool, state, options.File);
+    tool.RefuseSharedFiles(InputsOf(options), OutputsOf(tool, options, state.NClusterings));
 
     if (options.Summary) {
         Summary(tool, state, options);
@@ -624,7 +701,7 @@ int main(int argc, char* argv[])
         measured.Match = options.Choices.Match;
     }
     const TPictureFigures figures(state, measured,
-                                  options.Choices.NeedReference() ? SummaryOptions(tool, state, options) : TSummaryOptions{});
+                                  measured.NeedReference() ? SummaryOptions(tool, state, options) : TSummaryOptions{});
     if (options.PointStability) {
         PointStability(tool, state, options, mistakesAgainst, figures);
     } else if (options.Columns) {

@@ -114,20 +114,20 @@ private slots:
         QFETCH(QStringList, reference);
         QFETCH(QString, against);
         reference.replaceInStrings("TRUTH", Truth);
-        const TProcessRun csv = Run(Render, QStringList{File, "--summary", "--csv"} + reference);
-        QCOMPARE(csv.Exit, 0);
+        const TProcessRun table = Run(Render, QStringList{File, "--summary"} + reference);
+        QCOMPARE(table.Exit, 0);
         const QJsonObject json =
             QJsonDocument::fromJson(Run(Render, QStringList{File, "--summary", "--json"} + reference).Out.toUtf8()).object();
         if (against.isEmpty())
             against = QStringLiteral("run %1 (lowest SSE)").arg(json["reference"].toObject()["run"].toInt());
-        const QStringList rows = csv.Out.split('\n').mid(1, Runs);
+        const QStringList rows = table.Out.split('\n').mid(1, Runs);
         for (int number : {1, 4, Runs}) {
             QCOMPARE(Run(Render, QStringList{File, "-i", QString::number(number), "--caption", "-o", Path("c.svg")} + reference)
                          .Exit,
                      0);
             const QString svg = QString::fromUtf8(Contents(Path("c.svg")));
-            // clustering,clusters,sse,group,ci,ari: the text table's SSE to 3 places, the ARI to 6.
-            const QStringList fields = rows[number - 1].split(',');
+            // clustering, clusters, sse, group, CI, ARI: the SSE to 3 places, the ARI to 6.
+            const QStringList fields = rows[number - 1].split(' ', Qt::SkipEmptyParts);
             const QJsonObject run = json["runs"].toArray()[number - 1].toObject();
             int centres = 0;
             for (const QJsonValue crowded : run["crowded"].toArray())
@@ -138,7 +138,7 @@ private slots:
                                  .arg(run["crowded"].toArray().size());
             if (centres > 0)
                 second += QStringLiteral(" (%1 centre%2)").arg(centres).arg(centres == 1 ? "" : "s");
-            second += QStringLiteral("   SSE %1   ARI %2").arg(fields[2]).arg(run["ari"].toDouble(), 0, 'f', 6);
+            second += QStringLiteral("   SSE %1   ARI %2").arg(fields[2], fields[5]);
             QVERIFY2(svg.contains(">" + first + "</text>"), qPrintable(first + "\n" + svg.right(600)));
             QVERIFY2(svg.contains(">" + second + "</text>"), qPrintable(second + "\n" + svg.right(600)));
         }

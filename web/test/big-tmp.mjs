@@ -1,0 +1,12 @@
+import { chromium } from 'playwright-core';
+const b = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const p = await b.newPage();
+p.on('pageerror', (e) => console.log('pageerror', e.message));
+const t0 = Date.now();
+await p.goto('file://' + process.argv[2], { timeout: 600000 });
+console.log('loaded', Date.now() - t0);
+await p.waitForFunction(() => window.tremalux && document.getElementById('caption').textContent.length > 0, null, { timeout: 600000, polling: 100 });
+console.log('first picture (wall)', Date.now() - t0);
+const t = await p.evaluate(async () => (await window.tremalux).timings);
+console.log(JSON.stringify(t), 'wall', Date.now() - t0);
+await b.close();
