@@ -210,7 +210,7 @@ void TMainGraph::SetPalette(TPaletteKind kind)
     QSettings().setValue(PaletteKey, QString::fromLatin1(PaletteName(kind)));
     State_.Colors = PaletteOf(kind);
     if (State_.Loaded())
-        ShowClustering(State_.Current);
+        static_cast<void>(ShowClustering(State_.Current));
 }
 
 int TMainGraph::PictureScale() const
@@ -319,10 +319,16 @@ void TMainGraph::RunsClick()
     Runs_->activateWindow();
 }
 
+void TMainGraph::ShowCurrent()
+{
+    // Nothing loaded: nothing to draw, and the field stays as it is.
+    static_cast<void>(ShowClustering(State_.Current));
+}
+
 void TMainGraph::ShowRun(int32_t run)
 {
     State_.Current = run;
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 TFrameRequest TMainGraph::FrameRequest() const
@@ -583,7 +589,7 @@ void TMainGraph::OpenFile(const QString& fileName)
         label->hide();
     QSettings().setValue(LastFolderKey, QFileInfo(fileName).absolutePath());
     if (!LoadBinFile(fileName))
-        ShowClustering(State_.Current);
+        ShowCurrent();
 }
 
 namespace {
@@ -617,18 +623,18 @@ void TMainGraph::dropEvent(QDropEvent* event)
 void TMainGraph::LeftButClick()
 {
     State_.StepBack();
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 void TMainGraph::RightButClick()
 {
     State_.StepForward();
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 void TMainGraph::ShowPointsClick()
 {
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 bool TMainGraph::LoadBinFile(const QString& fileName)

@@ -187,6 +187,7 @@ std::string WriteAnimation(TViewerState& state, std::span<const int32_t> indices
         if (!gif.AddFrame(pixels, delayMs / FrameDelayStepMs))
             return gif.FrameRefused() ? "clustering " + std::to_string(m + 1) + ": " + gif.Error() : gif.Error();
     }
-    gif.Commit();
+    if (gif.Commit())
+        return {};
     return gif.Error();
 }

@@ -45,7 +45,7 @@ struct TPictureLook {
 // frame's bitmap pixel for pixel, or SVG with one element per drawing operation, as look asks.
 // The file is written whole or not at all; returns the system's reason when it cannot be
 // written, else "".
-std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest& request, const std::string& path,
+[[nodiscard]] std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest& request, const std::string& path,
                          const QByteArray& format, const TPictureLook& look = {});
 // A frame's bitmap as an image of its own.
 QImage FrameImage(const TFrameBitmap& bitmap);
@@ -55,7 +55,7 @@ std::vector<TColor> StabilityColors(std::span<const double> stability);
 QImage StabilityBarImage();
 
 // An image already drawn, in an image format.
-std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format);
+[[nodiscard]] std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format);
 
 inline constexpr int DefaultFrameDelayMs = 200;
 inline constexpr int LastFrameHoldMs = 2000;
@@ -82,8 +82,8 @@ struct TAnimation {
 // delay, when longer). progress(done, total) is called before each frame and returns false to
 // stop: then nothing is written and the result is empty. The file is written whole or not at
 // all; returns the reason when it cannot be written, else "".
-std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
+[[nodiscard]] std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
                            const std::string& path, const std::function<bool(int32_t, int32_t)>& progress = {});
 // The same with the clusterings of indices, in that order (the last of them held).
-std::string WriteAnimation(TViewerState& state, std::span<const int32_t> indices, const TAnimation& animation,
+[[nodiscard]] std::string WriteAnimation(TViewerState& state, std::span<const int32_t> indices, const TAnimation& animation,
                            const std::string& path, const std::function<bool(int32_t, int32_t)>& progress = {});

@@ -1,6 +1,7 @@
 // tremalux-align: renumbers every run's clusters in a clustering file to match a reference, so
 // that a cluster found the same way keeps its color from run to run.
 
+#include "alignedfile.h"
 #include "alignment.h"
 #include "binlayout.h"
 #include "summary.h"

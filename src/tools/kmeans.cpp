@@ -57,7 +57,7 @@ const TToolOption Points("points", "The number of points of --blobs.", "N");
 const TToolOption Sigma("sigma", "The blobs' standard deviation in pixels, 0 to 300, fractions allowed (default 12).",
                         "S");
 const TToolOption K("k", "Clusters per run (1 to 256).", "K");
-const TToolOption Runs("runs", "Number of runs (1 to 40000).", "M");
+const TToolOption Runs("runs", "Number of runs (1 to " + std::to_string(MaxClusterings) + ").", "M");
 const TToolOption Init("init",
                        "random: k distinct points as first centers (default); kmeans++; maxmin: a random point, then "
                        "each next the point farthest from those chosen; partition: every point in a random cluster.",
@@ -204,7 +204,7 @@ std::vector<TPointF> LoadPoints(const TToolCommandLine& tool, const TOptions& o)
 {
     std::vector<TPointF> points;
     if (o.Blobs) {
-        points = MakeBlobs(o.Blobs, o.BlobPoints, o.Seed, 600, o.Sigma);
+        points = MakeBlobs(o.Blobs, o.BlobPoints, o.Seed, FieldWidth, o.Sigma);
     } else {
         std::ifstream in(o.Input);
         if (!in)
@@ -214,7 +214,7 @@ std::vector<TPointF> LoadPoints(const TToolCommandLine& tool, const TOptions& o)
             tool.Fail(ExitInput, o.Input + ": " + error);
     }
     if (points.size() > static_cast<std::size_t>(MaxPoints))
-        tool.Fail(ExitInput, std::to_string(points.size()) + " points: a clustering file holds at most 4000");
+        tool.Fail(ExitInput, std::to_string(points.size()) + " points: a clustering file holds at most " + std::to_string(MaxPoints));
     if (points.size() < static_cast<std::size_t>(o.K))
         tool.Fail(ExitInput, "k = " + std::to_string(o.K) + " needs at least as many points, not " +
                             std::to_string(points.size()));
