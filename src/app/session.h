@@ -56,7 +56,7 @@ public:
     void ChooseRun(TRun run);
     // Reads a truth file (path as the system names it) for the loaded file and compares with it;
     // returns why it cannot be used, else "".
-    std::string LoadTruth(const std::string& path, const QString& name);
+    [[nodiscard]] std::string LoadTruth(const std::string& path, const QString& name);
     bool HasTruth() const { return Truth_.has_value(); }
     // The truth the runs are compared with, when they are.
     const TReference* Truth() const { return UseTruth() ? &*Truth_ : nullptr; }
