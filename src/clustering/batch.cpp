@@ -3,7 +3,7 @@
 #include "alignment.h"
 #include "measures.h"
 #include "parallel.h"
-#include "pointsio.h"
+#include "field.h"
 #include "summary.h"
 
 #include <algorithm>
