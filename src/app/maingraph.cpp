@@ -205,10 +205,16 @@ void TMainGraph::RunsClick()
     Runs_->activateWindow();
 }
 
+void TMainGraph::ShowCurrent()
+{
+    // Nothing loaded: nothing to draw, and the field stays as it is.
+    static_cast<void>(ShowClustering(State_.Current));
+}
+
 void TMainGraph::ShowRun(int32_t run)
 {
     State_.Current = run;
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 TFrameRequest TMainGraph::FrameRequest() const
@@ -419,7 +425,7 @@ void TMainGraph::OpenFile(const QString& fileName)
         label->hide();
     QSettings().setValue(LastFolderKey, QFileInfo(fileName).absolutePath());
     if (!LoadBinFile(fileName))
-        ShowClustering(State_.Current);
+        ShowCurrent();
 }
 
 namespace {
@@ -453,18 +459,18 @@ void TMainGraph::dropEvent(QDropEvent* event)
 void TMainGraph::LeftButClick()
 {
     State_.StepBack();
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 void TMainGraph::RightButClick()
 {
     State_.StepForward();
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 void TMainGraph::ShowPointsClick()
 {
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 bool TMainGraph::LoadBinFile(const QString& fileName)

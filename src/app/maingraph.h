@@ -38,9 +38,9 @@ public:
     void ShowPointsClick();
 
     // Loads fileName (a path as the file dialog gives it); true when the load failed.
-    bool LoadBinFile(const QString& fileName);
+    [[nodiscard]] bool LoadBinFile(const QString& fileName);
     // Draws the clustering index; true when nothing is loaded.
-    bool ShowClustering(int32_t index);
+    [[nodiscard]] bool ShowClustering(int32_t index);
 
     const TViewerState& State() const { return State_; }
     TGraphImage* Graph() const;
@@ -108,8 +108,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Draws the current clustering (ShowClustering) when a file is loaded.
+    void ShowCurrent();
     // The file the user picks in the open dialog; the dialog is gone when this returns.
-    std::optional<QString> ChooseFile();
+    [[nodiscard]] std::optional<QString> ChooseFile();
     void FormClose();
     TMarks Marks() const;
     void AddActions();

@@ -309,7 +309,7 @@ bool TAtomicFile::Commit()
 std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
 {
     TAtomicFile file(path);
-    if (file.Write(bytes.data(), bytes.size()))
-        file.Commit();
+    if (file.Write(bytes.data(), bytes.size()) && file.Commit())
+        return {};
     return file.Error();
 }

@@ -35,9 +35,9 @@ public:
     TAtomicFile& operator=(const TAtomicFile&) = delete;
 
     // False, with Error() set, when the bytes cannot be written; later calls do nothing.
-    bool Write(const void* bytes, std::size_t size);
+    [[nodiscard]] bool Write(const void* bytes, std::size_t size);
     // Flushes the file to disk and renames it over the target.
-    bool Commit();
+    [[nodiscard]] bool Commit();
     // The system's reason for the first failure, as strerror gives it; empty when none.
     const std::string& Error() const { return Error_; }
 
@@ -64,7 +64,7 @@ int DescriptorOf(const std::string& path);
 // The file a write to path replaces: path with the symbolic links at its end followed, however
 // many (a link to a file not yet there leads to where it will be). Empty, with errno set, when
 // the links cannot be read or go round (ELOOP after 40).
-std::string WriteTarget(const std::string& path);
+[[nodiscard]] std::string WriteTarget(const std::string& path);
 
 // The whole file in one go; returns the system's reason on failure and an empty text on success.
-std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+[[nodiscard]] std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);

@@ -34,9 +34,9 @@ public:
 
     // Adds a frame shown for delay hundredths of a second (0 to MaxGifDelay). False, with
     // Error() set, when it cannot; later calls do nothing.
-    bool AddFrame(std::span<const uint32_t> pixels, int delay);
+    [[nodiscard]] bool AddFrame(std::span<const uint32_t> pixels, int delay);
     // Ends the file and puts it in place.
-    bool Commit();
+    [[nodiscard]] bool Commit();
     // Why the file could not be written; empty when nothing failed.
     const std::string& Error() const { return Error_; }
     // True when the failure was a frame the format cannot hold (too many colors).
@@ -47,10 +47,10 @@ private:
         void operator()(GifFileType* gif) const;
     };
     static int WriteBytes(GifFileType* gif, const uint8_t* bytes, int size);
-    bool Flush();
+    [[nodiscard]] bool Flush();
     bool Fail(const std::string& reason);
     bool GifFailed();
-    bool PutLoopExtension();
+    [[nodiscard]] bool PutLoopExtension();
 
     TAtomicFile File_;
     std::unique_ptr<GifFileType, TCloseGif> Gif_;

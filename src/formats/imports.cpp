@@ -65,7 +65,7 @@ TLabelsResult RunsAlongRows(uint64_t rows, uint64_t columns, std::size_t points,
 
 // Whether runs more runs fit; else the first run too many, named by where(run, point).
 template <typename Where>
-bool HasRoom(uint64_t runs, Where where, const TRunSink& sink, TLabelsResult& result)
+[[nodiscard]] bool HasRoom(uint64_t runs, Where where, const TRunSink& sink, TLabelsResult& result)
 {
     const std::size_t room = sink.Limit - std::min(sink.Limit, sink.Runs.size());
     if (runs > room)

@@ -26,7 +26,7 @@ enum class TLabelsOutcome {
     Bad,
 };
 
-struct TLabelsResult {
+struct [[nodiscard]] TLabelsResult {
     TLabelsOutcome Outcome = TLabelsOutcome::Read;
     std::string Message;  // what is wrong, and where
     std::string Note;     // something read otherwise than it might have been, for the user to know
@@ -42,9 +42,9 @@ struct TRunSink {
 // Points from a text file (as ParsePoints reads them) or from a .npy array (by its magic string
 // or the suffix ".npy") of shape (N, 2) of integers or floats; at most maxPoints of them, and as
 // pixels each one a clustering file holds. in may be a pipe: it is read once, from its start.
-bool ReadPointsFile(std::istream& in, const std::string& path, std::vector<TPointF>& points,
+[[nodiscard]] bool ReadPointsFile(std::istream& in, const std::string& path, std::vector<TPointF>& points,
                     TCoordinates coordinates, std::size_t maxPoints, std::string& error);
-bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, TCoordinates coordinates, std::size_t maxPoints,
+[[nodiscard]] bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, TCoordinates coordinates, std::size_t maxPoints,
                    std::string& error);
 
 // A text matrix of integer labels: separated by commas, semicolons, tabs or spaces (a run of

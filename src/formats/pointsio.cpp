@@ -202,8 +202,10 @@ std::size_t ClusterNumbersOfLabels(std::span<const int64_t> labels, std::vector<
 }
 
 
-std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
-                         const std::vector<std::vector<uint8_t>>& rows)
+namespace {
+
+// The clustering file up to its rows: N, the points as 32-bit floats, M.
+std::vector<uint8_t> BinFileHead(const std::vector<TPointF>& points, std::size_t rowCount)
 {
     using namespace BinLayout;
     std::vector<uint8_t> head;
@@ -213,12 +215,29 @@ std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& po
         PutLittleEndian(head, std::bit_cast<uint32_t>(static_cast<float>(p.x)), CoordinateBytes);
         PutLittleEndian(head, std::bit_cast<uint32_t>(static_cast<float>(p.y)), CoordinateBytes);
     }
-    PutLittleEndian(head, static_cast<uint32_t>(rows.size()), ClusteringCountBytes);
+    PutLittleEndian(head, static_cast<uint32_t>(rowCount), ClusteringCountBytes);
+    return head;
+}
+
+} // namespace
+
+std::vector<uint8_t> BinFileBytes(const std::vector<TPointF>& points, const std::vector<std::vector<uint8_t>>& rows)
+{
+    std::vector<uint8_t> bytes = BinFileHead(points, rows.size());
+    for (const std::vector<uint8_t>& row : rows)
+        bytes.insert(bytes.end(), row.begin(), row.end());
+    return bytes;
+}
+
+std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
+                         const std::vector<std::vector<uint8_t>>& rows)
+{
+    const std::vector<uint8_t> head = BinFileHead(points, rows.size());
     TAtomicFile out(path);
     bool written = out.Write(head.data(), head.size());
     for (std::size_t m = 0; written && m < rows.size(); ++m)
         written = out.Write(rows[m].data(), rows[m].size());
-    if (written)
-        out.Commit();
+    if (written && out.Commit())
+        return {};
     return out.Error();
 }

@@ -144,6 +144,7 @@ std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, con
         if (!gif.AddFrame(bitmap.Pixels, delayMs / FrameDelayStepMs))
             return gif.FrameRefused() ? "clustering " + std::to_string(m + 1) + ": " + gif.Error() : gif.Error();
     }
-    gif.Commit();
+    if (gif.Commit())
+        return {};
     return gif.Error();
 }

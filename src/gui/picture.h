@@ -36,7 +36,7 @@ bool NamesAPicture(const std::string& path);
 // Draws clustering index as request asks (see DrawFrame) and writes it to path in format: the
 // frame's bitmap pixel for pixel, or SVG with one element per drawing operation. The file is
 // written whole or not at all; returns the system's reason when it cannot be written, else "".
-std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest& request, const std::string& path,
+[[nodiscard]] std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest& request, const std::string& path,
                          const QByteArray& format);
 // A frame's bitmap as an image of its own.
 QImage FrameImage(const TFrameBitmap& bitmap);
@@ -46,7 +46,7 @@ std::vector<TColor> StabilityColors(std::span<const double> stability);
 QImage StabilityBarImage();
 
 // An image already drawn, in an image format.
-std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format);
+[[nodiscard]] std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format);
 
 inline constexpr int DefaultFrameDelayMs = 200;
 inline constexpr int LastFrameHoldMs = 2000;
@@ -69,5 +69,5 @@ struct TAnimation {
 // delay, when longer). progress(done, total) is called before each frame and returns false to
 // stop: then nothing is written and the result is empty. The file is written whole or not at
 // all; returns the reason when it cannot be written, else "".
-std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
+[[nodiscard]] std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
                            const std::string& path, const std::function<bool(int32_t, int32_t)>& progress = {});

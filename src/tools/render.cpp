@@ -269,6 +269,9 @@ void RefuseIdleOptions(const TToolCommandLine& tool, const TOptions& options)
         tool.UsageError("--format goes with --all (-o's suffix gives the format otherwise)");
     if (options.Summary && (options.Index || tool.IsSet(Option::Marks)))
         tool.UsageError("-i and --marks go with a picture, not with --summary");
+    const bool ranges = options.All || options.Columns || !options.Animation.empty();
+    if (!ranges && options.Index && options.Index->find('-') != std::string::npos)
+        tool.UsageError("-i takes one clustering N here; a range A-B goes with --all, --sheet and --animate");
 }
 
 // The format of what -o (or --all) writes: a picture format, or none for the point stability's

@@ -170,6 +170,9 @@ private slots:
         QTest::newRow("summary --marks") << QStringList{"--summary", "--marks", "points"} << "-i and --marks go with a picture";
         QTest::newRow("animation --format") << QStringList{"--animate", "@x.gif", "--format", "svg"} << "--format goes with --all";
         QTest::newRow("picture --format") << QStringList{"-o", "@x.png", "--format", "jpg"} << "--format goes with --all";
+        QTest::newRow("picture -i A-B") << QStringList{"-i", "1-2", "-o", "@x.png"} << "-i takes one clustering N here";
+        QTest::newRow("stability picture -i A-B") << QStringList{"--point-stability", "-i", "2-3", "-o", "@x.png"}
+                                                  << "-i takes one clustering N here";
         QTest::newRow("sheet --format") << QStringList{"--sheet", "2x2", "-o", "@x.png", "--format", "png"}
                                         << "--format goes with --all";
     }

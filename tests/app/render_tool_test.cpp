@@ -57,7 +57,7 @@ private slots:
         for (const QString& box : cleared)
             window.findChild<QCheckBox*>(box)->setChecked(false);
         QVERIFY(!window.LoadBinFile(QString::fromStdString(file)));
-        window.ShowClustering(number - 1);
+        QVERIFY(!window.ShowClustering(number - 1));
         QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32), window.Graph()->Image());
     }
 

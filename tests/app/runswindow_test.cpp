@@ -91,7 +91,7 @@ private:
     {
         window.show();
         QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         window.RunsClick();
         QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
     }
@@ -453,7 +453,7 @@ private slots:
         const auto drawn = [&](int32_t index, std::span<const uint8_t> labels) {
             TCanvas canvas;
             std::string caption;
-            ShowClusteringAs(state, canvas, index, labels, {}, caption);
+            QTest::qVerify(!ShowClusteringAs(state, canvas, index, labels, {}, caption), "drawn", "", __FILE__, __LINE__);
             return CanvasImage(canvas).copy();
         };
         const int32_t reference = window.RunsWindow()->Summary()->ReferenceRun->Index();
@@ -475,12 +475,12 @@ private slots:
         TMainGraph window;
         window.show();
         QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         TViewerState state = window.State();
         const auto drawn = [&](int32_t index, std::span<const TColor> colors) {
             TCanvas canvas;
             std::string caption;
-            ShowClusteringAs(state, canvas, index, state.Row(index), {}, caption, colors);
+            QTest::qVerify(!ShowClusteringAs(state, canvas, index, state.Row(index), {}, caption, colors), "drawn", "", __FILE__, __LINE__);
             return CanvasImage(canvas).copy();
         };
         TRunsWindow& runs = *window.RunsWindow();
@@ -520,7 +520,7 @@ private slots:
         TMainGraph window;
         window.show();
         QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         auto* box = Part<QCheckBox>(*window.RunsWindow(), "MarkMistakes");
         auto* line = Part<QLabel>(*window.RunsWindow(), "Marked");
         QVERIFY(!box->isChecked());
@@ -542,7 +542,7 @@ private slots:
         const auto drawn = [&](int32_t index, bool marked) {
             TCanvas canvas;
             std::string caption;
-            ShowClustering(state, canvas, index, {}, caption);
+            QTest::qVerify(!ShowClustering(state, canvas, index, {}, caption), "drawn", "", __FILE__, __LINE__);
             std::vector<TMistakeMark> marks;
             const TMistakes& mistakes = summary.Rows[static_cast<std::size_t>(index)].Mistakes;
             for (const auto& [kind, list] : {std::pair{TMistakeMark::Crowded, &mistakes.Crowded},
@@ -623,7 +623,7 @@ private slots:
         const int height = stability ? GraphHeight + ColorStripHeight : GraphHeight;
         if (name.endsWith(".svg")) {
             TRecordingSurface surface;
-            ShowClusteringAs(state, surface, 2, state.Row(2), {}, caption, colors);
+            QVERIFY(!ShowClusteringAs(state, surface, 2, state.Row(2), {}, caption, colors));
             if (stability)
                 DrawColorStrip(surface, GraphHeight, StabilityLimits);
             QFile saved(path);
