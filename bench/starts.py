@@ -1,4 +1,5 @@
-"""The README's table of starts and random swap on the twenty-blobs points, from the tools themselves.
+"""The table of starts and random swap on the twenty-blobs points (docs/performance.md), from the tools
+themselves.
 
     python3 bench/starts.py [BIN [RUNS [REPEATS]]]     defaults: build/bin, 200, 3
 

@@ -3,21 +3,11 @@
 #include "alignment.h"
 #include "measures.h"
 #include "parallel.h"
-#include "field.h"
 #include "summary.h"
 
 #include <algorithm>
 #include <atomic>
 #include <numeric>
-
-std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit)
-{
-    if (fit)
-        points = FitToField(points);
-    for (TPointF& p : points)
-        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
-    return points;
-}
 
 std::vector<std::vector<uint8_t>> RunBatch(const std::vector<TPointF>& points, const TBatchOptions& options,
                                           const TBatchProgress& progress)

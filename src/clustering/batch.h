@@ -22,10 +22,6 @@ struct TBatchOptions {
     int Workers = 0;    // 0: every core
 };
 
-// The points as the file will store them: fitted into the field when asked, then as 32-bit floats,
-// so that the runs are measured on what the viewer will draw.
-std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit);
-
 // Called with the runs done and in all, from the calling thread only, as the runs are made;
 // returning false stops the batch.
 using TBatchProgress = std::function<bool(int done, int total)>;

@@ -241,3 +241,12 @@ std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& po
         return {};
     return out.Error();
 }
+
+std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit)
+{
+    if (fit)
+        points = FitToField(points);
+    for (TPointF& p : points)
+        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    return points;
+}

@@ -49,6 +49,10 @@ bool HoldsAsPixel(double value);
 std::size_t ClusterNumbersOfLabels(std::span<const int64_t> labels, std::vector<uint8_t>& numbers);
 
 
+// The points as the file will store them: fitted into the field when asked, then as 32-bit floats,
+// so that the runs are measured on what the viewer will draw.
+std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit);
+
 // Writes the clustering file (binlayout.h): N, the points as 32-bit floats, M, the rows. Needs
 // N <= MaxPoints, M <= MaxClusterings and every row of N bytes. The file is written whole or not at all
 // (see TAtomicFile); returns the system's reason when it cannot be written, else "".

@@ -523,7 +523,8 @@ private slots:
         QVERIFY(!window.State().Loaded());
         QCOMPARE(window.windowTitle(), title);
         if (blanked)
-            QCOMPARE(window.Graph()->Image(), CoreDrawing(good, 0, {false, false, false, false}));
+            QCOMPARE(window.Graph()->Image(),
+                     CoreDrawing(good, 0, {.Lines = false, .Points = false, .Centers = false, .Hull = false}));
         else
             QCOMPARE(window.Graph()->Image(), before);
         // nothing loaded: the buttons draw nothing
@@ -971,7 +972,8 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(300, 300), window.mapToGlobal(QPoint(300, 300)));
         QApplication::sendEvent(&window, &event);
         QCOMPARE(texts, QStringList({"Runs...", "Save Picture As...", "Save Animation As...", "Save as Web Page...", "Copy Picture",
-                                     "Color by Stability", "Mark Mistakes", "-", "Play", "Speed"}));
+                                     "Color by Stability", "Mark Mistakes", "-", "Play", "Speed", "-", "Caption",
+                                     "Palette", "Picture Scale"}));
         QCOMPARE(window.PlayAction()->shortcut(), QKeySequence(Qt::Key_Space));
         QCOMPARE(window.StabilityAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
         QVERIFY(window.StabilityAction()->isCheckable() && !window.StabilityAction()->isChecked());
