@@ -1,6 +1,7 @@
 // tremalux-render: the viewer's pictures as files, and figures on how unstable the runs were.
 
 #include "atomicfile.h"
+#include "compare.h"
 #include "gifwriter.h"
 #include "mistakemap.h"
 #include "picture.h"
@@ -35,7 +36,9 @@ const char* const Usage =
     "       tremalux-render FILE.bin --summary [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
     "       tremalux-render FILE.bin --point-stability [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
     "       tremalux-render FILE.bin --point-stability [--truth LABELS | --reference-run N] [-i N] [--marks LIST] "
-    "-o OUT.png|OUT.svg|...";
+    "-o OUT.png|OUT.svg|...\n"
+    "       tremalux-render A.bin B.bin ... --compare [--truth LABELS] [--label NAME]... [--csv | --json | "
+    "--compare-sse] [--scale N] [-o OUT]";
 const char* const Description = "Draws clusterings of a clustering file exactly as the viewer shows them.";
 
 struct TOptions {
@@ -156,6 +159,7 @@ void AddOptions(TToolCommandLine& tool)
               QStringLiteral("LABELS")});
     tool.Add({QStringLiteral("reference-run"), QStringLiteral("Compare with run N instead of the best run."),
               QStringLiteral("N")});
+    AddCompareOptions(tool);
     tool.Add({QStringLiteral("o"), QStringLiteral("Where to write (the summary and the points go to standard output without it)."),
               QStringLiteral("PATH")});
 }
@@ -270,6 +274,8 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     AddOptions(tool);
     tool.Process(argc, argv);
     TOptions options;
+    if (CompareAsked(tool))
+        return options;  // its own options, read by RunCompare
     options.File = tool.OnlyFile("clustering file");
     options.Output = tool.Text("o");
     if (tool.IsSet("i"))
@@ -494,6 +500,8 @@ int main(int argc, char* argv[])
     SilenceQtMessages();
     TToolCommandLine tool("tremalux-render", Usage, Description, Epilogue().c_str());
     const TOptions options = ParseOptions(tool, argc, argv);
+    if (CompareAsked(tool))
+        return RunCompare(tool, argc, argv);
 
     TViewerState state;
     LoadOrExit(tool, state, options.File);

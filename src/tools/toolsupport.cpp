@@ -68,6 +68,14 @@ std::string TToolCommandLine::Text(const char* option) const
     return Parser_.value(QString::fromLatin1(option)).toLocal8Bit().toStdString();
 }
 
+std::vector<std::string> TToolCommandLine::Texts(const char* option) const
+{
+    std::vector<std::string> out;
+    for (const QString& value : Parser_.values(QString::fromLatin1(option)))
+        out.push_back(value.toLocal8Bit().toStdString());
+    return out;
+}
+
 std::vector<std::string> TToolCommandLine::Positionals() const
 {
     std::vector<std::string> out;

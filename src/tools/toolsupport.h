@@ -34,6 +34,8 @@ public:
 
     bool IsSet(const char* option) const { return Parser_.isSet(QString::fromLatin1(option)); }
     std::string Text(const char* option) const;
+    // Every value of an option given more than once, in the order given.
+    std::vector<std::string> Texts(const char* option) const;
     std::vector<std::string> Positionals() const;
     // The one file named on the command line; a usage error when there is none or more than one.
     std::string OnlyFile(const std::string& what) const;

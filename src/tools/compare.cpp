@@ -1,0 +1,191 @@
+#include "compare.h"
+
+#include "atomicfile.h"
+#include "comparechart.h"
+#include "comparison.h"
+#include "comparisonformat.h"
+#include "picture.h"
+#include "svgimage.h"
+
+#include <QGuiApplication>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long MaxScale = 8;
+const char* const BinSuffix = ".bin";
+
+// The options of the other modes, none of which goes with --compare.
+constexpr std::array OtherModes{"i", "marks", "all", "format", "sheet", "animate", "delay", "summary",
+                                "point-stability", "reference-run"};
+
+struct TCompareCommand {
+    std::vector<std::string> Files;
+    std::vector<std::string> Labels;
+    std::string Truth;
+    std::string Output;
+    QByteArray Picture;  // the chart's format, or empty for the table
+    TSummaryFormat Format = TSummaryFormat::Text;
+    bool SsePanel = false;
+    int Scale = 1;
+};
+
+// "samples/random.bin" is labelled "random".
+std::string DefaultLabel(const std::string& file)
+{
+    std::string name = std::filesystem::path(file).filename().string();
+    const std::string suffix = BinSuffix;
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        name.resize(name.size() - suffix.size());
+    return name;
+}
+
+void RefuseOtherModes(const TToolCommandLine& tool)
+{
+    for (const char* option : OtherModes)
+        if (tool.IsSet(option))
+            tool.UsageError(std::string(option[1] ? "--" : "-") + option + " does not go with --compare" +
+                            (std::string(option) == "reference-run"
+                                 ? " (one reference for all the files: --truth, or the best run of them all)"
+                                 : ""));
+}
+
+TCompareCommand ParseCompare(const TToolCommandLine& tool)
+{
+    RefuseOtherModes(tool);
+    TCompareCommand command;
+    command.Files = tool.Positionals();
+    if (command.Files.empty())
+        tool.UsageError("no clustering files given");
+    command.Labels = tool.Texts("label");
+    if (command.Labels.size() > command.Files.size())
+        tool.UsageError(std::to_string(command.Labels.size()) + " labels for " + std::to_string(command.Files.size()) +
+                        (command.Files.size() == 1 ? " file" : " files"));
+    for (std::size_t f = command.Labels.size(); f < command.Files.size(); ++f)
+        command.Labels.push_back(DefaultLabel(command.Files[f]));
+    command.Truth = tool.FileName("truth");
+    command.Output = tool.Text("o");
+    if (tool.IsSet("csv") && tool.IsSet("json"))
+        tool.UsageError("--csv and --json do not go together");
+    command.Format = tool.IsSet("csv") ? TSummaryFormat::Csv : tool.IsSet("json") ? TSummaryFormat::Json : TSummaryFormat::Text;
+    command.Picture = PictureFormatOf(command.Output);
+    command.SsePanel = tool.IsSet("compare-sse");
+    if (!command.Picture.isEmpty() && (tool.IsSet("csv") || tool.IsSet("json")))
+        tool.UsageError("--csv and --json write the table, not a chart");
+    if (command.Picture.isEmpty() && (command.SsePanel || tool.IsSet("scale")))
+        tool.UsageError("--compare-sse and --scale go with a chart (-o OUT.png or OUT.svg)");
+    if (tool.IsSet("scale"))
+        command.Scale = static_cast<int>(tool.Number("scale", "the scale", 1, MaxScale));
+    for (const std::string& file : command.Files)
+        tool.RefuseSameFile(command.Output, "-o", file, "a clustering file");
+    tool.RefuseSameFile(command.Output, "-o", command.Truth, "--truth");
+    return command;
+}
+
+// The files as loaded, refused as a usage error unless they hold the same points.
+std::vector<std::unique_ptr<TViewerState>> LoadSamePoints(const TToolCommandLine& tool, const TCompareCommand& command)
+{
+    std::vector<std::unique_ptr<TViewerState>> states;
+    std::vector<const TViewerState*> views;
+    for (const std::string& file : command.Files) {
+        states.push_back(std::make_unique<TViewerState>());
+        LoadOrExit(tool, *states.back(), file);
+        views.push_back(states.back().get());
+    }
+    if (const std::optional<TPointsDiffer> differ = FirstPointsDifference(views))
+        tool.UsageError(command.Files[differ->File] + " holds other points than " + command.Files[0] + ": " +
+                        PointsDifferenceText(*states[0], *states[differ->File], *differ, command.Files[0]));
+    return states;
+}
+
+void Write(const TToolCommandLine& tool, const std::string& path, const std::string& error)
+{
+    if (!error.empty())
+        tool.Fail(ExitWrite, "cannot write " + path + ": " + error);
+}
+
+void WriteText(const TToolCommandLine& tool, const std::string& path, const std::string& text)
+{
+    EndProgress();
+    if (path.empty()) {
+        std::fputs(text.c_str(), stdout);
+        return;
+    }
+    Write(tool, path, WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+}
+
+void WriteChart(const TToolCommandLine& tool, const TCompareCommand& command, const TComparison& comparison, int argc,
+                char* argv[])
+{
+    TCompareChartOptions chart;
+    chart.SsePanel = command.SsePanel;
+    chart.ReferenceText = ComparisonReferenceText(comparison, command.Truth);
+    if (command.Picture == SvgFormat) {
+        chart.Scale = command.Scale;
+        WriteText(tool, command.Output, CompareChartSvg(comparison, chart));
+        return;
+    }
+    // The text needs fonts, not a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    const QImage image = SvgImage(CompareChartSvg(comparison, chart), command.Scale);
+    EndProgress();
+    if (image.isNull())
+        tool.Fail(ExitWrite, "cannot draw the chart for " + command.Output + " (no memory for it)");
+    Write(tool, command.Output, WriteImage(image, command.Output, command.Picture));
+}
+
+} // namespace
+
+void AddCompareOptions(TToolCommandLine& tool)
+{
+    tool.Add({QStringLiteral("compare"),
+              QStringLiteral("The files (of the same points) side by side against one reference, the truth or "
+                             "else the best run of them all: per file its runs, distinct solutions, best SSE and "
+                             "whether it is the best of all, mean CI, share of runs with CI = 0, mean ARI and runs "
+                             "at each CI. With -o OUT.png or OUT.svg, the chart of it.")});
+    tool.Add({QStringLiteral("label"),
+              QStringLiteral("With --compare: the name of the next file (given once per file, in their order; "
+                             "default: the file's name without .bin)."),
+              QStringLiteral("NAME")});
+    tool.Add({QStringLiteral("compare-sse"),
+              QStringLiteral("With --compare's chart: a panel beneath with every run's SSE above the best, a strip "
+                             "per file, each run in the colour of its CI.")});
+    tool.Add({QStringLiteral("scale"),
+              QStringLiteral("With --compare's chart: drawn at N times its size (1 to 8; the SVG asks for N times "
+                             "its size)."),
+              QStringLiteral("N")});
+}
+
+bool CompareAsked(const TToolCommandLine& tool)
+{
+    return tool.IsSet("compare");
+}
+
+int RunCompare(const TToolCommandLine& tool, int argc, char* argv[])
+{
+    const TCompareCommand command = ParseCompare(tool);
+    const std::vector<std::unique_ptr<TViewerState>> states = LoadSamePoints(tool, command);
+    std::vector<TCompareInput> inputs;
+    for (std::size_t f = 0; f < states.size(); ++f)
+        inputs.push_back({states[f].get(), command.Labels[f], command.Files[f]});
+    TCompareOptions options;
+    if (!command.Truth.empty())
+        options.Truth = ReadTruthOrExit(tool, command.Truth, states[0]->NPoints);
+    else if (!BestRunOfAll(inputs))
+        tool.Fail(ExitUsage, "none of the files holds a run to compare with (give --truth)");
+    options.Progress = [](std::size_t, const char* stage, int64_t done, int64_t total) { ShowProgress(stage, done, total); };
+    const TComparison comparison = Compare(inputs, options);
+    if (command.Picture.isEmpty())
+        WriteText(tool, command.Output, FormatComparison(comparison, command.Format, command.Truth));
+    else
+        WriteChart(tool, command, comparison, argc, argv);
+    return ExitOk;
+}
