@@ -13,7 +13,7 @@
 struct TCompareChartOptions {
     bool SsePanel = false;
     // What the runs were compared with, written under the title.
-    std::string ReferenceText;
+    std::string ReferenceText = "";
     // The width and height the SVG asks to be shown at, in multiples of its own units (the
     // drawing itself is the same).
     int Scale = 1;
