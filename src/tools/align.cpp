@@ -21,8 +21,13 @@ const char* const Description =
     "ties to the lowest run number) unless --reference-run or --truth names another. The partitions, the points "
     "and the order of the runs stay as they are. OUT may be IN: the file is written beside it and renamed into "
     "place.";
-const char* const Epilogue = "Exit codes: 0 done, 1 bad usage, 2 a file the viewer rejects or a bad labels file, "
-                             "3 cannot write.\n";
+
+namespace Option {
+
+const TToolOption Output("o", "The aligned clustering file to write.", "OUT.bin");
+const TReferenceOptions Reference({.Lead = "Align to", .TruthTail = ".", .RunTail = ", counted from 1."});
+
+} // namespace Option
 
 struct TOptions {
     std::string Input;
@@ -34,22 +39,17 @@ struct TOptions {
 TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
 {
     tool.AddPositional("IN.bin", "The clustering file to align.");
-    tool.Add({QStringLiteral("o"), QStringLiteral("The aligned clustering file to write."), QStringLiteral("OUT.bin")});
-    tool.Add({QStringLiteral("reference-run"), QStringLiteral("Align to run N, counted from 1."), QStringLiteral("N")});
-    tool.Add({QStringLiteral("truth"),
-              QStringLiteral("Align to a ground truth: one integer label per line for the points in file order."),
-              QStringLiteral("LABELS")});
+    tool.Add(Option::Output);
+    tool.Add(Option::Reference.Run);
+    tool.Add(Option::Reference.Truth);
     tool.Process(argc, argv);
     TOptions o;
     o.Input = tool.OnlyFile("clustering file");
-    o.Output = tool.Text("o");
-    if (o.Output.empty())
-        tool.UsageError("no output given (-o)");
-    if (tool.IsSet("truth") && tool.IsSet("reference-run"))
-        tool.UsageError("--truth and --reference-run do not go together");
-    o.Truth = tool.FileName("truth");
-    tool.RefuseSameFile(o.Output, "-o", o.Truth, "--truth");
-    o.ReferenceRun = ReferenceRunOption(tool);
+    o.Output = tool.Text(Option::Output);
+    tool.RefuseNoOutput(o.Output);
+    o.Truth = Option::Reference.TruthFile(tool);
+    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.Truth, Option::Reference.Truth.Flag());
+    o.ReferenceRun = Option::Reference.ReferenceRun(tool);
     return o;
 }
 
@@ -83,7 +83,8 @@ std::vector<uint8_t> Reference(const TToolCommandLine& tool, const TViewerState&
 int main(int argc, char* argv[])
 {
     SilenceQtMessages();
-    TToolCommandLine tool("tremalux-align", Usage, Description, Epilogue);
+    TToolCommandLine tool("tremalux-align", Usage, Description,
+                          ExitCodesHelp("a file the viewer rejects or a bad labels file"));
     const TOptions o = Parse(tool, argc, argv);
     TViewerState state;
     LoadOrExit(tool, state, o.Input);

@@ -9,7 +9,6 @@
 
 #include <QGuiApplication>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -21,9 +20,26 @@ namespace {
 constexpr long MaxScale = 8;
 const char* const BinSuffix = ".bin";
 
-// The options of the other modes, none of which goes with --compare.
-constexpr std::array OtherModes{"i", "marks", "all", "format", "sheet", "animate", "delay", "summary",
-                                "point-stability", "reference-run"};
+namespace Option {
+
+const TToolOption Compare("compare",
+                          "The files (of the same points) side by side against one reference, the truth or else the "
+                          "best run of them all: per file its runs, distinct solutions, best SSE and whether it is "
+                          "the best of all, mean CI, share of runs with CI = 0, mean ARI and runs at each CI. With -o "
+                          "OUT.png or OUT.svg, the chart of it.");
+const TToolOption Label("label",
+                        "With --compare: the name of the next file (given once per file, in their order; default: "
+                        "the file's name without .bin).",
+                        "NAME");
+const TToolOption CompareSse("compare-sse",
+                             "With --compare's chart: a panel beneath with every run's SSE above the best, a strip "
+                             "per file, each run in the colour of its CI.");
+const TToolOption Scale("scale",
+                        "With --compare's chart: drawn at N times its size, the text and lines as sharp (1 to 8; the "
+                        "SVG asks for N times its size).",
+                        "N");
+
+} // namespace Option
 
 struct TCompareCommand {
     std::vector<std::string> Files;
@@ -46,45 +62,45 @@ std::string DefaultLabel(const std::string& file)
     return name;
 }
 
-void RefuseOtherModes(const TToolCommandLine& tool)
+void RefuseOtherModes(const TToolCommandLine& tool, const TCompareSharedOptions& shared)
 {
-    for (const char* option : OtherModes)
-        if (tool.IsSet(option))
-            tool.UsageError(std::string(option[1] ? "--" : "-") + option + " does not go with --compare" +
-                            (std::string(option) == "reference-run"
+    for (const TToolOption* option : shared.OtherModes)
+        if (tool.IsSet(*option))
+            tool.UsageError(option->Flag() + " does not go with --compare" +
+                            (option->Flag() == "--reference-run"
                                  ? " (one reference for all the files: --truth, or the best run of them all)"
                                  : ""));
 }
 
-TCompareCommand ParseCompare(const TToolCommandLine& tool)
+TCompareCommand ParseCompare(const TToolCommandLine& tool, const TCompareSharedOptions& shared)
 {
-    RefuseOtherModes(tool);
+    RefuseOtherModes(tool, shared);
     TCompareCommand command;
     command.Files = tool.Positionals();
     if (command.Files.empty())
         tool.UsageError("no clustering files given");
-    command.Labels = tool.Texts("label");
+    command.Labels = tool.Texts(Option::Label);
     if (command.Labels.size() > command.Files.size())
         tool.UsageError(std::to_string(command.Labels.size()) + " labels for " + std::to_string(command.Files.size()) +
                         (command.Files.size() == 1 ? " file" : " files"));
     for (std::size_t f = command.Labels.size(); f < command.Files.size(); ++f)
         command.Labels.push_back(DefaultLabel(command.Files[f]));
-    command.Truth = tool.FileName("truth");
-    command.Output = tool.Text("o");
-    if (tool.IsSet("csv") && tool.IsSet("json"))
+    command.Truth = tool.FileName(shared.Truth);
+    command.Output = tool.Text(shared.Output);
+    if (tool.IsSet(shared.Csv) && tool.IsSet(shared.Json))
         tool.UsageError("--csv and --json do not go together");
-    command.Format = tool.IsSet("csv") ? TSummaryFormat::Csv : tool.IsSet("json") ? TSummaryFormat::Json : TSummaryFormat::Text;
+    command.Format = tool.IsSet(shared.Csv) ? TSummaryFormat::Csv : tool.IsSet(shared.Json) ? TSummaryFormat::Json : TSummaryFormat::Text;
     command.Picture = PictureFormatOf(command.Output);
-    command.SsePanel = tool.IsSet("compare-sse");
-    if (!command.Picture.isEmpty() && (tool.IsSet("csv") || tool.IsSet("json")))
+    command.SsePanel = tool.IsSet(Option::CompareSse);
+    if (!command.Picture.isEmpty() && (tool.IsSet(shared.Csv) || tool.IsSet(shared.Json)))
         tool.UsageError("--csv and --json write the table, not a chart");
-    if (command.Picture.isEmpty() && (command.SsePanel || tool.IsSet("scale")))
+    if (command.Picture.isEmpty() && (command.SsePanel || tool.IsSet(Option::Scale)))
         tool.UsageError("--compare-sse and --scale go with a chart (-o OUT.png or OUT.svg)");
-    if (tool.IsSet("scale"))
-        command.Scale = static_cast<int>(tool.Number("scale", "the scale", 1, MaxScale));
+    if (tool.IsSet(Option::Scale))
+        command.Scale = static_cast<int>(tool.Number(Option::Scale, "the scale", 1, MaxScale));
     for (const std::string& file : command.Files)
-        tool.RefuseSameFile(command.Output, "-o", file, "a clustering file");
-    tool.RefuseSameFile(command.Output, "-o", command.Truth, "--truth");
+        tool.RefuseSameFile(command.Output, shared.Output.Flag(), file, "a clustering file");
+    tool.RefuseSameFile(command.Output, shared.Output.Flag(), command.Truth, shared.Truth.Flag());
     return command;
 }
 
@@ -146,32 +162,18 @@ void WriteChart(const TToolCommandLine& tool, const TCompareCommand& command, co
 
 void AddCompareOptions(TToolCommandLine& tool)
 {
-    tool.Add({QStringLiteral("compare"),
-              QStringLiteral("The files (of the same points) side by side against one reference, the truth or "
-                             "else the best run of them all: per file its runs, distinct solutions, best SSE and "
-                             "whether it is the best of all, mean CI, share of runs with CI = 0, mean ARI and runs "
-                             "at each CI. With -o OUT.png or OUT.svg, the chart of it.")});
-    tool.Add({QStringLiteral("label"),
-              QStringLiteral("With --compare: the name of the next file (given once per file, in their order; "
-                             "default: the file's name without .bin)."),
-              QStringLiteral("NAME")});
-    tool.Add({QStringLiteral("compare-sse"),
-              QStringLiteral("With --compare's chart: a panel beneath with every run's SSE above the best, a strip "
-                             "per file, each run in the colour of its CI.")});
-    tool.Add({QStringLiteral("scale"),
-              QStringLiteral("With --compare's chart: drawn at N times its size (1 to 8; the SVG asks for N times "
-                             "its size)."),
-              QStringLiteral("N")});
+    for (const TToolOption* option : {&Option::Compare, &Option::Label, &Option::CompareSse, &Option::Scale})
+        tool.Add(*option);
 }
 
 bool CompareAsked(const TToolCommandLine& tool)
 {
-    return tool.IsSet("compare");
+    return tool.IsSet(Option::Compare);
 }
 
-int RunCompare(const TToolCommandLine& tool, int argc, char* argv[])
+int RunCompare(const TToolCommandLine& tool, const TCompareSharedOptions& shared, int argc, char* argv[])
 {
-    const TCompareCommand command = ParseCompare(tool);
+    const TCompareCommand command = ParseCompare(tool, shared);
     const std::vector<std::unique_ptr<TViewerState>> states = LoadSamePoints(tool, command);
     std::vector<TCompareInput> inputs;
     for (std::size_t f = 0; f < states.size(); ++f)

@@ -32,8 +32,6 @@ const char* const Description =
 constexpr int DefaultSwaps = 5000;
 constexpr int MaxSwaps = 1000000;
 
-const char* const Epilogue = "Exit codes: 0 done, 1 bad usage, 2 bad input, 3 cannot write.\n";
-
 struct TOptions {
     std::string Input;
     std::string Output;
@@ -52,34 +50,51 @@ struct TOptions {
     int Trace = 0;  // the run traced, from 1; 0 for a normal generation
 };
 
+namespace Option {
+
+const TToolOption Blobs("blobs", "Instead of a file: N points in K Gaussian blobs, made from --seed.", "K");
+const TToolOption Points("points", "The number of points of --blobs.", "N");
+const TToolOption Sigma("sigma", "The blobs' standard deviation in pixels, 0 to 300, fractions allowed (default 12).",
+                        "S");
+const TToolOption K("k", "Clusters per run (1 to 256).", "K");
+const TToolOption Runs("runs", "Number of runs (1 to 40000).", "M");
+const TToolOption Init("init",
+                       "random: k distinct points as first centers (default); kmeans++; maxmin: a random point, then "
+                       "each next the point farthest from those chosen; partition: every point in a random cluster.",
+                       "METHOD");
+const TToolOption Algorithm("algorithm",
+                            "lloyd: Lloyd's iterations from the start (default); swap: random swap, trials that move "
+                            "a random center to a random point and keep the move when two Lloyd iterations lower the "
+                            "SSE, then Lloyd's iterations to the end.",
+                            "lloyd|swap");
+const TToolOption Swaps("swaps", "Trials of --algorithm swap per run, 0 to 1000000 (default 5000).", "T");
+const TToolOption Seed("seed", "Makes the file reproducible to the byte, whatever the thread count (default 1).", "S");
+const TToolOption Threads("threads", "Worker threads (default: all cores).", "T");
+const TRunsOutputOptions Made("each run numbers its clusters in order of first appearance.");
+const TToolOption TruthOut("truth-out",
+                           "With --blobs: write the generating labels, one per line for the points in order (what "
+                           "tremalux-render --truth reads).",
+                           "LABELS");
+const TToolOption Trace("trace",
+                        "Instead of every run's result: the iterations of run RUN (from 1, the run of row RUN of the "
+                        "normal file with the same options), one clustering each: the assignment to the start "
+                        "centers, then one after each update of the centers, the last the run's result.",
+                        "RUN");
+const TToolOption Output("o", "The clustering file to write.", "OUT.bin");
+
+} // namespace Option
+
 void AddOptions(TToolCommandLine& tool)
 {
     tool.AddPositional("POINTS.txt", "One point per line, x and y separated by a comma, semicolon, tab or spaces; "
                                      "lines starting with '#' and a header line are skipped.");
-    const auto valued = [&tool](const char* name, const char* text, const char* value) {
-        tool.Add({QString::fromLatin1(name), QString::fromUtf8(text), QString::fromLatin1(value)});
-    };
-    valued("blobs", "Instead of a file: N points in K Gaussian blobs, made from --seed.", "K");
-    valued("points", "The number of points of --blobs.", "N");
-    valued("sigma", "The blobs' standard deviation in pixels, 0 to 300, fractions allowed (default 12).", "S");
-    valued("k", "Clusters per run (1 to 256).", "K");
-    valued("runs", "Number of runs (1 to 40000).", "M");
-    valued("init", "random: k distinct points as first centers (default); kmeans++; maxmin: a random point, then "
-                   "each next the point farthest from those chosen; partition: every point in a random cluster.",
-           "METHOD");
-    valued("algorithm", "lloyd: Lloyd's iterations from the start (default); swap: random swap, trials that move a "
-                        "random center to a random point and keep the move when two Lloyd iterations lower the SSE, "
-                        "then Lloyd's iterations to the end.", "lloyd|swap");
-    valued("swaps", "Trials of --algorithm swap per run, 0 to 1000000 (default 5000).", "T");
-    valued("seed", "Makes the file reproducible to the byte, whatever the thread count (default 1).", "S");
-    valued("threads", "Worker threads (default: all cores).", "T");
-    AddRunsOutputOptions(tool, "each run numbers its clusters in order of first appearance.");
-    valued("truth-out", "With --blobs: write the generating labels, one per line for the points in order (what "
-                        "tremalux-render --truth reads).", "LABELS");
-    valued("trace", "Instead of every run's result: the iterations of run RUN (from 1, the run of row RUN of the "
-                    "normal file with the same options), one clustering each: the assignment to the start "
-                    "centers, then one after each update of the centers, the last the run's result.", "RUN");
-    valued("o", "The clustering file to write.", "OUT.bin");
+    for (const TToolOption* option : {&Option::Blobs, &Option::Points, &Option::Sigma, &Option::K, &Option::Runs,
+                                      &Option::Init, &Option::Algorithm, &Option::Swaps, &Option::Seed,
+                                      &Option::Threads})
+        tool.Add(*option);
+    Option::Made.AddTo(tool);
+    for (const TToolOption* option : {&Option::TruthOut, &Option::Trace, &Option::Output})
+        tool.Add(*option);
 }
 
 TInit ParseInit(const TToolCommandLine& tool, const std::string& init)
@@ -98,45 +113,45 @@ TInit ParseInit(const TToolCommandLine& tool, const std::string& init)
 // The blobs made here when no points file is given.
 void ParseBlobs(const TToolCommandLine& tool, TOptions& o)
 {
-    if (tool.IsSet("blobs"))
-        o.Blobs = static_cast<int>(tool.Number("blobs", "the number of blobs", 1, MaxPoints));
-    if (tool.IsSet("points"))
-        o.BlobPoints = static_cast<int>(tool.Number("points", "the number of points", 1, MaxPoints));
-    if (tool.IsSet("sigma"))
-        o.Sigma = tool.Decimal("sigma", "sigma", 0, 300);
+    if (tool.IsSet(Option::Blobs))
+        o.Blobs = static_cast<int>(tool.Number(Option::Blobs, "the number of blobs", 1, MaxPoints));
+    if (tool.IsSet(Option::Points))
+        o.BlobPoints = static_cast<int>(tool.Number(Option::Points, "the number of points", 1, MaxPoints));
+    if (tool.IsSet(Option::Sigma))
+        o.Sigma = tool.Decimal(Option::Sigma, "sigma", 0, 300);
 }
 
 // How each run clusters: its start, Lloyd's iterations or random swap, the seed and threads.
 void ParseAlgorithm(const TToolCommandLine& tool, TOptions& o)
 {
-    if (tool.IsSet("init"))
-        o.Init = ParseInit(tool, tool.Text("init"));
-    if (tool.IsSet("algorithm")) {
-        const std::string algorithm = tool.Text("algorithm");
+    if (tool.IsSet(Option::Init))
+        o.Init = ParseInit(tool, tool.Text(Option::Init));
+    if (tool.IsSet(Option::Algorithm)) {
+        const std::string algorithm = tool.Text(Option::Algorithm);
         if (algorithm != "lloyd" && algorithm != "swap")
             tool.UsageError("--algorithm takes 'lloyd' or 'swap', not '" + algorithm + "'");
         o.Swap = algorithm == "swap";
     }
-    if (tool.IsSet("swaps")) {
+    if (tool.IsSet(Option::Swaps)) {
         if (!o.Swap)
             tool.UsageError("--swaps goes with --algorithm swap");
-        o.Swaps = static_cast<int>(tool.Number("swaps", "the number of swaps", 0, MaxSwaps));
+        o.Swaps = static_cast<int>(tool.Number(Option::Swaps, "the number of swaps", 0, MaxSwaps));
     }
-    if (tool.IsSet("seed"))
-        o.Seed = static_cast<uint64_t>(tool.Number("seed", "seed", 0, 0x7FFFFFFFFFFFFFFFL));
-    if (tool.IsSet("threads"))
-        o.Threads = static_cast<int>(tool.Number("threads", "the number of threads", 1, 256));
+    if (tool.IsSet(Option::Seed))
+        o.Seed = static_cast<uint64_t>(tool.Number(Option::Seed, "seed", 0, 0x7FFFFFFFFFFFFFFFL));
+    if (tool.IsSet(Option::Threads))
+        o.Threads = static_cast<int>(tool.Number(Option::Threads, "the number of threads", 1, 256));
 }
 
 // --trace N, one run's iterations, or else --runs.
 void ParseTrace(const TToolCommandLine& tool, TOptions& o)
 {
-    if (!tool.IsSet("trace")) {
+    if (!tool.IsSet(Option::Trace)) {
         if (o.Runs == 0)
             tool.UsageError("--runs is missing");
         return;
     }
-    o.Trace = static_cast<int>(tool.Number("trace", "the run traced", 1, MaxClusterings));
+    o.Trace = static_cast<int>(tool.Number(Option::Trace, "the run traced", 1, MaxClusterings));
     if (o.Runs && o.Trace > o.Runs)
         tool.UsageError("--trace " + std::to_string(o.Trace) + " is outside the " + std::to_string(o.Runs) + " runs");
     if (o.Made.SortBySse)
@@ -148,13 +163,12 @@ void ParseTrace(const TToolCommandLine& tool, TOptions& o)
 // The clustering file, and the blobs' truth beside it.
 void ParseOutputs(const TToolCommandLine& tool, TOptions& o)
 {
-    if (o.Output.empty())
-        tool.UsageError("no output given (-o)");
-    o.TruthOut = tool.FileName("truth-out");
-    if (tool.IsSet("truth-out") && !o.Blobs)
+    tool.RefuseNoOutput(o.Output);
+    o.TruthOut = tool.FileName(Option::TruthOut);
+    if (tool.IsSet(Option::TruthOut) && !o.Blobs)
         tool.UsageError("--truth-out goes with --blobs");
-    tool.RefuseSameFile(o.Output, "-o", o.Input, "the points file");
-    tool.RefuseSameFile(o.Output, "-o", o.TruthOut, "--truth-out");
+    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.Input, "the points file");
+    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.TruthOut, Option::TruthOut.Flag());
 }
 
 TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
@@ -167,14 +181,14 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         tool.UsageError("more than one points file");
     if (!files.empty())
         o.Input = files[0];
-    o.Output = tool.Text("o");
-    if (tool.IsSet("k"))
-        o.K = static_cast<int>(tool.Number("k", "k", 1, MaxClusterNumbers));
-    if (tool.IsSet("runs"))
-        o.Runs = static_cast<int>(tool.Number("runs", "the number of runs", 1, MaxClusterings));
+    o.Output = tool.Text(Option::Output);
+    if (tool.IsSet(Option::K))
+        o.K = static_cast<int>(tool.Number(Option::K, "k", 1, MaxClusterNumbers));
+    if (tool.IsSet(Option::Runs))
+        o.Runs = static_cast<int>(tool.Number(Option::Runs, "the number of runs", 1, MaxClusterings));
     ParseBlobs(tool, o);
     ParseAlgorithm(tool, o);
-    o.Made = ParseRunsOutputOptions(tool);
+    o.Made = Option::Made.Parse(tool);
     if (o.Input.empty() == (o.Blobs == 0))
         tool.UsageError("give either a points file or --blobs K --points N");
     if (o.Blobs && !o.BlobPoints)
@@ -259,7 +273,7 @@ void Trace(const TToolCommandLine& tool, const TOptions& o, const std::vector<TP
 int main(int argc, char* argv[])
 {
     SilenceQtMessages();
-    TToolCommandLine tool("tremalux-kmeans", Usage, Description, Epilogue);
+    TToolCommandLine tool("tremalux-kmeans", Usage, Description, ExitCodesHelp("bad input"));
     const TOptions o = Parse(tool, argc, argv);
     const std::vector<TPointF> points = LoadPoints(tool, o);
     if (o.Trace) {

@@ -24,7 +24,6 @@ const char* const Description =
     ".npy integer array of shape (N,), (M, N) or (N, M), or a partition file (.pa, clusters counted from 1). A run "
     "whose labels all lie in 0 to 255 keeps them as cluster numbers; the clusters of any other run are numbered "
     "from 0 in order of first appearance.";
-const char* const Epilogue = "Exit codes: 0 done, 1 bad usage, 2 bad input, 3 cannot write.\n";
 
 struct TOptions {
     std::string Points;
@@ -34,17 +33,25 @@ struct TOptions {
     TRunsOutput Made;
 };
 
+namespace Option {
+
+const TToolOption RunsIn("runs-in",
+                         "Where a table whose rows and columns both have one label for each point has its runs: one "
+                         "per row or one per column.",
+                         "rows|columns");
+const TRunsOutputOptions Made("the runs keep the cluster numbers they were given.");
+const TToolOption Output("o", "The clustering file to write.", "OUT.bin");
+
+} // namespace Option
+
 void AddOptions(TToolCommandLine& tool)
 {
     tool.AddPositional("POINTS", "One point per line, x and y separated by a comma, semicolon, tab or spaces (as "
                                  "tremalux-kmeans reads them), or a .npy array of shape (N, 2), integers or floats.");
     tool.AddPositional("LABELS...", "One or more files of runs, each with one integer label for every point.");
-    tool.Add({QStringLiteral("runs-in"),
-              QStringLiteral("Where a table whose rows and columns both have one label for each point has its runs: "
-                             "one per row or one per column."),
-              QStringLiteral("rows|columns")});
-    AddRunsOutputOptions(tool, "the runs keep the cluster numbers they were given.");
-    tool.Add({QStringLiteral("o"), QStringLiteral("The clustering file to write."), QStringLiteral("OUT.bin")});
+    tool.Add(Option::RunsIn);
+    Option::Made.AddTo(tool);
+    tool.Add(Option::Output);
 }
 
 TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
@@ -59,19 +66,18 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
         tool.UsageError("no labels file given");
     o.Points = files[0];
     o.Labels.assign(files.begin() + 1, files.end());
-    if (tool.IsSet("runs-in")) {
-        const std::string runsIn = tool.Text("runs-in");
+    if (tool.IsSet(Option::RunsIn)) {
+        const std::string runsIn = tool.Text(Option::RunsIn);
         if (runsIn != "rows" && runsIn != "columns")
             tool.UsageError("--runs-in takes 'rows' or 'columns', not '" + runsIn + "'");
         o.RunsIn = runsIn == "rows" ? TRunsIn::Rows : TRunsIn::Columns;
     }
-    o.Made = ParseRunsOutputOptions(tool);
-    o.Output = tool.Text("o");
-    if (o.Output.empty())
-        tool.UsageError("no output given (-o)");
-    tool.RefuseSameFile(o.Output, "-o", o.Points, "the points file");
+    o.Made = Option::Made.Parse(tool);
+    o.Output = tool.Text(Option::Output);
+    tool.RefuseNoOutput(o.Output);
+    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.Points, "the points file");
     for (const std::string& labels : o.Labels)
-        tool.RefuseSameFile(o.Output, "-o", labels, "a labels file");
+        tool.RefuseSameFile(o.Output, Option::Output.Flag(), labels, "a labels file");
     return o;
 }
 
@@ -116,7 +122,7 @@ std::vector<std::vector<uint8_t>> LoadRuns(const TToolCommandLine& tool, const T
 int main(int argc, char* argv[])
 {
     SilenceQtMessages();
-    TToolCommandLine tool("tremalux-pack", Usage, Description, Epilogue);
+    TToolCommandLine tool("tremalux-pack", Usage, Description, ExitCodesHelp("bad input"));
     const TOptions o = Parse(tool, argc, argv);
     const std::vector<TPointF> points = LoadPoints(tool, o);
     std::vector<std::vector<uint8_t>> rows = LoadRuns(tool, o, points.size());

@@ -37,8 +37,9 @@ const char* const Usage =
     "       tremalux-render FILE.bin --point-stability [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
     "       tremalux-render FILE.bin --point-stability [--truth LABELS | --reference-run N] [-i N] [--marks LIST] "
     "-o OUT.png|OUT.svg|...\n"
-    "       tremalux-render A.bin B.bin ... --compare [--truth LABELS] [--label NAME]... [--csv | --json | "
-    "--compare-sse] [--scale N] [-o OUT]";
+    "       tremalux-render A.bin B.bin ... --compare [--truth LABELS] [--label NAME]... [--csv | --json] [-o OUT]\n"
+    "       tremalux-render A.bin B.bin ... --compare [--truth LABELS] [--label NAME]... [--compare-sse] [--scale N] "
+    "-o OUT.png|OUT.svg";
 const char* const Description = "Draws clusterings of a clustering file exactly as the viewer shows them.";
 
 struct TOptions {
@@ -70,9 +71,8 @@ std::string FormatList()
 
 std::string Epilogue()
 {
-    static const std::string text = "Picture formats (from -o's suffix, or --format): " + FormatList() +
-                                    ".\nExit codes: 0 done, 1 bad usage, 2 a file the viewer rejects, 3 cannot write.\n";
-    return text;
+    return "Picture formats (from -o's suffix, or --format): " + FormatList() + ".\n" +
+           ExitCodesHelp("a file the viewer rejects");
 }
 
 TMarks ParseMarks(const TToolCommandLine& tool, const std::string& list, bool& mistakes)
@@ -118,50 +118,55 @@ QByteArray FormatFor(const TToolCommandLine& tool, const std::string& path)
     return format;
 }
 
+namespace Option {
+
+const TToolOption Index("i",
+                        "Clustering N, counted from 1 as the viewer's title does (default 1); with --sheet and "
+                        "--animate, a range A-B.",
+                        "N");
+const TToolOption Marks("marks",
+                        "points,lines,centers,hull,mistakes in any combination, or none (default all but mistakes). "
+                        "mistakes rings the reference's clusters the run missed (dashed) or crowded (solid), against "
+                        "the same reference as the summary.",
+                        "LIST");
+const TToolOption All("all", "Every clustering to DIR/NNNNN.png (or another --format).");
+const TToolOption Format("format", "The picture format for --all (default png).", "FORMAT");
+const TToolOption Sheet("sheet", "A contact sheet of COLS x ROWS labelled thumbnails.", "COLSxROWS");
+const TToolOption Animate("animate",
+                          "The clusterings (all, or -i A-B) as one looping GIF, each frame the picture -i N writes as "
+                          "PNG, the last held 2 s.",
+                          "OUT.gif");
+const TToolOption Delay("delay",
+                        "With --animate: each frame's time in milliseconds, a multiple of 10 (default 200); the last "
+                        "frame shows 2 s, or this when longer.",
+                        "MS");
+const TToolOption Summary("summary",
+                          "Per clustering: clusters, SSE, solution group, centroid index (CI) and adjusted Rand index "
+                          "(ARI) against the reference; the stability of the reference's clusters; then the totals.");
+const TToolOption PointStability(
+    "point-stability",
+    "Per point: its number, x, y, reference cluster and stability (the mean over the runs of the Jaccard similarity of "
+    "its reference cluster and its run's cluster). With -o PICTURE, the reference (or run -i N) with every point in "
+    "its stability colour and a colour bar.");
+const TToolOption Csv("csv", "The summary or the points as CSV.");
+const TToolOption Json("json", "The summary as one JSON object, the points as an array.");
+const TReferenceOptions Reference({.Lead = "Compare with",
+                                   .TruthTail = " ('#' lines and blank lines skipped). Default: the best run (lowest "
+                                                "SSE).",
+                                   .RunTail = " instead of the best run."});
+const TToolOption Output("o", "Where to write (the summary and the points go to standard output without it).", "PATH");
+
+} // namespace Option
+
 void AddOptions(TToolCommandLine& tool)
 {
     tool.AddPositional("FILE.bin", "The clustering file.");
-    tool.Add({QStringLiteral("i"), QStringLiteral("Clustering N, counted from 1 as the viewer's title does "
-                                                  "(default 1); with --sheet and --animate, a range A-B."),
-              QStringLiteral("N")});
-    tool.Add({QStringLiteral("marks"),
-              QStringLiteral("points,lines,centers,hull,mistakes in any combination, or none (default all but "
-                             "mistakes). mistakes rings the reference's clusters the run missed (dashed) or crowded "
-                             "(solid), against the same reference as the summary."),
-              QStringLiteral("LIST")});
-    tool.Add({QStringLiteral("all"), QStringLiteral("Every clustering to DIR/NNNNN.png (or another --format).")});
-    tool.Add({QStringLiteral("format"), QStringLiteral("The picture format for --all (default png)."),
-              QStringLiteral("FORMAT")});
-    tool.Add({QStringLiteral("sheet"), QStringLiteral("A contact sheet of COLS x ROWS labelled thumbnails."),
-              QStringLiteral("COLSxROWS")});
-    tool.Add({QStringLiteral("animate"),
-              QStringLiteral("The clusterings (all, or -i A-B) as one looping GIF, each frame the picture -i N "
-                             "writes as PNG, the last held 2 s."),
-              QStringLiteral("OUT.gif")});
-    tool.Add({QStringLiteral("delay"),
-              QStringLiteral("With --animate: each frame's time in milliseconds, a multiple of 10 (default 200); "
-                             "the last frame shows 2 s, or this when longer."),
-              QStringLiteral("MS")});
-    tool.Add({QStringLiteral("summary"),
-              QStringLiteral("Per clustering: clusters, SSE, solution group, centroid index (CI) and adjusted Rand "
-                             "index (ARI) against the reference; the stability of the reference's clusters; then "
-                             "the totals.")});
-    tool.Add({QStringLiteral("point-stability"),
-              QStringLiteral("Per point: its number, x, y, reference cluster and stability (the mean over the runs "
-                             "of the Jaccard similarity of its reference cluster and its run's cluster). With -o "
-                             "PICTURE, the reference (or run -i N) with every point in its stability colour and "
-                             "a colour bar.")});
-    tool.Add({QStringLiteral("csv"), QStringLiteral("The summary or the points as CSV.")});
-    tool.Add({QStringLiteral("json"), QStringLiteral("The summary as one JSON object, the points as an array.")});
-    tool.Add({QStringLiteral("truth"),
-              QStringLiteral("Compare with a ground truth: one integer label per line for the points in file order "
-                             "('#' lines and blank lines skipped). Default: the best run (lowest SSE)."),
-              QStringLiteral("LABELS")});
-    tool.Add({QStringLiteral("reference-run"), QStringLiteral("Compare with run N instead of the best run."),
-              QStringLiteral("N")});
+    for (const TToolOption* option : {&Option::Index, &Option::Marks, &Option::All, &Option::Format, &Option::Sheet,
+                                      &Option::Animate, &Option::Delay, &Option::Summary, &Option::PointStability,
+                                      &Option::Csv, &Option::Json, &Option::Reference.Truth, &Option::Reference.Run,
+                                      &Option::Output})
+        tool.Add(*option);
     AddCompareOptions(tool);
-    tool.Add({QStringLiteral("o"), QStringLiteral("Where to write (the summary and the points go to standard output without it)."),
-              QStringLiteral("PATH")});
 }
 
 // The sheet's size in pixels, in 64 bits (1000000 columns of 200 pixels and as many rows of 220).
@@ -201,28 +206,26 @@ void RefuseSheetBeyondAnImage(const TToolCommandLine& tool, const TOptions& opti
 // --summary and --point-stability: their format, and what they compare the runs with.
 void ParseMeasureOptions(const TToolCommandLine& tool, TOptions& options)
 {
-    options.Summary = tool.IsSet("summary");
-    options.PointStability = tool.IsSet("point-stability");
-    if (tool.IsSet("csv") && tool.IsSet("json"))
+    options.Summary = tool.IsSet(Option::Summary);
+    options.PointStability = tool.IsSet(Option::PointStability);
+    if (tool.IsSet(Option::Csv) && tool.IsSet(Option::Json))
         tool.UsageError("--csv and --json do not go together");
-    options.SummaryFormat = tool.IsSet("csv") ? TSummaryFormat::Csv : tool.IsSet("json") ? TSummaryFormat::Json : TSummaryFormat::Text;
-    if (tool.IsSet("truth") && tool.IsSet("reference-run"))
-        tool.UsageError("--truth and --reference-run do not go together");
-    options.Truth = tool.FileName("truth");
-    options.ReferenceRun = ReferenceRunOption(tool);
-    if (!options.Summary && !options.PointStability && (tool.IsSet("csv") || tool.IsSet("json")))
+    options.SummaryFormat = tool.IsSet(Option::Csv) ? TSummaryFormat::Csv : tool.IsSet(Option::Json) ? TSummaryFormat::Json : TSummaryFormat::Text;
+    options.Truth = Option::Reference.TruthFile(tool);
+    options.ReferenceRun = Option::Reference.ReferenceRun(tool);
+    if (!options.Summary && !options.PointStability && (tool.IsSet(Option::Csv) || tool.IsSet(Option::Json)))
         tool.UsageError("--csv and --json go with --summary or --point-stability");
     if (!options.Summary && !options.PointStability && !options.Mistakes &&
-        (tool.IsSet("truth") || tool.IsSet("reference-run")))
+        Option::Reference.Given(tool))
         tool.UsageError("--truth and --reference-run go with --summary, --point-stability or --marks ...,mistakes");
 }
 
 // --sheet COLSxROWS.
 void ParseSheet(const TToolCommandLine& tool, TOptions& options)
 {
-    if (!tool.IsSet("sheet"))
+    if (!tool.IsSet(Option::Sheet))
         return;
-    const std::string grid = tool.Text("sheet");
+    const std::string grid = tool.Text(Option::Sheet);
     const std::size_t x = grid.find('x');
     if (x == std::string::npos)
         tool.UsageError("bad sheet '" + grid + "' (COLSxROWS, as in 5x4)");
@@ -234,15 +237,15 @@ void ParseSheet(const TToolCommandLine& tool, TOptions& options)
 // --animate OUT.gif and its --delay.
 void ParseAnimation(const TToolCommandLine& tool, TOptions& options)
 {
-    options.Animation = tool.FileName("animate");
-    if (!tool.IsSet("delay"))
+    options.Animation = tool.FileName(Option::Animate);
+    if (!tool.IsSet(Option::Delay))
         return;
-    if (!tool.IsSet("animate"))
+    if (!tool.IsSet(Option::Animate))
         tool.UsageError("--delay goes with --animate");
-    options.DelayMs = static_cast<int>(tool.Number("delay", "the delay", FrameDelayStepMs, MaxGifDelay * FrameDelayStepMs));
+    options.DelayMs = static_cast<int>(tool.Number(Option::Delay, "the delay", FrameDelayStepMs, MaxGifDelay * FrameDelayStepMs));
     if (options.DelayMs % FrameDelayStepMs != 0)
         tool.UsageError("the delay must be a multiple of 10 ms (GIF counts hundredths of a second), not " +
-                        tool.Text("delay"));
+                        tool.Text(Option::Delay));
 }
 
 // The format of what -o (or --all) writes: a picture format, or none for the point stability's
@@ -250,9 +253,9 @@ void ParseAnimation(const TToolCommandLine& tool, TOptions& options)
 void ParseFormat(const TToolCommandLine& tool, TOptions& options)
 {
     if (options.All) {
-        options.Format = tool.IsSet("format") ? QByteArray::fromStdString(tool.Text("format")).toLower() : "png";
+        options.Format = tool.IsSet(Option::Format) ? QByteArray::fromStdString(tool.Text(Option::Format)).toLower() : "png";
         if (!PictureFormats().contains(options.Format))
-            tool.UsageError("unknown format '" + tool.Text("format") + "' (" + FormatList() + ")");
+            tool.UsageError("unknown format '" + tool.Text(Option::Format) + "' (" + FormatList() + ")");
     } else if (options.Columns) {
         options.Format = FormatFor(tool, options.Output);
         if (options.Format == SvgFormat)
@@ -260,9 +263,9 @@ void ParseFormat(const TToolCommandLine& tool, TOptions& options)
     } else if (options.PointStability) {
         // A picture when -o names one, else the table.
         options.Format = PictureFormatOf(options.Output);
-        if (!options.Format.isEmpty() && (tool.IsSet("csv") || tool.IsSet("json")))
+        if (!options.Format.isEmpty() && (tool.IsSet(Option::Csv) || tool.IsSet(Option::Json)))
             tool.UsageError("--csv and --json write the table, not a picture");
-        if (options.Format.isEmpty() && (options.Index || tool.IsSet("marks")))
+        if (options.Format.isEmpty() && (options.Index || tool.IsSet(Option::Marks)))
             tool.UsageError("-i and --marks go with a picture (-o OUT.png, OUT.svg, ...)");
     } else if (!options.Summary) {
         options.Format = FormatFor(tool, options.Output);
@@ -277,29 +280,29 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     if (CompareAsked(tool))
         return options;  // its own options, read by RunCompare
     options.File = tool.OnlyFile("clustering file");
-    options.Output = tool.Text("o");
-    if (tool.IsSet("i"))
-        options.Index = tool.Text("i");
-    if (tool.IsSet("marks"))
-        options.Marks = ParseMarks(tool, tool.Text("marks"), options.Mistakes);
-    options.All = tool.IsSet("all");
+    options.Output = tool.Text(Option::Output);
+    if (tool.IsSet(Option::Index))
+        options.Index = tool.Text(Option::Index);
+    if (tool.IsSet(Option::Marks))
+        options.Marks = ParseMarks(tool, tool.Text(Option::Marks), options.Mistakes);
+    options.All = tool.IsSet(Option::All);
     ParseMeasureOptions(tool, options);
     ParseSheet(tool, options);
     ParseAnimation(tool, options);
     if ((options.All ? 1 : 0) + (options.Columns ? 1 : 0) + (options.Summary ? 1 : 0) + (options.PointStability ? 1 : 0) +
-            (tool.IsSet("animate") ? 1 : 0) >
+            (tool.IsSet(Option::Animate) ? 1 : 0) >
         1)
         tool.UsageError("--all, --sheet, --animate, --summary and --point-stability do not go together");
-    if (tool.IsSet("animate")) {
-        if (tool.IsSet("o"))
+    if (tool.IsSet(Option::Animate)) {
+        if (tool.IsSet(Option::Output))
             tool.UsageError("--animate names its own output; -o does not go with it");
-        tool.RefuseSameFile(options.Animation, "--animate", options.File, "the clustering file");
+        tool.RefuseSameFile(options.Animation, Option::Animate.Flag(), options.File, "the clustering file");
         return options;
     }
-    if (!options.Summary && !options.PointStability && options.Output.empty())
-        tool.UsageError("no output given (-o)");
-    tool.RefuseSameFile(options.Output, "-o", options.File, "the clustering file");
-    tool.RefuseSameFile(options.Output, "-o", options.Truth, "--truth");
+    if (!options.Summary && !options.PointStability)
+        tool.RefuseNoOutput(options.Output);
+    tool.RefuseSameFile(options.Output, Option::Output.Flag(), options.File, "the clustering file");
+    tool.RefuseSameFile(options.Output, Option::Output.Flag(), options.Truth, Option::Reference.Truth.Flag());
     ParseFormat(tool, options);
     return options;
 }
@@ -333,7 +336,7 @@ void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& op
     }
     QImage sheet(static_cast<int>(SheetWidth(options)), static_cast<int>(SheetHeight(options)), QImage::Format_RGB32);
     if (sheet.isNull())
-        SheetBeyondAnImage(tool, options, tool.Text("sheet"), " here (no memory for it)");
+        SheetBeyondAnImage(tool, options, tool.Text(Option::Sheet), " here (no memory for it)");
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
     QFont font = painter.font();
@@ -461,7 +464,7 @@ void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& opti
 {
     const QDir folder(QString::fromStdString(options.Output));
     for (int32_t m = 0; m < state.NClusterings; ++m)
-        tool.RefuseSameFile(AllPicturePath(folder, m, options.Format), "-o", options.File, "the clustering file");
+        tool.RefuseSameFile(AllPicturePath(folder, m, options.Format), Option::Output.Flag(), options.File, "the clustering file");
     if (!QDir().mkpath(folder.path()))
         tool.Fail(ExitWrite, "cannot make the folder " + options.Output);
     for (int32_t m = 0; m < state.NClusterings; ++m) {
@@ -498,10 +501,15 @@ void Animate(const TToolCommandLine& tool, TViewerState& state, const TOptions& 
 int main(int argc, char* argv[])
 {
     SilenceQtMessages();
-    TToolCommandLine tool("tremalux-render", Usage, Description, Epilogue().c_str());
+    TToolCommandLine tool("tremalux-render", Usage, Description, Epilogue());
     const TOptions options = ParseOptions(tool, argc, argv);
     if (CompareAsked(tool))
-        return RunCompare(tool, argc, argv);
+        return RunCompare(tool,
+                          {.Truth = Option::Reference.Truth, .Csv = Option::Csv, .Json = Option::Json, .Output = Option::Output,
+                           .OtherModes = {&Option::Index, &Option::Marks, &Option::All, &Option::Format, &Option::Sheet,
+                                          &Option::Animate, &Option::Delay, &Option::Summary, &Option::PointStability,
+                                          &Option::Reference.Run}},
+                          argc, argv);
 
     TViewerState state;
     LoadOrExit(tool, state, options.File);

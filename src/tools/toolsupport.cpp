@@ -24,13 +24,51 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+std::string ExitCodesHelp(const std::string& inputMeaning)
+{
+    return "Exit codes: " + std::to_string(ExitOk) + " done, " + std::to_string(ExitUsage) + " bad usage, " +
+           std::to_string(ExitInput) + " " + inputMeaning + ", " + std::to_string(ExitWrite) + " cannot write.\n";
+}
+
+TToolOption::TToolOption(const char* name, const std::string& description, const char* valueName)
+    : Option_(QString::fromLatin1(name), QString::fromStdString(description), QString::fromLatin1(valueName))
+{
+}
+
+namespace {
+
+QStringList Names(std::initializer_list<const char*> names)
+{
+    QStringList list;
+    for (const char* name : names)
+        list << QString::fromLatin1(name);
+    return list;
+}
+
+} // namespace
+
+TToolOption::TToolOption(std::initializer_list<const char*> names, const std::string& description)
+    : Option_(Names(names), QString::fromStdString(description))
+{
+}
+
+std::string TToolOption::Flag() const
+{
+    const std::string name = Option_.names().constLast().toStdString();
+    return (name.size() > 1 ? "--" : "-") + name;
+}
+
 TToolCommandLine::TToolCommandLine(const char* name, const char* usage, const char* description,
-                                   const char* epilogue)
-    : Name_(name), Usage_(usage), Epilogue_(epilogue)
+                                   const std::string& epilogue)
+    : Help_({"h", "help"}, "Shows this help and exits."),
+      Version_("version", "Shows the version and exits."),
+      Name_(name),
+      Usage_(usage),
+      Epilogue_(epilogue)
 {
     Parser_.setApplicationDescription(QString::fromUtf8(description));
-    Parser_.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help and exits.")});
-    Parser_.addOption({QStringLiteral("version"), QStringLiteral("Shows the version and exits.")});
+    Add(Help_);
+    Add(Version_);
 }
 
 QString TToolCommandLine::HelpText() const
@@ -53,25 +91,25 @@ void TToolCommandLine::Process(int argc, char* argv[])
             error.chop(1);
         UsageError(error.toStdString());
     }
-    if (IsSet("help")) {
+    if (IsSet(Help_)) {
         std::fputs(HelpText().toLocal8Bit().constData(), stdout);
         std::exit(ExitOk);
     }
-    if (IsSet("version")) {
+    if (IsSet(Version_)) {
         std::printf("%s %s\n", Name_.c_str(), TREMALUX_VERSION);
         std::exit(ExitOk);
     }
 }
 
-std::string TToolCommandLine::Text(const char* option) const
+std::string TToolCommandLine::Text(const TToolOption& option) const
 {
-    return Parser_.value(QString::fromLatin1(option)).toLocal8Bit().toStdString();
+    return Parser_.value(option.Qt()).toLocal8Bit().toStdString();
 }
 
-std::vector<std::string> TToolCommandLine::Texts(const char* option) const
+std::vector<std::string> TToolCommandLine::Texts(const TToolOption& option) const
 {
     std::vector<std::string> out;
-    for (const QString& value : Parser_.values(QString::fromLatin1(option)))
+    for (const QString& value : Parser_.values(option.Qt()))
         out.push_back(value.toLocal8Bit().toStdString());
     return out;
 }
@@ -106,7 +144,7 @@ std::string BoundText(double bound)
 
 } // namespace
 
-long TToolCommandLine::Number(const char* option, const std::string& what, long low, long high) const
+long TToolCommandLine::Number(const TToolOption& option, const std::string& what, long low, long high) const
 {
     const std::string text = Text(option);
     char* end = nullptr;
@@ -119,7 +157,7 @@ long TToolCommandLine::Number(const char* option, const std::string& what, long 
     return static_cast<long>(value);
 }
 
-double TToolCommandLine::Decimal(const char* option, const std::string& what, double low, double high) const
+double TToolCommandLine::Decimal(const TToolOption& option, const std::string& what, double low, double high) const
 {
     const std::string text = Text(option);
     char* end = nullptr;
@@ -131,19 +169,25 @@ double TToolCommandLine::Decimal(const char* option, const std::string& what, do
     return value;
 }
 
-std::string TToolCommandLine::FileName(const char* option) const
+std::string TToolCommandLine::FileName(const TToolOption& option) const
 {
     const std::string name = Text(option);
     if (IsSet(option) && name.empty())
-        UsageError(std::string(option[1] ? "--" : "-") + option + " needs a file name");
+        UsageError(option.Flag() + " needs a file name");
     return name;
 }
 
-void TToolCommandLine::RefuseSameFile(const std::string& output, const char* outputName, const std::string& other,
-                                      const char* otherName) const
+void TToolCommandLine::RefuseNoOutput(const std::string& output) const
+{
+    if (output.empty())
+        UsageError("no output given (-o)");
+}
+
+void TToolCommandLine::RefuseSameFile(const std::string& output, const std::string& outputName, const std::string& other,
+                                      const std::string& otherName) const
 {
     if (!output.empty() && !other.empty() && SameFile(output, other))
-        UsageError(std::string(otherName) + " and " + outputName + " name the same file '" + output + "'");
+        UsageError(otherName + " and " + outputName + " name the same file '" + output + "'");
 }
 
 void TToolCommandLine::UsageError(const std::string& message) const
@@ -265,11 +309,27 @@ TReference ReadTruthOrExit(const TToolCommandLine& tool, const std::string& path
     return truth;
 }
 
-std::optional<TRun> ReferenceRunOption(const TToolCommandLine& tool)
+TReferenceOptions::TReferenceOptions(const TReferenceHelp& help)
+    : Truth("truth",
+            std::string(help.Lead) + " a ground truth: one integer label per line for the points in file order" +
+                help.TruthTail,
+            "LABELS"),
+      Run("reference-run", std::string(help.Lead) + " run N" + help.RunTail, "N")
 {
-    if (!tool.IsSet("reference-run"))
+}
+
+std::string TReferenceOptions::TruthFile(const TToolCommandLine& tool) const
+{
+    if (tool.IsSet(Truth) && tool.IsSet(Run))
+        tool.UsageError(Truth.Flag() + " and " + Run.Flag() + " do not go together");
+    return tool.FileName(Truth);
+}
+
+std::optional<TRun> TReferenceOptions::ReferenceRun(const TToolCommandLine& tool) const
+{
+    if (!tool.IsSet(Run))
         return std::nullopt;
-    return TRun::Numbered(static_cast<int32_t>(tool.Number("reference-run", "the reference run", 1, MaxClusterings)));
+    return TRun::Numbered(static_cast<int32_t>(tool.Number(Run, "the reference run", 1, MaxClusterings)));
 }
 
 void RefuseMissingRun(const TToolCommandLine& tool, TRun run, const TViewerState& state)
@@ -279,34 +339,43 @@ void RefuseMissingRun(const TToolCommandLine& tool, TRun run, const TViewerState
                         std::to_string(state.NClusterings));
 }
 
-void AddRunsOutputOptions(TToolCommandLine& tool, const char* alignNone)
+TRunsOutputOptions::TRunsOutputOptions(const char* alignNone)
+    : Sort_("sort",
+            "sse: runs in order of their SSE (of the drawn points, as the summary shows it), best first (default: "
+            "run order).",
+            "sse"),
+      Fit_("fit", "Map the points into the 600 x 600 field, one scale for both axes, y upwards (default)."),
+      NoFit_("no-fit", "Take the coordinates as pixels of the field (y downwards)."),
+      Align_("align",
+             std::string("best: renumber every run's clusters to match the best run's (lowest SSE of the drawn "
+                         "points, ties to the lowest run number), so that clusters found alike keep their colors "
+                         "(default); none: ") +
+                 alignNone,
+             "best|none")
 {
-    tool.Add({QStringLiteral("sort"), QStringLiteral("sse: runs in order of their SSE (of the drawn points, as the summary shows it), best first "
-                             "(default: run order)."),
-              QStringLiteral("sse")});
-    tool.Add({QStringLiteral("fit"),
-              QStringLiteral("Map the points into the 600 x 600 field, one scale for both axes, y upwards (default).")});
-    tool.Add({QStringLiteral("no-fit"), QStringLiteral("Take the coordinates as pixels of the field (y downwards).")});
-    tool.Add({QStringLiteral("align"),
-              QStringLiteral("best: renumber every run's clusters to match the best run's (lowest SSE of the drawn "
-                             "points, ties to the lowest run number), so that clusters found alike keep their colors (default); none: ") +
-                  QString::fromUtf8(alignNone),
-              QStringLiteral("best|none")});
 }
 
-TRunsOutput ParseRunsOutputOptions(const TToolCommandLine& tool)
+void TRunsOutputOptions::AddTo(TToolCommandLine& tool) const
+{
+    tool.Add(Sort_);
+    tool.Add(Fit_);
+    tool.Add(NoFit_);
+    tool.Add(Align_);
+}
+
+TRunsOutput TRunsOutputOptions::Parse(const TToolCommandLine& tool) const
 {
     TRunsOutput output;
-    if (tool.IsSet("sort")) {
-        if (tool.Text("sort") != "sse")
+    if (tool.IsSet(Sort_)) {
+        if (tool.Text(Sort_) != "sse")
             tool.UsageError("--sort takes 'sse'");
         output.SortBySse = true;
     }
-    if (tool.IsSet("fit") && tool.IsSet("no-fit"))
+    if (tool.IsSet(Fit_) && tool.IsSet(NoFit_))
         tool.UsageError("--fit and --no-fit do not go together");
-    output.Fit = !tool.IsSet("no-fit");
-    if (tool.IsSet("align")) {
-        const std::string align = tool.Text("align");
+    output.Fit = !tool.IsSet(NoFit_);
+    if (tool.IsSet(Align_)) {
+        const std::string align = tool.Text(Align_);
         if (align != "best" && align != "none")
             tool.UsageError("--align takes 'best' or 'none', not '" + align + "'");
         output.Align = align == "best";

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,38 +22,61 @@ inline constexpr int ExitUsage = 1;
 inline constexpr int ExitInput = 2;  // a file the viewer rejects, or bad input
 inline constexpr int ExitWrite = 3;
 
+// The last line of a tool's --help: what each exit code means, ExitInput's meaning given
+// ("bad input", "a file the viewer rejects").
+std::string ExitCodesHelp(const std::string& inputMeaning);
+
+// One option of a tool, named once: the same object adds it to the command line and reads it, so
+// that a misspelt option does not build.
+class TToolOption {
+public:
+    // valueName empty for a switch; names of one letter are written -x, longer ones --name.
+    TToolOption(const char* name, const std::string& description, const char* valueName = "");
+    // A switch of several names: {"h", "help"}.
+    TToolOption(std::initializer_list<const char*> names, const std::string& description);
+
+    const QCommandLineOption& Qt() const { return Option_; }
+    // The option as a message names it: "-o", "--truth".
+    std::string Flag() const;
+
+private:
+    QCommandLineOption Option_;
+};
+
 class TToolCommandLine {
 public:
     // usage: the lines after "usage: " (several forms, one per line, each starting with the name);
     // description and epilogue frame the generated option list.
-    TToolCommandLine(const char* name, const char* usage, const char* description, const char* epilogue);
+    TToolCommandLine(const char* name, const char* usage, const char* description, const std::string& epilogue);
 
-    void Add(const QCommandLineOption& option) { Parser_.addOption(option); }
+    void Add(const TToolOption& option) { Parser_.addOption(option.Qt()); }
     void AddPositional(const char* name, const char* description) { Parser_.addPositionalArgument(name, description); }
     // Parses argv; answers --help and --version and exits; a usage error exits with 1.
     void Process(int argc, char* argv[]);
 
-    bool IsSet(const char* option) const { return Parser_.isSet(QString::fromLatin1(option)); }
-    std::string Text(const char* option) const;
+    bool IsSet(const TToolOption& option) const { return Parser_.isSet(option.Qt()); }
+    std::string Text(const TToolOption& option) const;
     // Every value of an option given more than once, in the order given.
-    std::vector<std::string> Texts(const char* option) const;
+    std::vector<std::string> Texts(const TToolOption& option) const;
     std::vector<std::string> Positionals() const;
     // The one file named on the command line; a usage error when there is none or more than one.
     std::string OnlyFile(const std::string& what) const;
     // The option's value as a whole number from low to high; a usage error otherwise. what names
     // the value in the messages ("the number of runs must be from 1 to 40000, not 40001").
-    long Number(const char* option, const std::string& what, long low, long high) const;
+    long Number(const TToolOption& option, const std::string& what, long low, long high) const;
     // The option's value as a number from low to high, fractions allowed ("0.5", "2e1"); a usage
     // error otherwise.
-    double Decimal(const char* option, const std::string& what, double low, double high) const;
+    double Decimal(const TToolOption& option, const std::string& what, double low, double high) const;
     // The option's value, a file name: a usage error when the option is given with an empty one
     // ("--truth="); empty when the option is not given.
-    std::string FileName(const char* option) const;
+    std::string FileName(const TToolOption& option) const;
+    // A usage error when no output is named: "no output given (-o)".
+    void RefuseNoOutput(const std::string& output) const;
 
     // A usage error when output and other name one file (see SameFile): "the clustering file and
     // -o name the same file 'in.bin'".
-    void RefuseSameFile(const std::string& output, const char* outputName, const std::string& other,
-                        const char* otherName) const;
+    void RefuseSameFile(const std::string& output, const std::string& outputName, const std::string& other,
+                        const std::string& otherName) const;
 
     [[noreturn]] void UsageError(const std::string& message) const;
     [[noreturn]] void Fail(int code, const std::string& message) const;
@@ -61,6 +85,8 @@ public:
 private:
     QString HelpText() const;
 
+    TToolOption Help_;
+    TToolOption Version_;
     std::string Name_;
     std::string Usage_;
     std::string Epilogue_;
@@ -108,8 +134,30 @@ private:
 // exits with 2, naming the line.
 TReference ReadTruthOrExit(const TToolCommandLine& tool, const std::string& path, int count);
 
-// --reference-run N, counted from 1, when given; a run the file does not hold is a usage error.
-std::optional<TRun> ReferenceRunOption(const TToolCommandLine& tool);
+// --truth LABELS and --reference-run N, what a tool compares the runs with or aligns them to. Each
+// help text is lead, the option's own words, then the tail: "Align to" + " run N" + ", counted from 1.".
+struct TReferenceHelp {
+    const char* Lead = "";
+    const char* TruthTail = "";
+    const char* RunTail = "";
+};
+class TReferenceOptions {
+public:
+    explicit TReferenceOptions(const TReferenceHelp& help);
+
+    // The tools list them in their own order.
+    const TToolOption Truth;
+    const TToolOption Run;
+
+    // Either is given.
+    bool Given(const TToolCommandLine& tool) const { return tool.IsSet(Truth) || tool.IsSet(Run); }
+    // The truth file, empty when not given; a usage error when both are given or the name is empty.
+    std::string TruthFile(const TToolCommandLine& tool) const;
+    // The run, counted from 1, when given; a usage error for a number outside what a file holds.
+    std::optional<TRun> ReferenceRun(const TToolCommandLine& tool) const;
+};
+
+// A run the file does not hold is a usage error.
 void RefuseMissingRun(const TToolCommandLine& tool, TRun run, const TViewerState& state);
 
 // Loads a clustering file as the viewer does; a file the viewer rejects gets the viewer's own
@@ -123,10 +171,21 @@ struct TRunsOutput {
     bool Align = true;
     bool SortBySse = false;
 };
-// Adds the options; alignNone says what --align none keeps.
-void AddRunsOutputOptions(TToolCommandLine& tool, const char* alignNone);
-// The options as given; a usage error for a bad value or --fit with --no-fit.
-TRunsOutput ParseRunsOutputOptions(const TToolCommandLine& tool);
+class TRunsOutputOptions {
+public:
+    // alignNone says what --align none keeps.
+    explicit TRunsOutputOptions(const char* alignNone);
+
+    void AddTo(TToolCommandLine& tool) const;
+    // The options as given; a usage error for a bad value or --fit with --no-fit.
+    TRunsOutput Parse(const TToolCommandLine& tool) const;
+
+private:
+    TToolOption Sort_;
+    TToolOption Fit_;
+    TToolOption NoFit_;
+    TToolOption Align_;
+};
 
 // The points as the file will store them: fitted into the field when asked, then as 32-bit floats,
 // so that the runs are measured on what the viewer will draw.
