@@ -5,6 +5,7 @@
 #include "exceptiondisplay.h"
 #include "graphimage.h"
 #include "alignment.h"
+#include "comparewindow.h"
 #include "mistakemap.h"
 #include "picture.h"
 #include "runswindow.h"
@@ -138,7 +139,8 @@ void TMainGraph::AddActions()
     CopyAction_ = action(QStringLiteral("Copy Picture"), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainGraph::CopyPictureClick);
     SaveAnimationAction_ = action(QStringLiteral("Save Animation As..."), {}, &TMainGraph::SaveAnimationClick);
     PlayAction_ = action(PlayText, QKeySequence(Qt::Key_Space), &TMainGraph::PlayClick);
-    for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, PlayAction_})
+    CompareAction_ = action(QStringLiteral("Compare Files..."), {}, &TMainGraph::CompareClick);
+    for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, PlayAction_, CompareAction_})
         item->setEnabled(false);
     AddPlayActions();
     AddStabilityAction();
@@ -187,7 +189,8 @@ void TMainGraph::contextMenuEvent(QContextMenuEvent* event)
     if (event->reason() == QContextMenuEvent::Mouse && !onDrawing)
         return;
     QMenu menu(this);
-    menu.addActions({RunsAction_, SaveAction_, SaveAnimationAction_, CopyAction_, StabilityAction_, MistakesAction_});
+    menu.addActions(
+        {RunsAction_, CompareAction_, SaveAction_, SaveAnimationAction_, CopyAction_, StabilityAction_, MistakesAction_});
     menu.addSeparator();
     menu.addAction(PlayAction_);
     menu.addMenu(SpeedMenu_);
@@ -204,6 +207,21 @@ void TMainGraph::RunsClick()
     Runs_->show();
     Runs_->raise();
     Runs_->activateWindow();
+}
+
+void TMainGraph::CompareClick()
+{
+    if (!State_.Loaded())
+        return;
+    if (!Compare_) {
+        Compare_ = std::make_unique<TCompareWindow>(this, *Runs_);
+        connect(Compare_.get(), &TCompareWindow::FileChosen, this,
+                [this](const QString& path) { RunHandler([this, path] { OpenFile(path, true); }); });
+    }
+    Compare_->SetOpenFile(FileName_, State_);
+    Compare_->show();
+    Compare_->raise();
+    Compare_->activateWindow();
 }
 
 // The runs window holds the reference, so its box holds the state; the menu item follows it.
@@ -402,14 +420,17 @@ void TMainGraph::OpenClick()
         OpenFile(*chosen);
 }
 
-void TMainGraph::OpenFile(const QString& fileName)
+void TMainGraph::OpenFile(const QString& fileName, bool keepTruth)
 {
     Pause();
+    KeepTruth_ = keepTruth;
     State_.Current = 0;
     for (QLabel* label : {Ui_->Label1, Ui_->Label2, Ui_->Label3})
         label->hide();
     QSettings().setValue(LastFolderKey, QFileInfo(fileName).absolutePath());
-    if (!LoadBinFile(fileName))
+    const bool failed = LoadBinFile(fileName);
+    KeepTruth_ = false;
+    if (!failed)
         ShowClustering(State_.Current);
 }
 
@@ -462,14 +483,16 @@ bool TMainGraph::LoadBinFile(const QString& fileName)
 {
     Runs_->LoadStarting();
     const bool failed = ::LoadBinFile(State_, *this, QFile::encodeName(fileName).toStdString());
+    FileName_ = failed ? QString() : fileName;
     if (failed)
         Runs_->ClearFile();
     else
-        Runs_->SetFile(State_, fileName);
+        Runs_->SetFile(State_, fileName, KeepTruth_);
     SaveAction_->setEnabled(!failed);
     CopyAction_->setEnabled(!failed);
     SaveAnimationAction_->setEnabled(!failed && State_.NClusterings > 0);
     PlayAction_->setEnabled(!failed && State_.NClusterings > 1);
+    CompareAction_->setEnabled(!failed);
     return failed;
 }
 

@@ -14,6 +14,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QTimer;
+class TCompareWindow;
 class TGraphImage;
 class TOpenProgress;
 class TRunsWindow;
@@ -43,6 +44,11 @@ public:
     const TViewerState& State() const { return State_; }
     TGraphImage* Graph() const;
     TRunsWindow* RunsWindow() const { return Runs_.get(); }
+    // Compare Files... in the drawing's menu: the open file beside others of the same points, in
+    // a window of its own; choosing a file there opens it here, the runs window's truth kept.
+    void CompareClick();
+    QAction* CompareAction() const { return CompareAction_; }
+    TCompareWindow* CompareWindow() const { return Compare_.get(); }
 
     // Beyond the buttons: the runs window (Ctrl+R), marking the mistakes (Ctrl+M), saving (Ctrl+S)
     // and copying (Ctrl+C) the picture, from the drawing's context menu and from the keys.
@@ -78,7 +84,8 @@ public:
     void ShowRun(int32_t run);
     // Opens fileName as Open does once the dialog has given it: the file given on the command
     // line and a file dropped on the window come this way.
-    void OpenFile(const QString& fileName);
+    // keepTruth: the runs window keeps comparing with its truth file when it fits the new file.
+    void OpenFile(const QString& fileName, bool keepTruth = false);
 
     void CreateProgress() override;
     void SetProgressCaption(const std::string& caption) override;
@@ -122,6 +129,9 @@ private:
     TCanvas Canvas_;
     std::unique_ptr<TOpenProgress> OpenProgress_;
     std::unique_ptr<TRunsWindow> Runs_;
+    std::unique_ptr<TCompareWindow> Compare_;
+    QString FileName_;  // the file loaded, as the dialog gave it
+    bool KeepTruth_ = false;
     QAction* RunsAction_;
     QAction* MistakesAction_;
     QAction* SaveAction_;
@@ -129,6 +139,7 @@ private:
     QAction* StabilityAction_;
     QAction* PlayAction_;
     QAction* SaveAnimationAction_;
+    QAction* CompareAction_;
     QMenu* SpeedMenu_;
     QActionGroup* Speeds_;
     QTimer* PlayTimer_;

@@ -72,7 +72,12 @@ TRunsWindow::TRunsWindow(QWidget* mainWindow)
         });
     });
     connect(Ui_->TruthButton, &QPushButton::clicked, this, [this] { RunHandler([this] { TruthClick(); }); });
-    connect(Ui_->CompareBest, &QRadioButton::toggled, this, [this] { RunHandler([this] { Refresh(); }); });
+    connect(Ui_->CompareBest, &QRadioButton::toggled, this, [this] {
+        RunHandler([this] {
+            Refresh();
+            emit ReferenceChanged();
+        });
+    });
     connect(this, &TRunsWindow::WorkProgressed, this, &TRunsWindow::Progressed, Qt::QueuedConnection);
     connect(this, &TRunsWindow::WorkDone, this,
             [this](uint64_t generation) { RunHandler([this, generation] { Finished(generation); }); },
@@ -97,16 +102,22 @@ void TRunsWindow::LoadStarting()
     Stop();
 }
 
-void TRunsWindow::SetFile(const TViewerState& state, const QString& fileName)
+void TRunsWindow::SetFile(const TViewerState& state, const QString& fileName, bool keepTruth)
 {
     State_ = state;
     FileName_ = QFileInfo(fileName).fileName();
-    Truth_.reset();
-    {
-        const QSignalBlocker blocker(Ui_->CompareBest);
-        Ui_->CompareBest->setChecked(true);
+    const bool wasTruth = UseTruth();
+    if (!keepTruth || !Truth_ || Truth_->Labels.size() != static_cast<std::size_t>(state.NPoints)) {
+        Truth_.reset();
+        TruthName_.clear();
+        {
+            const QSignalBlocker blocker(Ui_->CompareBest);
+            Ui_->CompareBest->setChecked(true);
+        }
+        Ui_->CompareTruth->setEnabled(false);
+        if (wasTruth)
+            emit ReferenceChanged();
     }
-    Ui_->CompareTruth->setEnabled(false);
     setWindowTitle(QStringLiteral("Runs of ") + FileName_);
     Refresh();
 }
@@ -332,6 +343,11 @@ const std::vector<TColor>* TRunsWindow::StabilityColors() const
     return Ui_->ColorByStability->isChecked() && !StabilityColors_.empty() ? &StabilityColors_ : nullptr;
 }
 
+const TReference* TRunsWindow::TruthReference() const
+{
+    return UseTruth() ? &*Truth_ : nullptr;
+}
+
 bool TRunsWindow::UseTruth() const
 {
     return Truth_ && Ui_->CompareTruth->isChecked();
@@ -417,11 +433,14 @@ void TRunsWindow::TruthClick()
         return;
     }
     Truth_ = std::move(truth);
+    TruthName_ = QFileInfo(path).fileName();
     Ui_->CompareTruth->setEnabled(true);
     const bool wasTruth = Ui_->CompareTruth->isChecked();
     Ui_->CompareTruth->setChecked(true);
-    if (wasTruth)
+    if (wasTruth) {
         Refresh();
+        emit ReferenceChanged();
+    }
 }
 
 void TRunsWindow::PerSolutionToggled(bool perSolution)

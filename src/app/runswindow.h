@@ -38,7 +38,9 @@ public:
     // A load begins: the work on the old file stops, and what it still sends is dropped.
     void LoadStarting();
     // The load is in: a new file, or none.
-    void SetFile(const TViewerState& state, const QString& fileName);
+    // keepTruth: a truth chosen for the last file stays, when it fits the new one (a file of the
+    // same points, chosen in the compare window).
+    void SetFile(const TViewerState& state, const QString& fileName, bool keepTruth = false);
     void ClearFile();
     // Selects the row of run, the run the main window shows, without showing it again.
     void SelectRun(TRun run);
@@ -61,6 +63,10 @@ public:
     // The line that says what the drawing marks for run; none without mistakes.
     void ShowMarked(TRun run, const TMistakes* mistakes);
     bool Measuring() const { return Worker_.joinable(); }
+    // The truth the runs are compared with, when one is chosen; the compare window measures
+    // against it too. Its file's name beside it.
+    const TReference* TruthReference() const;
+    QString TruthName() const { return TruthName_; }
 
 signals:
     // A row was chosen: show clustering index (the viewer's Current, counted from 0).
@@ -72,6 +78,8 @@ signals:
     void ColorByStabilityChanged(bool on);
     // The measures of the current file are in.
     void Measured();
+    // The reference was switched between the best run and the truth, or a new truth chosen.
+    void ReferenceChanged();
     // Sent by the worker, taken on the window's thread. Only numbers cross: the worker's summary
     // is read once the worker has been joined.
     void WorkProgressed(uint64_t generation, int value, QPrivateSignal);
@@ -115,6 +123,7 @@ private:
     TViewerState State_;  // the rows shared with the main window's state
     QString FileName_;
     std::optional<TReference> Truth_;
+    QString TruthName_;
     std::optional<TSummary> Summary_;
     QString Failure_;     // why the figures of the file could not be had
     bool Stale_ = false;  // the file's figures are still to be measured

@@ -23,6 +23,11 @@ constexpr int PlotTop = 104;  // the title, the reference, and two lines over ea
 constexpr int PlotHeight = 300;
 constexpr int BarWidth = 56;
 constexpr int MinSlotWidth = 104;
+// The widest line over a bar, "CI = 0: 100.0 %", in bold.
+constexpr int HeaderChars = 15;
+constexpr double BoldWidening = 1.08;
+// Ticks of the SSE axis at least this far apart.
+constexpr int MinTickSpacing = 64;
 constexpr int SlotPadding = 16;
 constexpr int XLabelsHeight = 56;
 constexpr int LegendGap = 24;
@@ -136,6 +141,8 @@ struct TLayout {
 TLayout LayoutOf(const TComparison& comparison, const TCompareChartOptions& options)
 {
     TLayout layout;
+    layout.Slot = std::max(MinSlotWidth,
+                           static_cast<int>(std::ceil(HeaderChars * SmallSize * CharWidthEm * BoldWidening)) + SlotPadding);
     layout.Files = static_cast<int>(comparison.Files.size());
     layout.LargestCi = LargestCi(comparison);
     for (const TComparedFile& file : comparison.Files)
@@ -253,10 +260,11 @@ std::string Legend(const TLayout& layout)
     return out + "</g>\n";
 }
 
-// A round step for an axis from 0 to top: 1, 2, 2.5 or 5 times a power of ten, about five ticks.
-double NiceStep(double top)
+// A round step for an axis from 0 to top: 1, 2, 2.5 or 5 times a power of ten, at most ticks
+// steps.
+double NiceStep(double top, int ticks)
 {
-    const double raw = top / 5;
+    const double raw = top / std::max(1, ticks);
     const double power = std::pow(10, std::floor(std::log10(raw)));
     for (const double m : {1.0, 2.0, 2.5, 5.0})
         if (raw <= m * power)
@@ -279,7 +287,7 @@ std::string SsePanel(const TLayout& layout, const TComparison& comparison)
     for (const TComparedFile& file : comparison.Files)
         for (const TClusteringFigures& row : file.Summary.Rows)
             largest = std::max(largest, 100 * (row.Sse - best) / divisor);
-    const double step = largest > 0 ? NiceStep(largest) : 1;
+    const double step = largest > 0 ? NiceStep(largest, std::min(5, layout.PlotWidth / MinTickSpacing)) : 1;
     const double top = std::max(step, std::ceil(largest / step) * step);
     const double left = layout.PlotLeft, width = layout.PlotWidth;
     const double panelTop = layout.PanelTop + PanelGap;
