@@ -970,7 +970,7 @@ private slots:
         poll.start(5);
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(300, 300), window.mapToGlobal(QPoint(300, 300)));
         QApplication::sendEvent(&window, &event);
-        QCOMPARE(texts, QStringList({"Runs...", "Save Picture As...", "Save Animation As...", "Copy Picture",
+        QCOMPARE(texts, QStringList({"Runs...", "Compare Files...", "Save Picture As...", "Save Animation As...", "Copy Picture",
                                      "Color by Stability", "Mark Mistakes", "-", "Play", "Speed"}));
         QCOMPARE(window.PlayAction()->shortcut(), QKeySequence(Qt::Key_Space));
         QCOMPARE(window.StabilityAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
