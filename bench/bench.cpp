@@ -1,5 +1,5 @@
 // Measures the viewer at its limits and prints one table of medians and ratios from one run.
-//   build-release/bin/tremalux-bench [--quick]
+//   build-release/bin/tremalux-bench [--quick]   (--quick: each benchmark once, to see it finish)
 // It makes its own data in a temporary folder: the largest accepted file (4000 points, 40000
 // clusterings, 160 MB), 3000 points in 20 Gaussian blobs with 300 clusterings, and 3000 points
 // on a circle in one cluster.
@@ -28,11 +28,13 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <random>
@@ -52,6 +54,12 @@ struct TData {
 };
 
 TData* Data = nullptr;
+
+// The longest the runs window may take to fill before its benchmark fails.
+constexpr std::chrono::milliseconds MeasureLimit{120000};
+
+// --quick runs every benchmark once, one iteration, to show that each finishes; its figures mean nothing.
+constexpr const char* QuickFlag = "--quick";
 
 // Random swap: runs of 5000 trials each, on the generator's points.
 constexpr uint64_t SwapRuns = 5;
@@ -397,17 +405,30 @@ void AlignLargest(benchmark::State& state)
 }
 
 // From the start of a load of the largest file of all-different runs to the runs window's table
-// filled, the measures taken in the background.
+// filled, the measures taken in the background. The runs window measures only while it is shown
+// (or while the drawing wants its figures), so it is shown first; a measure that never ends
+// fails the benchmark instead of waiting for ever.
 void RunsWindowFill(benchmark::State& state)
 {
     TMainGraph window;
     window.show();
+    window.RunsWindow()->show();
     QEventLoop loop;  // the main thread waits in its event loop, as the viewer's does
     QObject::connect(window.RunsWindow(), &TRunsWindow::Measured, &loop, &QEventLoop::quit);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (auto _ : state) {
         window.LoadBinFile(QString::fromStdString(Data->Distinct));
-        if (!window.RunsWindow()->Summary())
+        if (!window.RunsWindow()->Summary()) {
+            limit.start(MeasureLimit);
             loop.exec();
+            limit.stop();
+        }
+        if (!window.RunsWindow()->Summary()) {
+            state.SkipWithError("the runs window was not filled");
+            break;
+        }
     }
 }
 
@@ -480,9 +501,12 @@ long ResidentBytes()
 class TMedianReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> Medians;  // milliseconds
+    int Errors = 0;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        for (const Run& run : runs)
+            Errors += run.error_occurred ? 1 : 0;
         // A benchmark repeated once has no median: its one run stands for it.
         for (const Run& run : runs)
             if (run.aggregate_name == "median" || (runs.size() == 1 && run.aggregate_name.empty())) {
@@ -499,6 +523,12 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    const auto quickAt = std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, QuickFlag) == 0; });
+    const bool quick = quickAt != argv + argc;
+    if (quick) {
+        std::rotate(quickAt, quickAt + 1, argv + argc);
+        --argc;
+    }
     benchmark::Initialize(&argc, argv);
     MakeData();
 
@@ -512,36 +542,48 @@ int main(int argc, char* argv[])
     }
     const double rowBytes = static_cast<double>(MaxPoints) * MaxClusterings;
 
+    // Quick: one iteration, one repetition of each, so a hang or a crash shows and little else.
+    enum TIterations { Once, Auto };
+    const auto Register = [quick](const char* name, TIterations iterations, int repetitions, auto... what) {
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name, what...);
+        if (quick)
+            b->Iterations(1)->Repetitions(1);
+        else {
+            if (iterations == Once)
+                b->Iterations(1);
+            b->Repetitions(repetitions);
+        }
+    };
     const int loadRepetitions = 15;
-    benchmark::RegisterBenchmark("read_fresh_buffer", PlainRead, true)->Iterations(1)->Repetitions(loadRepetitions);
-    benchmark::RegisterBenchmark("read_warm_buffer", PlainRead, false)->Iterations(1)->Repetitions(loadRepetitions);
-    benchmark::RegisterBenchmark("read_blocks_warm", BlockRead)->Iterations(1)->Repetitions(loadRepetitions);
-    benchmark::RegisterBenchmark("core_load", CoreLoad)->Iterations(1)->Repetitions(loadRepetitions);
-    benchmark::RegisterBenchmark("shell_load", ShellLoad)->Iterations(1)->Repetitions(loadRepetitions);
-    benchmark::RegisterBenchmark("clear", ClearOnly)->Repetitions(9);
-    benchmark::RegisterBenchmark("frame", Frame, &Data->Blobs)->Repetitions(9);
-    benchmark::RegisterBenchmark("frame_outside", Frame, &Data->BlobsOutside)->Repetitions(9);
-    benchmark::RegisterBenchmark("frame_spread", Frame, &Data->BlobsSpread)->Repetitions(9);
-    benchmark::RegisterBenchmark("hull_circle", HullCircle)->Repetitions(9);
-    benchmark::RegisterBenchmark("hull_circle_literal", HullCircleLiteral)->Repetitions(9);
-    benchmark::RegisterBenchmark("shell_step", ShellStep)->Repetitions(9);
-    benchmark::RegisterBenchmark("shell_repaint", ShellRepaintOnly)->Repetitions(9);
-    benchmark::RegisterBenchmark("generator_bounded", Generator, TLloyd::Bounded)->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("generator_plain", Generator, TLloyd::Plain)->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("generator_largest", GeneratorLargest)->Iterations(1)->Repetitions(1);
-    benchmark::RegisterBenchmark("random_swap", RandomSwap)->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("random_swap_by_iterations", RandomSwapByIterations)->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("summary_largest", SummaryLargest, true)->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("summary_largest_no_points", SummaryLargest, false)->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("summary_json_largest", SummaryJsonLargest)->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("mistakes_of_a_run", MistakesOfARun)->Repetitions(9);
-    benchmark::RegisterBenchmark("align_largest", AlignLargest)->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("runs_window_fill", RunsWindowFill)->Iterations(1)->Repetitions(5);
+    Register("read_fresh_buffer", Once, loadRepetitions, PlainRead, true);
+    Register("read_warm_buffer", Once, loadRepetitions, PlainRead, false);
+    Register("read_blocks_warm", Once, loadRepetitions, BlockRead);
+    Register("core_load", Once, loadRepetitions, CoreLoad);
+    Register("shell_load", Once, loadRepetitions, ShellLoad);
+    Register("clear", Auto, 9, ClearOnly);
+    Register("frame", Auto, 9, Frame, &Data->Blobs);
+    Register("frame_outside", Auto, 9, Frame, &Data->BlobsOutside);
+    Register("frame_spread", Auto, 9, Frame, &Data->BlobsSpread);
+    Register("hull_circle", Auto, 9, HullCircle);
+    Register("hull_circle_literal", Auto, 9, HullCircleLiteral);
+    Register("shell_step", Auto, 9, ShellStep);
+    Register("shell_repaint", Auto, 9, ShellRepaintOnly);
+    Register("generator_bounded", Once, 5, Generator, TLloyd::Bounded);
+    Register("generator_plain", Once, 5, Generator, TLloyd::Plain);
+    Register("generator_largest", Once, 1, GeneratorLargest);
+    Register("random_swap", Once, 5, RandomSwap);
+    Register("random_swap_by_iterations", Once, 5, RandomSwapByIterations);
+    Register("summary_largest", Once, 5, SummaryLargest, true);
+    Register("summary_largest_no_points", Once, 5, SummaryLargest, false);
+    Register("summary_json_largest", Once, 5, SummaryJsonLargest);
+    Register("mistakes_of_a_run", Auto, 9, MistakesOfARun);
+    Register("align_largest", Once, 5, AlignLargest);
+    Register("runs_window_fill", Once, 5, RunsWindowFill);
 
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto m = reporter.Medians;
-    const double paired = PairedShellOverCore(15);
+    const double paired = PairedShellOverCore(quick ? 1 : 15);
 
     std::printf("\n%-44s %12s %22s\n", "figure (medians: loads of 15, the rest of 9)", "value", "target");
     const auto row = [](const char* figure, double value, const char* unit, const char* target) {
@@ -584,5 +626,9 @@ int main(int argc, char* argv[])
     row("memory added by the 160 MB load / row bytes", static_cast<double>(added) / rowBytes, "x", "<= 1.1 x");
     benchmark::Shutdown();
     delete Data;
+    if (reporter.Errors > 0) {
+        std::fprintf(stderr, "%d benchmark(s) failed\n", reporter.Errors);
+        return 1;
+    }
     return 0;
 }

@@ -4,9 +4,8 @@
 #include "art.h"
 #include "exceptiondisplay.h"
 #include "graphimage.h"
-#include "alignment.h"
 #include "comparewindow.h"
-#include "mistakemap.h"
+#include "frame.h"
 #include "picture.h"
 #include "runswindow.h"
 #include "ui_maingraph.h"
@@ -240,21 +239,17 @@ void TMainGraph::ShowRun(int32_t run)
     ShowClustering(State_.Current);
 }
 
-std::vector<uint8_t> TMainGraph::MatchedRow(int32_t index) const
+TFrameRequest TMainGraph::FrameRequest() const
 {
-    const std::vector<uint8_t>* reference = Runs_->MatchingReference();
-    const std::span<const uint8_t> row = State_.Row(index);
-    if (!reference || row.empty() || reference->size() != row.size())
-        return {};
-    std::vector<uint8_t> aligned(row.size());
-    TAligner(*reference).Align(row, aligned);
-    return aligned;
-}
-
-std::span<const TColor> TMainGraph::PointColors() const
-{
-    const std::vector<TColor>* colors = Runs_->StabilityColors();
-    return colors ? std::span<const TColor>(*colors) : std::span<const TColor>();
+    TFrameRequest request;
+    request.Marks = Marks();
+    if (const std::vector<uint8_t>* reference = Runs_->MatchingReference())
+        request.MatchTo = *reference;
+    if (const std::vector<TColor>* colors = Runs_->StabilityColors())
+        request.PointColors = *colors;
+    request.MistakesAgainst = Runs_->MistakeReference();
+    request.ColorBar = !request.PointColors.empty();
+    return request;
 }
 
 void TMainGraph::SavePictureClick()
@@ -275,10 +270,8 @@ void TMainGraph::SavePictureClick()
     QByteArray format = PictureFormatOf(QFile::encodeName(path).toStdString());
     if (format.isEmpty())
         format = dialog.selectedNameFilter() == SvgFilter ? SvgFormat : QByteArrayLiteral("png");
-    const std::vector<uint8_t> matched = MatchedRow(State_.Current);
-    const TPictureOptions picture{
-        .Marks = Marks(), .Labels = matched, .StabilityColors = PointColors(), .MistakesAgainst = Runs_->MistakeReference()};
-    const std::string error = WritePicture(State_, State_.Current, picture, QFile::encodeName(path).toStdString(), format);
+    const std::string error =
+        WritePicture(State_, State_.Current, FrameRequest(), QFile::encodeName(path).toStdString(), format);
     if (!error.empty())
         ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
 }
@@ -301,16 +294,18 @@ void TMainGraph::SaveAnimationClick()
     progress.setWindowTitle(QStringLiteral("Save Animation As"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
-    TAnimation animation;
-    animation.Marks = Marks();
-    animation.RowFor = [this](int32_t index) { return MatchedRow(index); };
-    const std::span<const TColor> pointColors = PointColors();
-    animation.PointColors.assign(pointColors.begin(), pointColors.end());
-    // A copy: measures that come in while the frames are drawn replace the runs window's.
+    // Copies: measures that come in while the frames are drawn replace the runs window's.
+    const TFrameRequest request = FrameRequest();
+    const std::vector<uint8_t> matchTo(request.MatchTo.begin(), request.MatchTo.end());
+    const std::vector<TColor> pointColors(request.PointColors.begin(), request.PointColors.end());
     std::optional<TMistakeReference> mistakesAgainst;
-    if (const TMistakeReference* reference = Runs_->MistakeReference())
-        mistakesAgainst = *reference;
-    animation.MistakesAgainst = mistakesAgainst ? &*mistakesAgainst : nullptr;
+    if (request.MistakesAgainst)
+        mistakesAgainst = *request.MistakesAgainst;
+    TAnimation animation;
+    animation.Frame = {.Marks = request.Marks,
+                       .MatchTo = matchTo,
+                       .PointColors = pointColors,
+                       .MistakesAgainst = mistakesAgainst ? &*mistakesAgainst : nullptr};
     const std::string error = WriteAnimation(State_, 0, State_.NClusterings - 1, animation, path,
                                              [&progress](int32_t done, int32_t) {
                                                  progress.setValue(done);
@@ -375,10 +370,12 @@ void TMainGraph::StepByHand(void (TMainGraph::*handler)())
     (this->*handler)();
 }
 
+// What Save Picture As writes as PNG, the colour bar included.
 void TMainGraph::CopyPictureClick()
 {
-    if (Ui_->Graph->Showing())
-        QGuiApplication::clipboard()->setImage(Ui_->Graph->Image());
+    if (!State_.Loaded())
+        return;
+    QGuiApplication::clipboard()->setImage(FrameImage(DrawFrameBitmap(State_, State_.Current, FrameRequest())));
 }
 
 TMainGraph::~TMainGraph() = default;
@@ -498,18 +495,13 @@ bool TMainGraph::LoadBinFile(const QString& fileName)
 
 bool TMainGraph::ShowClustering(int32_t index)
 {
-    std::string caption;
-    const std::vector<uint8_t> matched = MatchedRow(index);
-    if (::ShowClusteringAs(State_, Canvas_, index, matched.empty() ? State_.Row(index) : matched, Marks(), caption,
-                           PointColors()))
+    TFrameRequest request = FrameRequest();
+    request.ColorBar = false;  // the runs window shows the bar beside the drawing
+    const TFrame frame = DrawFrame(State_, index, request, Canvas_);
+    if (!frame.Drawn)
         return true;
-    if (const TMistakeReference* reference = Runs_->MistakeReference()) {
-        const TMistakes mistakes = DrawMistakes(State_, index, *reference, Canvas_);
-        Runs_->ShowMarked(TRun::AtIndex(index), &mistakes);
-    } else {
-        Runs_->ShowMarked(TRun::AtIndex(index), nullptr);
-    }
-    setWindowTitle(QString::fromStdString(caption));
+    Runs_->ShowMarked(TRun::AtIndex(index), frame.Mistakes ? &*frame.Mistakes : nullptr);
+    setWindowTitle(QString::fromStdString(frame.Caption));
     Ui_->Graph->ShowCanvas();
     Runs_->SelectRun(TRun::AtIndex(index));
     return false;

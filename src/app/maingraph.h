@@ -2,6 +2,7 @@
 
 #include "binfile.h"
 #include "canvas.h"
+#include "frame.h"
 #include "renderer.h"
 #include "viewerstate.h"
 
@@ -118,11 +119,10 @@ private:
     void PlayStep();
     // A step or an open by the user: playing stops first.
     void StepByHand(void (TMainGraph::*handler)());
-    // The cluster numbers the drawing shows for index: its own, or aligned to the runs window's
-    // reference when colours are matched; empty for the row itself.
-    std::vector<uint8_t> MatchedRow(int32_t index) const;
-    // The points' stability colours when the runs window has them and they are asked for, else empty.
-    std::span<const TColor> PointColors() const;
+    // What the drawing is asked to show: the marks of the boxes and, from the runs window, the
+    // reference the colours are matched to, the stability colours, the mistakes' reference and
+    // the colour bar with the stability colours.
+    TFrameRequest FrameRequest() const;
 
     std::unique_ptr<Ui::TMainGraph> Ui_;
     TViewerState State_;

@@ -4,10 +4,13 @@
 
 namespace {
 
+// The headers, in the order of TRunColumn and of TSolutionColumn.
 const QStringList RunColumns{QStringLiteral("Run"), QStringLiteral("Clusters"), QStringLiteral("SSE"),
                              QStringLiteral("Group"), QStringLiteral("CI"), QStringLiteral("ARI")};
 const QStringList GroupColumns{QStringLiteral("Group"), QStringLiteral("Runs"), QStringLiteral("SSE"),
                                QStringLiteral("CI"), QStringLiteral("ARI"), QStringLiteral("First run")};
+static_assert(static_cast<int>(TRunColumn::Count) == static_cast<int>(TSolutionColumn::Count),
+              "both tables have the same number of columns");
 
 // A cell's value for sorting (number) or its text for showing.
 QVariant Cell(bool number, double value, const QString& text)
@@ -90,46 +93,52 @@ int TRunsModel::rowCount(const QModelIndex& parent) const
 
 int TRunsModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(RunColumns.size());
+    return parent.isValid() ? 0 : static_cast<int>(TRunColumn::Count);
 }
 
-QVariant TRunsModel::RunCell(int row, int column, bool number) const
+QVariant TRunsModel::RunCell(int row, TRunColumn column, bool number) const
 {
     const TClusteringFigures& run = Summary_->Rows[static_cast<std::size_t>(row)];
     switch (column) {
-    case 0:
+    case TRunColumn::Run:
         return Whole(number, run.Run.Number());
-    case 1:
+    case TRunColumn::Clusters:
         return Whole(number, run.Clusters);
-    case 2:
+    case TRunColumn::Sse:
         return Sse(number, run.Sse);
-    case 3:
+    case TRunColumn::Group:
         return Whole(number, run.Group);
-    case 4:
+    case TRunColumn::Ci:
         return Whole(number, run.Ci);
-    default:
+    case TRunColumn::Ari:
         return Ari(number, run.Ari);
+    case TRunColumn::Count:
+        break;
     }
+    return {};
 }
 
-QVariant TRunsModel::GroupCell(int row, int column, bool number) const
+QVariant TRunsModel::GroupCell(int row, TSolutionColumn column, bool number) const
 {
     const TGroupRow& group = Groups_[static_cast<std::size_t>(row)];
     const TClusteringFigures& first = Summary_->Rows[static_cast<std::size_t>(group.FirstRun.Index())];
     switch (column) {
-    case 0:
+    case TSolutionColumn::Group:
         return Whole(number, group.Group);
-    case 1:
+    case TSolutionColumn::Runs:
         return Whole(number, group.Runs);
-    case 2:
+    case TSolutionColumn::Sse:
         return Sse(number, first.Sse);
-    case 3:
+    case TSolutionColumn::Ci:
         return Whole(number, first.Ci);
-    case 4:
+    case TSolutionColumn::Ari:
         return Ari(number, first.Ari);
-    default:
+    case TSolutionColumn::FirstRun:
         return Whole(number, first.Run.Number());
+    case TSolutionColumn::Count:
+        break;
     }
+    return {};
 }
 
 QVariant TRunsModel::data(const QModelIndex& index, int role) const
@@ -141,7 +150,8 @@ QVariant TRunsModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != SortRole)
         return {};
     const bool number = role == SortRole;
-    return PerSolution_ ? GroupCell(index.row(), index.column(), number) : RunCell(index.row(), index.column(), number);
+    return PerSolution_ ? GroupCell(index.row(), static_cast<TSolutionColumn>(index.column()), number)
+                        : RunCell(index.row(), static_cast<TRunColumn>(index.column()), number);
 }
 
 QVariant TRunsModel::headerData(int section, Qt::Orientation orientation, int role) const

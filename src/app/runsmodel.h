@@ -13,6 +13,10 @@
 inline constexpr int SsePlaces = 3;
 inline constexpr int AriPlaces = 6;
 
+// The columns of a row per run, and of a row per solution.
+enum class TRunColumn { Run, Clusters, Sse, Group, Ci, Ari, Count };
+enum class TSolutionColumn { Group, Runs, Sse, Ci, Ari, FirstRun, Count };
+
 class TRunsModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -42,8 +46,8 @@ private:
         TRun FirstRun;
     };
 
-    QVariant RunCell(int row, int column, bool number) const;
-    QVariant GroupCell(int row, int column, bool number) const;
+    QVariant RunCell(int row, TRunColumn column, bool number) const;
+    QVariant GroupCell(int row, TSolutionColumn column, bool number) const;
 
     const TSummary* Summary_ = nullptr;
     bool PerSolution_ = false;

@@ -170,28 +170,39 @@ TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_
     return stats;
 }
 
-std::vector<int> NearestCentroids(const TClusterStats& from, const TClusterStats& to)
+std::vector<int> NearestCentroids(const TClusterStats& from, const TClusterStats& to, const TOverlapOf& overlap)
 {
     std::vector<int> nearest(static_cast<std::size_t>(from.Clusters()), -1);
     for (int a = 0; a < from.Clusters(); ++a) {
         double nearestDistance = std::numeric_limits<double>::infinity();
+        int64_t nearestOverlap = -1;  // asked for once a tie is met
+        int& chosen = nearest[static_cast<std::size_t>(a)];
         for (int b = 0; b < to.Clusters(); ++b) {
             const double dx = from.MeanX[static_cast<std::size_t>(a)] - to.MeanX[static_cast<std::size_t>(b)];
             const double dy = from.MeanY[static_cast<std::size_t>(a)] - to.MeanY[static_cast<std::size_t>(b)];
             const double d = dx * dx + dy * dy;
             if (d < nearestDistance) {
                 nearestDistance = d;
-                nearest[static_cast<std::size_t>(a)] = b;
+                nearestOverlap = -1;
+                chosen = b;
+            } else if (d == nearestDistance && overlap) {
+                if (nearestOverlap < 0)
+                    nearestOverlap = overlap(a, chosen);
+                const int64_t shared = overlap(a, b);
+                if (shared > nearestOverlap) {
+                    nearestOverlap = shared;
+                    chosen = b;
+                }
             }
         }
     }
     return nearest;
 }
 
-int Orphans(const TClusterStats& from, const TClusterStats& to)
+int Orphans(const TClusterStats& from, const TClusterStats& to, const TOverlapOf& overlap)
 {
     std::vector<bool> reached(static_cast<std::size_t>(to.Clusters()), false);
-    for (const int nearest : NearestCentroids(from, to))
+    for (const int nearest : NearestCentroids(from, to, overlap))
         if (nearest >= 0)
             reached[static_cast<std::size_t>(nearest)] = true;
     int orphans = 0;
@@ -200,9 +211,16 @@ int Orphans(const TClusterStats& from, const TClusterStats& to)
     return orphans;
 }
 
-int CentroidIndex(const TClusterStats& a, const TClusterStats& b)
+TOverlapOf Swapped(const TOverlapOf& overlap)
 {
-    return std::max(Orphans(a, b), Orphans(b, a));
+    if (!overlap)
+        return {};
+    return [overlap](int a, int b) { return overlap(b, a); };
+}
+
+int CentroidIndex(const TClusterStats& a, const TClusterStats& b, const TOverlapOf& overlap)
+{
+    return std::max(Orphans(a, b, overlap), Orphans(b, a, Swapped(overlap)));
 }
 
 namespace {
@@ -352,6 +370,14 @@ TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& dense
         RowSums[i] += n;
         ColumnSums[c] += n;
     });
+}
+
+TOverlapOf OverlapOf(const TContingency& table)
+{
+    return [&table](int i, int j) {
+        return int64_t{table.Counts[static_cast<std::size_t>(i) * static_cast<std::size_t>(table.Columns) +
+                                    static_cast<std::size_t>(j)]};
+    };
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -84,13 +85,23 @@ struct TClusterStats {
 TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_t> row, const TDenseLabels& dense);
 TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row, const TDenseLabels& dense);
 
-// For every centroid of `from`, the dense label of its nearest centroid of `to` (squared distance;
-// among equally near ones the cluster that appears first in the points); -1 when `to` has none.
-std::vector<int> NearestCentroids(const TClusterStats& from, const TClusterStats& to);
+// How many points cluster a of one clustering shares with cluster b of the other (dense labels),
+// asked only to settle centroids that are exactly as near as each other.
+using TOverlapOf = std::function<int64_t(int a, int b)>;
+
+// For every centroid of `from`, the dense label of its nearest centroid of `to` (squared distance);
+// -1 when `to` has none. Among centroids exactly as near (two clusters that share a centroid) the
+// one whose cluster shares the most points with the `from` cluster, when overlap is given, then
+// the cluster that appears first in the points: so that a clustering measured against itself maps
+// every cluster to itself.
+std::vector<int> NearestCentroids(const TClusterStats& from, const TClusterStats& to, const TOverlapOf& overlap = {});
 // The centroids of `to` that no centroid of `from` has as its nearest.
-int Orphans(const TClusterStats& from, const TClusterStats& to);
-// max(Orphans(a, b), Orphans(b, a)): 0 when every cluster was found.
-int CentroidIndex(const TClusterStats& a, const TClusterStats& b);
+int Orphans(const TClusterStats& from, const TClusterStats& to, const TOverlapOf& overlap = {});
+// max(Orphans(a, b), Orphans(b, a)): 0 when every cluster was found. overlap(i, j) counts the
+// points cluster i of a shares with cluster j of b.
+int CentroidIndex(const TClusterStats& a, const TClusterStats& b, const TOverlapOf& overlap = {});
+// overlap with its clusterings swapped: overlap(j, i).
+TOverlapOf Swapped(const TOverlapOf& overlap);
 
 // The contingency table of two rows over the same points: Counts[i * Columns + j] points lie in
 // dense cluster i of the first and j of the second.
@@ -105,6 +116,10 @@ struct TContingency {
     TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
                  const TDenseLabels& denseB);
 };
+
+// The table's cells as overlaps, cluster i of the first row with cluster j of the second: it
+// refers to the table, which must outlive it.
+TOverlapOf OverlapOf(const TContingency& table);
 
 // (index - expected) / (max - expected) from exact 64-bit pair counts, rounded once; 1 when
 // max = expected (both clusterings trivial).

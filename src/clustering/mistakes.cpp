@@ -30,7 +30,7 @@ std::vector<double> SquaredDistancesByCluster(std::span<const TGraphPoint> point
 
 TMistakeReference::TMistakeReference(std::span<const TGraphPoint> points, std::span<const uint8_t> row,
                                      std::span<const int64_t> names)
-    : Dense(row), Stats(ClusterStatsOf(points, row, Dense))
+    : Row(row.begin(), row.end()), Dense(row), Stats(ClusterStatsOf(points, row, Dense))
 {
     const std::size_t k = static_cast<std::size_t>(Dense.Clusters);
     Numbers.resize(k);
@@ -49,10 +49,10 @@ TMistakeReference::TMistakeReference(std::span<const TGraphPoint> points, std::s
     }
 }
 
-TMistakes MistakesOf(const TMistakeReference& reference, const TClusterStats& run)
+TMistakes MistakesOf(const TMistakeReference& reference, const TClusterStats& run, const TOverlapOf& overlap)
 {
     std::vector<int> mapped(static_cast<std::size_t>(reference.Stats.Clusters()), 0);
-    for (const int nearest : NearestCentroids(run, reference.Stats))
+    for (const int nearest : NearestCentroids(run, reference.Stats, Swapped(overlap)))
         if (nearest >= 0)
             ++mapped[static_cast<std::size_t>(nearest)];
     TMistakes mistakes;
@@ -72,10 +72,13 @@ TMistakes MistakesOf(const TMistakeReference& reference, const TClusterStats& ru
 TMistakes MistakesOf(const TMistakeReference& reference, std::span<const TGraphPoint> points,
                      std::span<const uint8_t> row)
 {
-    return MistakesOf(reference, ClusterStatsOf(points, row, TDenseLabels(row)));
+    const TDenseLabels dense(row);
+    const TContingency table(reference.Row, reference.Dense, row, dense);
+    return MistakesOf(reference, ClusterStatsOf(points, row, dense), OverlapOf(table));
 }
 
-int CentroidIndexOf(const TMistakeReference& reference, const TClusterStats& run, const TMistakes& mistakes)
+int CentroidIndexOf(const TMistakeReference& reference, const TClusterStats& run, const TMistakes& mistakes,
+                    const TOverlapOf& overlap)
 {
-    return std::max(Orphans(reference.Stats, run), static_cast<int>(mistakes.Missing.size()));
+    return std::max(Orphans(reference.Stats, run, overlap), static_cast<int>(mistakes.Missing.size()));
 }

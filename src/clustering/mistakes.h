@@ -18,6 +18,7 @@ inline constexpr double ReachShare = 0.9;
 
 // The reference's clusters as the mistakes need them, by dense label.
 struct TMistakeReference {
+    std::vector<uint8_t> Row;  // the reference's cluster number for every point
     TDenseLabels Dense;
     TClusterStats Stats;
     // The reference's own number for each cluster: its cluster number c in the row, or names[c]
@@ -42,11 +43,15 @@ struct TMistakes {
     std::vector<TMistake> Crowded;
 };
 
-TMistakes MistakesOf(const TMistakeReference& reference, const TClusterStats& run);
-// The same from the run's row over the points.
+// overlap(i, j): the points reference cluster i shares with run cluster j, to settle centroids
+// exactly as near as each other (see NearestCentroids); without it the first cluster is taken.
+TMistakes MistakesOf(const TMistakeReference& reference, const TClusterStats& run, const TOverlapOf& overlap = {});
+// The same from the run's row over the points, ties settled by the overlaps of the two rows.
 TMistakes MistakesOf(const TMistakeReference& reference, std::span<const TGraphPoint> points,
                      std::span<const uint8_t> row);
 
-// The run's CI against the reference, given its mistakes: CentroidIndex(reference.Stats, run),
-// with the run's mapping to the reference taken from the count missing instead of made again.
-int CentroidIndexOf(const TMistakeReference& reference, const TClusterStats& run, const TMistakes& mistakes);
+// The run's CI against the reference, given its mistakes: CentroidIndex(reference.Stats, run,
+// overlap), with the run's mapping to the reference taken from the count missing instead of made
+// again.
+int CentroidIndexOf(const TMistakeReference& reference, const TClusterStats& run, const TMistakes& mistakes,
+                    const TOverlapOf& overlap = {});

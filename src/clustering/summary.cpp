@@ -174,8 +174,9 @@ bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TMista
             const TContingency table(reference, referenceDense, row, group.Dense);
             group.Ari = AdjustedRand(table);
             group.Jaccard = BestJaccard(table);
-            group.Mistakes = MistakesOf(referenceClusters, group.Stats);
-            group.Ci = CentroidIndexOf(referenceClusters, group.Stats, group.Mistakes);
+            const TOverlapOf overlap = OverlapOf(table);
+            group.Mistakes = MistakesOf(referenceClusters, group.Stats, overlap);
+            group.Ci = CentroidIndexOf(referenceClusters, group.Stats, group.Mistakes, overlap);
             if (pointSums)
                 pointSums->Add(static_cast<std::size_t>(worker), table, row, group.Dense, group.Runs);
         }

@@ -4,7 +4,6 @@
 #include "canvas.h"
 #include "colorscale.h"
 #include "gifwriter.h"
-#include "mistakemap.h"
 #include "recording.h"
 #include "summary.h"
 #include "svg.h"
@@ -13,7 +12,6 @@
 #include <QImageWriter>
 
 #include <algorithm>
-#include <cstring>
 
 QImage CanvasImage(const TCanvas& canvas)
 {
@@ -68,48 +66,24 @@ QImage StabilityBarImage()
     return CanvasImage(canvas).copy(0, 0, ColorBarWidth, ColorBarHeight);
 }
 
-namespace {
-
-// The field above, then the first rows of the strip's canvas.
-QImage Stacked(const TCanvas& field, const TCanvas& strip, int stripHeight)
+QImage FrameImage(const TFrameBitmap& bitmap)
 {
-    QImage image(GraphWidth, GraphHeight + stripHeight, QImage::Format_RGB32);
-    const std::size_t rowBytes = GraphWidth * sizeof(uint32_t);
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), y < GraphHeight ? field.Bits() + std::size_t(y) * GraphWidth
-                                                       : strip.Bits() + std::size_t(y - GraphHeight) * GraphWidth,
-                    rowBytes);
-    return image;
+    return QImage(reinterpret_cast<const uchar*>(bitmap.Pixels.data()), bitmap.Width, bitmap.Height,
+                  bitmap.Width * static_cast<int>(sizeof(uint32_t)), QImage::Format_RGB32)
+        .copy();
 }
 
-} // namespace
-
-std::string WritePicture(TViewerState& state, int32_t index, const TPictureOptions& picture, const std::string& path,
+std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest& request, const std::string& path,
                          const QByteArray& format)
 {
-    std::string caption;
-    const std::span<const uint8_t> row = picture.Labels.empty() ? state.Row(index) : picture.Labels;
-    const bool strip = !picture.StabilityColors.empty();
-    const auto draw = [&](TDrawingSurface& surface) {
-        ShowClusteringAs(state, surface, index, row, picture.Marks, caption, picture.StabilityColors);
-        if (picture.MistakesAgainst)
-            DrawMistakes(state, index, *picture.MistakesAgainst, surface);
-    };
     if (format == SvgFormat) {
         TRecordingSurface surface;
-        draw(surface);
-        if (strip)
-            DrawColorStrip(surface, GraphHeight, StabilityLimits);
-        const std::string svg = ToSvg(surface.Ops, GraphHeight + (strip ? ColorStripHeight : 0));
+        DrawFrame(state, index, request, surface);
+        const std::string svg = ToSvg(surface.Ops, FrameHeight(request));
         return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(svg.data()), svg.size()});
     }
-    TCanvas canvas;
-    draw(canvas);
-    if (!strip)
-        return WriteImage(CanvasImage(canvas), path, format);
-    TCanvas stripCanvas;
-    DrawColorStrip(stripCanvas, 0, StabilityLimits);
-    return WriteImage(Stacked(canvas, stripCanvas, ColorStripHeight), path, format);
+    const TFrameBitmap bitmap = DrawFrameBitmap(state, index, request);
+    return WriteImage(FrameImage(bitmap), path, format);
 }
 
 std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
@@ -118,20 +92,15 @@ std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, con
     TGifWriter gif(path, GraphWidth, GraphHeight);
     if (!gif.Error().empty())
         return gif.Error();
-    TCanvas canvas;
+    TFrameRequest request = animation.Frame;
+    request.ColorBar = false;
     const int32_t total = last - first + 1;
     for (int32_t m = first; m <= last; ++m) {
         if (progress && !progress(m - first, total))
             return {};
-        std::string caption;
-        const std::vector<uint8_t> matched = animation.RowFor ? animation.RowFor(m) : std::vector<uint8_t>();
-        ShowClusteringAs(state, canvas, m, matched.empty() ? state.Row(m) : std::span<const uint8_t>(matched),
-                         animation.Marks, caption, animation.PointColors);
-        if (animation.MistakesAgainst)
-            DrawMistakes(state, m, *animation.MistakesAgainst, canvas);
+        const TFrameBitmap bitmap = DrawFrameBitmap(state, m, request);
         const int delayMs = m == last ? std::max(animation.DelayMs, LastFrameHoldMs) : animation.DelayMs;
-        const std::span<const uint32_t> pixels(canvas.Bits(), static_cast<std::size_t>(GraphWidth) * GraphHeight);
-        if (!gif.AddFrame(pixels, delayMs / FrameDelayStepMs))
+        if (!gif.AddFrame(bitmap.Pixels, delayMs / FrameDelayStepMs))
             return gif.FrameRefused() ? "clustering " + std::to_string(m + 1) + ": " + gif.Error() : gif.Error();
     }
     gif.Commit();

@@ -2,7 +2,7 @@
 
 // The drawing as an image and as a picture file, shared by the viewer and tremalux-render.
 
-#include "mistakes.h"
+#include "frame.h"
 #include "renderer.h"
 #include "viewerstate.h"
 
@@ -30,23 +30,13 @@ QList<QByteArray> PictureFormats();
 // when no writer handles it.
 QByteArray PictureFormatOf(const std::string& path);
 
-// How a picture is drawn besides its clustering: the marks; with Labels (one cluster number per
-// point), those in place of the row's own; with StabilityColors (one per point, from
-// StabilityColors), the points filled with those and the colour strip beneath the field; with
-// MistakesAgainst, the run's mistakes against that reference marked over the field, after
-// everything else on it.
-struct TPictureOptions {
-    TMarks Marks;
-    std::span<const uint8_t> Labels{};
-    std::span<const TColor> StabilityColors{};
-    const TMistakeReference* MistakesAgainst = nullptr;
-};
-
-// Draws clustering index and writes it to path in format: the viewer's bitmap pixel for pixel,
-// or SVG with one element per drawing operation. The file is written whole or not at all;
-// returns the system's reason when it cannot be written, else "".
-std::string WritePicture(TViewerState& state, int32_t index, const TPictureOptions& picture, const std::string& path,
+// Draws clustering index as request asks (see DrawFrame) and writes it to path in format: the
+// frame's bitmap pixel for pixel, or SVG with one element per drawing operation. The file is
+// written whole or not at all; returns the system's reason when it cannot be written, else "".
+std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest& request, const std::string& path,
                          const QByteArray& format);
+// A frame's bitmap as an image of its own.
+QImage FrameImage(const TFrameBitmap& bitmap);
 // Every point's stability as its colour on the scale.
 std::vector<TColor> StabilityColors(std::span<const double> stability);
 // The colour bar of point stability on white, with the verdicts' limits marked.
@@ -60,16 +50,11 @@ inline constexpr int LastFrameHoldMs = 2000;
 // GIF delays count hundredths of a second.
 inline constexpr int FrameDelayStepMs = 10;
 
-// How an animation is drawn besides its clusterings: the marks, each frame's delay (a multiple of
-// FrameDelayStepMs), and optionally the cluster numbers to draw for a clustering in place of its
-// own row (the viewer's matched colours), the points' fill colours (the viewer's colours by
-// stability; the frames have no colour bar) and the reference whose mistakes are marked.
+// How an animation is drawn: every frame as Frame asks (its colour bar aside: the frames have
+// none), each shown DelayMs (a multiple of FrameDelayStepMs).
 struct TAnimation {
-    TMarks Marks;
+    TFrameRequest Frame;
     int DelayMs = DefaultFrameDelayMs;
-    std::function<std::vector<uint8_t>(int32_t index)> RowFor;
-    std::vector<TColor> PointColors;
-    const TMistakeReference* MistakesAgainst = nullptr;
 };
 
 // Draws clusterings first to last (inclusive) as one looping GIF, each frame the bitmap that

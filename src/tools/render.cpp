@@ -3,7 +3,7 @@
 #include "atomicfile.h"
 #include "compare.h"
 #include "gifwriter.h"
-#include "mistakemap.h"
+#include "frame.h"
 #include "picture.h"
 #include "pointstabilityformat.h"
 #include "renderer.h"
@@ -343,17 +343,13 @@ void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& op
     font.setPixelSize(LabelPixelSize);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    TCanvas canvas;
     for (int32_t m = first; m <= last; ++m) {
         const int cell = m - first;
         const int x = (cell % options.Columns) * ThumbSize;
         const int y = (cell / options.Columns) * (ThumbSize + LabelHeight);
-        std::string caption;
-        ShowClustering(state, canvas, m, options.Marks, caption);
-        if (mistakesAgainst)
-            DrawMistakes(state, m, *mistakesAgainst, canvas);
+        const TFrameBitmap frame = DrawFrameBitmap(state, m, {.Marks = options.Marks, .MistakesAgainst = mistakesAgainst});
         const QImage thumb =
-            CanvasImage(canvas).scaled(ThumbSize, ThumbSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            FrameImage(frame).scaled(ThumbSize, ThumbSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         painter.drawText(QRect(x, y, ThumbSize, LabelHeight), Qt::AlignCenter,
                          QStringLiteral("%1 / %2").arg(m + 1).arg(state.NClusterings));
         painter.drawImage(x, y + LabelHeight, thumb);
@@ -446,8 +442,9 @@ void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOp
                 WritePicture(state, index,
                              {.Marks = options.Marks,
                               .Labels = labels,
-                              .StabilityColors = colors,
-                              .MistakesAgainst = labels.empty() ? mistakesAgainst : nullptr},
+                              .PointColors = colors,
+                              .MistakesAgainst = labels.empty() ? mistakesAgainst : nullptr,
+                              .ColorBar = !colors.empty()},
                              options.Output, options.Format));
 }
 
@@ -485,9 +482,8 @@ void Animate(const TToolCommandLine& tool, TViewerState& state, const TOptions& 
     if (options.Index)
         std::tie(first, last) = ParseRange(tool, *options.Index, state.NClusterings);
     TAnimation animation;
-    animation.Marks = options.Marks;
+    animation.Frame = {.Marks = options.Marks, .MistakesAgainst = mistakesAgainst};
     animation.DelayMs = options.DelayMs;
-    animation.MistakesAgainst = mistakesAgainst;
     const std::string error =
         WriteAnimation(state, first, last, animation, options.Animation, [](int32_t done, int32_t total) {
             ShowProgress("drawing", done, total);

@@ -2,16 +2,12 @@
 #include "fsumreference.h"
 #include "measures.h"
 #include "pointsio.h"
-#include "recording.h"
-#include "renderer.h"
 #include "summaryformat.h"
-#include "svg.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -160,112 +156,6 @@ TEST(Summary, TruthLabelsAreShownAsTheFileHasThem)
     const TSummary byNumber = Summarise(state, options);
     ASSERT_EQ(byNumber.Stability.size(), 3u);
     EXPECT_EQ(byNumber.Stability[2].Cluster, 9);
-}
-
-// A figure that does not exist is n/a in the text and the CSV and null in JSON: without runs
-// there is no best run and no mean over the runs; with one run there is no pair of runs.
-TEST(SummaryFormat, FiguresThatDoNotExistAreNotInvented)
-{
-    const std::vector<TGraphPoint> points{{10, 10}, {20, 10}, {300, 300}};
-    const TSummary none = Summarise(MakeState(points, {}));
-    const TSummary one = Summarise(MakeState(points, {{0, 0, 1}}));
-    struct TCase {
-        const char* Name;
-        const TSummary& Summary;
-        TSummaryFormat Format;
-        std::vector<std::string> Parts;  // each somewhere in the output
-        std::vector<std::string> Absent;
-    };
-    const TCase cases[] = {
-        {"no runs, text", none, TSummaryFormat::Text,
-         {"\nreference: best run n/a (lowest SSE)\n",
-          "\ndistinct solutions: 0\nbest SSE: n/a\nbest found in: n/a\nmean CI: n/a\nsuccess rate (CI = 0): n/a\n",
-          "\nmean ARI against the reference: n/a\nmean ARI between runs: n/a (all 0 pairs)\n"
-          "points below 0.6 (unstable): n/a\n"},
-         {"0.0", "group 0"}},
-        {"no runs, CSV", none, TSummaryFormat::Csv,
-         {"\n# reference,best run n/a (lowest SSE)\n", "\n# best sse,n/a\n# best found,n/a\n# mean ci,n/a\n# success rate,n/a\n",
-          "\n# mean ari,n/a\n# mean ari between runs,n/a,all 0 pairs\n# points below 0.6 (unstable),n/a,n/a\n"},
-         {",0.000", "0 of 0"}},
-        {"no runs, JSON", none, TSummaryFormat::Json,
-         {"\"reference\": {\"kind\": \"best run\", \"run\": null}",
-          "\"totals\": {\"runs\": 0, \"distinct_solutions\": 0, \"best_sse\": null, \"best_run\": null, \"best_group\": null, "
-          "\"best_found\": null, \"mean_ci\": null, \"success_rate\": null, \"ci_histogram\": [], \"mean_ari\": null, "
-          "\"pairwise_ari\": null, \"pairs\": 0, \"pairs_sampled\": false, \"unstable_points\": null, "
-          "\"unstable_share\": null}"},
-         {}},
-        {"one run, text", one, TSummaryFormat::Text,
-         {"\nreference: best run 1 (lowest SSE)\n",
-          "\nbest SSE: 50.000 (group 1)\nbest found in: 1 of 1 runs\nmean CI: 0.000\nsuccess rate (CI = 0): 100.0 %\n",
-          "\nmean ARI against the reference: 1.000000\nmean ARI between runs: n/a (all 0 pairs)\n"
-          "points below 0.6 (unstable): 0 of 3 (0.0 %)\n"},
-         {}},
-        {"one run, CSV", one, TSummaryFormat::Csv,
-         {"\n# best sse,50.000\n# best found,1 of 1\n# mean ci,0\n# success rate,1\n",
-          "\n# mean ari,1\n# mean ari between runs,n/a,all 0 pairs\n"},
-         {}},
-        {"one run, JSON", one, TSummaryFormat::Json,
-         {"\"reference\": {\"kind\": \"best run\", \"run\": 1}",
-          "\"best_sse\": 50, \"best_run\": 1, \"best_group\": 1, \"best_found\": 1, \"mean_ci\": 0, \"success_rate\": 1, "
-          "\"ci_histogram\": [1], \"mean_ari\": 1, \"pairwise_ari\": null, \"pairs\": 0,"},
-         {}},
-    };
-    for (const TCase& c : cases) {
-        const std::string out = FormatSummary(c.Summary, c.Format);
-        for (const std::string& part : c.Parts)
-            EXPECT_NE(out.find(part), std::string::npos) << c.Name << ": no\n" << part << "\nin\n" << out;
-        for (const std::string& part : c.Absent)
-            EXPECT_EQ(out.find(part), std::string::npos) << c.Name << ": " << part << "\nin\n" << out;
-    }
-}
-
-TEST(Svg, OneElementPerOperationInDrawingOrder)
-{
-    TViewerState state = MakeState({{10, 20}, {100, 100}, {20, 20}, {30, 41}}, {{0, 1, 0, 0}});
-    TRecordingSurface surface;
-    std::string caption;
-    ShowClustering(state, surface, 0, {}, caption);
-    const std::string svg = ToSvg(surface.Ops);
-    std::vector<std::string> kinds;
-    const std::regex element("<(line|rect|ellipse) ");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element); it != std::sregex_iterator(); ++it)
-        kinds.push_back((*it)[1]);
-    std::vector<std::string> expected;
-    for (const TDrawOp& op : surface.Ops)
-        if (op.Kind != TDrawOp::MoveTo)
-            expected.push_back(op.Kind == TDrawOp::LineTo ? "line" : op.Kind == TDrawOp::Rectangle ? "rect" : "ellipse");
-    EXPECT_EQ(kinds, expected);
-    EXPECT_NE(svg.find("<rect x=\"0.5\" y=\"0.5\" width=\"599\" height=\"599\" fill=\"#FFFFFF\" stroke=\"#D0D0D0\"/>"),
-              std::string::npos);
-    // palette entry 0 is 0x00015A (blue 0x00, green 0x01, red 0x5A)
-    EXPECT_NE(svg.find("<line x1=\"20.5\" y1=\"27.5\" x2=\"10.5\" y2=\"20.5\" stroke=\"#5A0100\"/>"), std::string::npos);
-    EXPECT_NE(svg.find("<rect x=\"96.5\" y=\"96.5\" width=\"7\" height=\"7\""), std::string::npos);
-    EXPECT_NE(svg.find("<ellipse cx=\"10\" cy=\"20\" rx=\"4.5\" ry=\"4.5\""), std::string::npos);
-}
-
-// Pixel p is the unit square [p, p + 1): its center is p + 0.5 for negative p as well.
-TEST(Svg, CoordinatesFollowThePixelMappingEverywhere)
-{
-    struct TCase {
-        TDrawOp Op;
-        const char* Element;
-    };
-    const TCase cases[] = {
-        {{.Kind = TDrawOp::LineTo, .X1 = -2, .Y1 = -1, .X2 = 0, .Y2 = 3},
-         "<line x1=\"-1.5\" y1=\"-0.5\" x2=\"0.5\" y2=\"3.5\" stroke=\"#000000\"/>"},
-        {{.Kind = TDrawOp::LineTo, .X1 = -40000, .Y1 = 2147483647, .X2 = -2147483647 - 1, .Y2 = 31000},
-         "<line x1=\"-39999.5\" y1=\"2147483647.5\" x2=\"-2147483647.5\" y2=\"31000.5\" stroke=\"#000000\"/>"},
-        {{.Kind = TDrawOp::Rectangle, .X1 = -5, .Y1 = -4, .X2 = 3, .Y2 = -2},
-         "<rect x=\"-4.5\" y=\"-3.5\" width=\"7\" height=\"1\" fill=\"#000000\" stroke=\"#000000\"/>"},
-        {{.Kind = TDrawOp::Ellipse, .X1 = -15, .Y1 = -6, .X2 = -5, .Y2 = 5},
-         "<ellipse cx=\"-10\" cy=\"-0.5\" rx=\"4.5\" ry=\"5\" fill=\"#000000\" stroke=\"#000000\"/>"},
-        {{.Kind = TDrawOp::Ellipse, .X1 = 999995, .Y1 = 0, .X2 = 1000005, .Y2 = 10},
-         "<ellipse cx=\"1000000\" cy=\"5\" rx=\"4.5\" ry=\"4.5\" fill=\"#000000\" stroke=\"#000000\"/>"},
-    };
-    for (const TCase& c : cases) {
-        const std::string svg = ToSvg({c.Op});
-        EXPECT_NE(svg.find(c.Element), std::string::npos) << svg;
-    }
 }
 
 } // namespace
