@@ -38,6 +38,14 @@ std::vector<int> Histogram(const TComparedFile& file, int largestCi)
     return histogram;
 }
 
+// A reference to name: a truth, or a best run of a file measured (a comparison stopped early
+// holds fewer files).
+bool Named(const TComparison& comparison)
+{
+    return comparison.ReferenceKind && (*comparison.ReferenceKind == TReference::Truth ||
+                                        comparison.ReferenceFile < comparison.Files.size());
+}
+
 std::string JsonString(const std::string& text)
 {
     std::string out = "\"";
@@ -114,7 +122,7 @@ std::string Csv(const TComparison& comparison, const std::string& truthName)
 
 std::string JsonReference(const TComparison& comparison, const std::string& truthName)
 {
-    if (!comparison.ReferenceKind)
+    if (!Named(comparison))
         return "  \"reference\": null";
     if (*comparison.ReferenceKind == TReference::Truth)
         return "  \"reference\": {\"kind\": \"truth\", \"file\": " + JsonString(truthName) + "}";
@@ -151,7 +159,7 @@ std::string Json(const TComparison& comparison, const std::string& truthName)
 
 std::string ComparisonReferenceText(const TComparison& comparison, const std::string& truthName)
 {
-    if (!comparison.ReferenceKind)
+    if (!Named(comparison))
         return "none (no file holds a run)";
     if (*comparison.ReferenceKind == TReference::Truth)
         return truthName.empty() ? "the truth" : "the truth (" + truthName + ")";
