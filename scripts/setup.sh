@@ -9,9 +9,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool desktop-file-utils
-  dpkg-dev lintian man-db
+  dpkg-dev lintian man-db zlib1g-dev
   clang libclang-rt-14-dev
+  lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
+  nodejs chromium
 )
+# npm comes with some builds of nodejs and is its own package in Debian's.
+if ! command -v npm >/dev/null; then packages+=(npm); fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -26,6 +30,12 @@ if ((${#missing[@]})); then
   if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
   "${sudo[@]}" apt-get update -q
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The browser test's driver, at the version its lockfile pins.
+if ! cmp -s web/test/package-lock.json web/test/node_modules/.installed-lock.json; then
+  npm ci --prefix web/test --no-audit --no-fund --loglevel=error
+  cp web/test/package-lock.json web/test/node_modules/.installed-lock.json
 fi
 
 # setup.sh [BUILD_DIR [CMAKE_OPTION...] [-- TARGET...]]: everything is built unless targets are named.

@@ -228,7 +228,7 @@ void TCompareWindow::Remeasure()
     Job_ = std::make_shared<TJob>();
     Job_->Files = Files_;
     TCompareOptions options;
-    if (const TReference* truth = Runs_.TruthReference())
+    if (const TReference* truth = Runs_.Truth())
         options.Truth = *truth;
     options.Cancel = &Job_->Cancel;
     // Each file gets an equal part of the bar; called on the worker, sent when the bar moves.

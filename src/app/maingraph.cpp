@@ -8,6 +8,7 @@
 #include "frame.h"
 #include "picture.h"
 #include "runswindow.h"
+#include "webpage.h"
 #include "ui_maingraph.h"
 #include "windowplacement.h"
 
@@ -48,6 +49,7 @@ const QSize OpenDialogSize(820, 480);
 const QString PngFilter = QStringLiteral("PNG image (*.png)");
 const QString SvgFilter = QStringLiteral("SVG drawing (*.svg)");
 const QString GifFilter = QStringLiteral("GIF animation (*.gif)");
+const QString HtmlFilter = QStringLiteral("Web page (*.html)");
 const QString PlayText = QStringLiteral("Play");
 const QString PauseText = QStringLiteral("Pause");
 const QString PlaySpeedKey = QStringLiteral("PlaySpeed");
@@ -137,9 +139,10 @@ void TMainGraph::AddActions()
     SaveAction_ = action(QStringLiteral("Save Picture As..."), QKeySequence(Qt::CTRL | Qt::Key_S), &TMainGraph::SavePictureClick);
     CopyAction_ = action(QStringLiteral("Copy Picture"), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainGraph::CopyPictureClick);
     SaveAnimationAction_ = action(QStringLiteral("Save Animation As..."), {}, &TMainGraph::SaveAnimationClick);
+    SaveWebPageAction_ = action(QStringLiteral("Save as Web Page..."), {}, &TMainGraph::SaveWebPageClick);
     PlayAction_ = action(PlayText, QKeySequence(Qt::Key_Space), &TMainGraph::PlayClick);
     CompareAction_ = action(QStringLiteral("Compare Files..."), {}, &TMainGraph::CompareClick);
-    for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, PlayAction_, CompareAction_})
+    for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, SaveWebPageAction_, PlayAction_, CompareAction_})
         item->setEnabled(false);
     AddPlayActions();
     AddStabilityAction();
@@ -188,8 +191,8 @@ void TMainGraph::contextMenuEvent(QContextMenuEvent* event)
     if (event->reason() == QContextMenuEvent::Mouse && !onDrawing)
         return;
     QMenu menu(this);
-    menu.addActions(
-        {RunsAction_, CompareAction_, SaveAction_, SaveAnimationAction_, CopyAction_, StabilityAction_, MistakesAction_});
+    menu.addActions({RunsAction_, CompareAction_, SaveAction_, SaveAnimationAction_, SaveWebPageAction_, CopyAction_,
+                     StabilityAction_, MistakesAction_});
     menu.addSeparator();
     menu.addAction(PlayAction_);
     menu.addMenu(SpeedMenu_);
@@ -272,6 +275,36 @@ void TMainGraph::SavePictureClick()
         format = dialog.selectedNameFilter() == SvgFilter ? SvgFormat : QByteArrayLiteral("png");
     const std::string error =
         WritePicture(State_, State_.Current, FrameRequest(), QFile::encodeName(path).toStdString(), format);
+    if (!error.empty())
+        ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
+}
+
+void TMainGraph::SaveWebPageClick()
+{
+    if (!State_.Loaded() || FileName_.isEmpty())
+        return;
+    Pause();
+    QFile source(FileName_);
+    if (!source.open(QIODevice::ReadOnly)) {
+        ShowMessage("Cannot read " + QFile::encodeName(FileName_).toStdString() + ": " + source.errorString().toStdString());
+        return;
+    }
+    const QByteArray bytes = source.readAll();
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as Web Page"),
+                                                      QFileInfo(FileName_).completeBaseName() + QStringLiteral(".html"),
+                                                      HtmlFilter, nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    TWebPage page;
+    const TReference* truth = Runs_->Truth();
+    page.Files.push_back({QFileInfo(FileName_).fileName().toStdString(), {bytes.begin(), bytes.end()},
+                          truth ? TruthText(truth->Labels, truth->Names) : std::string()});
+    page.Marks = Marks();
+    page.Mistakes = Runs_->MarkingMistakes();
+    page.MatchColors = Runs_->MatchingReference() != nullptr;
+    page.ColorByStability = Runs_->ColorByStability();
+    page.Current = State_.Current;
+    const std::string error = WriteWebPage(page, QFile::encodeName(path).toStdString());
     if (!error.empty())
         ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
 }
@@ -485,6 +518,7 @@ bool TMainGraph::LoadBinFile(const QString& fileName)
         Runs_->ClearFile();
     else
         Runs_->SetFile(State_, fileName, KeepTruth_);
+    SaveWebPageAction_->setEnabled(!failed);
     SaveAction_->setEnabled(!failed);
     CopyAction_->setEnabled(!failed);
     SaveAnimationAction_->setEnabled(!failed && State_.NClusterings > 0);

@@ -81,6 +81,9 @@ public:
     // with progress and a way to stop; written whole or not at all.
     void SaveAnimationClick();
     QAction* SaveAnimationAction() const { return SaveAnimationAction_; }
+    // The open file as one self-contained web page, with the reference and the switches as shown.
+    void SaveWebPageClick();
+    QAction* SaveWebPageAction() const { return SaveWebPageAction_; }
     // Shows run (0-based) as stepping to it would.
     void ShowRun(int32_t run);
     // Opens fileName as Open does once the dialog has given it: the file given on the command
@@ -140,6 +143,7 @@ private:
     QAction* PlayAction_;
     QAction* SaveAnimationAction_;
     QAction* CompareAction_;
+    QAction* SaveWebPageAction_;
     QMenu* SpeedMenu_;
     QActionGroup* Speeds_;
     QTimer* PlayTimer_;

@@ -343,7 +343,7 @@ const std::vector<TColor>* TRunsWindow::StabilityColors() const
     return Ui_->ColorByStability->isChecked() && !StabilityColors_.empty() ? &StabilityColors_ : nullptr;
 }
 
-const TReference* TRunsWindow::TruthReference() const
+const TReference* TRunsWindow::Truth() const
 {
     return UseTruth() ? &*Truth_ : nullptr;
 }

@@ -52,6 +52,8 @@ public:
     // the measures are in.
     const std::vector<TColor>* StabilityColors() const;
     bool ColorByStability() const;
+    // The truth the runs are compared with, when they are.
+    const TReference* Truth() const;
     void SetColorByStability(bool on);
     const TSummary* Summary() const { return Summary_ ? &*Summary_ : nullptr; }
     // Mark Mistakes: the box, and the reference's clusters to mark against once they are known.
@@ -63,9 +65,7 @@ public:
     // The line that says what the drawing marks for run; none without mistakes.
     void ShowMarked(TRun run, const TMistakes* mistakes);
     bool Measuring() const { return Worker_.joinable(); }
-    // The truth the runs are compared with, when one is chosen; the compare window measures
-    // against it too. Its file's name beside it.
-    const TReference* TruthReference() const;
+    // The truth file's name, beside Truth(); the compare window measures against that too.
     QString TruthName() const { return TruthName_; }
 
 signals:

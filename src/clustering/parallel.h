@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#if !defined(__wasi__)
 #include <thread>
+#endif
 
 // The number of cores work is shared among.
 int Cores();
@@ -28,6 +30,8 @@ using TChunkWork = std::function<void(int worker, int64_t begin, int64_t end)>;
 // is thrown again.
 void ParallelFor(int64_t count, const TSharing& sharing, const TChunkWork& work);
 
+// A build without threads (the web page's module) has only the calling thread: parallelone.cpp.
+#if !defined(__wasi__)
 namespace parallel_detail {
 
 // Starts a thread running body, or throws as std::thread's constructor does. A test may give one
@@ -39,3 +43,4 @@ std::thread StartThread(std::function<void()> body);
 void ParallelFor(int64_t count, const TSharing& sharing, const TChunkWork& work, const TThreadStarter& start);
 
 } // namespace parallel_detail
+#endif

@@ -7,6 +7,7 @@
 #include "picture.h"
 #include "pointstabilityformat.h"
 #include "renderer.h"
+#include "renderhtml.h"
 #include "summaryformat.h"
 #include "toolsupport.h"
 
@@ -39,7 +40,8 @@ const char* const Usage =
     "-o OUT.png|OUT.svg|...\n"
     "       tremalux-render A.bin B.bin ... --compare [--truth LABELS] [--label NAME]... [--csv | --json] [-o OUT]\n"
     "       tremalux-render A.bin B.bin ... --compare [--truth LABELS] [--label NAME]... [--compare-sse] [--scale N] "
-    "-o OUT.png|OUT.svg";
+    "-o OUT.png|OUT.svg\n"
+    "       tremalux-render [FILE.bin ...] --html OUT.html [--truth LABELS] [--marks LIST]";
 const char* const Description = "Draws clusterings of a clustering file exactly as the viewer shows them.";
 
 struct TOptions {
@@ -59,6 +61,7 @@ struct TOptions {
     int Rows = 0;
     std::string Animation;
     int DelayMs = DefaultFrameDelayMs;
+    std::string Html;
 };
 
 std::string FormatList()
@@ -154,6 +157,11 @@ const TReferenceOptions Reference({.Lead = "Compare with",
                                    .TruthTail = " ('#' lines and blank lines skipped). Default: the best run (lowest "
                                                 "SSE).",
                                    .RunTail = " instead of the best run."});
+const TToolOption Html("html",
+                       "The files (or none) as one web page that needs nothing else: the drawing, stepping, playing, "
+                       "the switches, the runs table and the totals, made in the browser by this program's own code. "
+                       "Opens from a file in any current browser, offline.",
+                       "OUT.html");
 const TToolOption Output("o", "Where to write (the summary and the points go to standard output without it).", "PATH");
 
 } // namespace Option
@@ -164,7 +172,7 @@ void AddOptions(TToolCommandLine& tool)
     for (const TToolOption* option : {&Option::Index, &Option::Marks, &Option::All, &Option::Format, &Option::Sheet,
                                       &Option::Animate, &Option::Delay, &Option::Summary, &Option::PointStability,
                                       &Option::Csv, &Option::Json, &Option::Reference.Truth, &Option::Reference.Run,
-                                      &Option::Output})
+                                      &Option::Html, &Option::Output})
         tool.Add(*option);
     AddCompareOptions(tool);
 }
@@ -272,6 +280,21 @@ void ParseFormat(const TToolCommandLine& tool, TOptions& options)
     }
 }
 
+// --html: the files, their truth and the marks; the other modes' options do not go with it.
+TOptions ParseHtmlOptions(const TToolCommandLine& tool, TOptions& options)
+{
+    for (const TToolOption* other : {&Option::Output, &Option::Index, &Option::All, &Option::Format, &Option::Sheet,
+                                     &Option::Animate, &Option::Delay, &Option::Summary, &Option::PointStability,
+                                     &Option::Csv, &Option::Json, &Option::Reference.Run})
+        if (tool.IsSet(*other))
+            tool.UsageError(other->Flag() + " does not go with --html");
+    options.Html = tool.FileName(Option::Html);
+    options.Truth = Option::Reference.TruthFile(tool);
+    if (tool.IsSet(Option::Marks))
+        options.Marks = ParseMarks(tool, tool.Text(Option::Marks), options.Mistakes);
+    return options;
+}
+
 TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
 {
     AddOptions(tool);
@@ -279,6 +302,8 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     TOptions options;
     if (CompareAsked(tool))
         return options;  // its own options, read by RunCompare
+    if (tool.IsSet(Option::Html))
+        return ParseHtmlOptions(tool, options);
     options.File = tool.OnlyFile("clustering file");
     options.Output = tool.Text(Option::Output);
     if (tool.IsSet(Option::Index))
@@ -504,8 +529,16 @@ int main(int argc, char* argv[])
                           {.Truth = Option::Reference.Truth, .Csv = Option::Csv, .Json = Option::Json, .Output = Option::Output,
                            .OtherModes = {&Option::Index, &Option::Marks, &Option::All, &Option::Format, &Option::Sheet,
                                           &Option::Animate, &Option::Delay, &Option::Summary, &Option::PointStability,
-                                          &Option::Reference.Run}},
+                                          &Option::Reference.Run, &Option::Html}},
                           argc, argv);
+    if (!options.Html.empty()) {
+        WriteHtmlOrExit(tool, {.Output = options.Html,
+                               .Files = tool.Positionals(),
+                               .Truth = options.Truth,
+                               .Marks = options.Marks,
+                               .Mistakes = options.Mistakes});
+        return ExitOk;
+    }
 
     TViewerState state;
     LoadOrExit(tool, state, options.File);

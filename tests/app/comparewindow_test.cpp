@@ -195,24 +195,24 @@ private slots:
             QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
         });
         QTest::mouseClick(Part<QPushButton>(*window.RunsWindow(), "TruthButton"), Qt::LeftButton);
-        QVERIFY(window.RunsWindow()->TruthReference() != nullptr);
+        QVERIFY(window.RunsWindow()->Truth() != nullptr);
         QVERIFY(compare.Measuring() || compare.Comparison() == nullptr);
         WaitForFigures(compare);
         QCOMPARE(compare.Comparison()->ReferenceKind, TReference::Truth);
-        const TReference truth = *window.RunsWindow()->TruthReference();
+        const TReference truth = *window.RunsWindow()->Truth();
         CheckTable(compare, Expected({Random, PlusPlus}, &truth));
         QVERIFY(Part<QLabel>(compare, "Reference")->text().contains("the truth (truth.txt)"));
 
         Part<QTableWidget>(compare, "Table")->setCurrentCell(1, 0);
         QCOMPARE(window.State().NClusterings, 12);
         QCOMPARE(window.windowTitle(), QStringLiteral(" K-Means showing ( 1 / 12 )"));
-        QVERIFY(window.RunsWindow()->TruthReference() != nullptr);
+        QVERIFY(window.RunsWindow()->Truth() != nullptr);
         QVERIFY(Part<QRadioButton>(*window.RunsWindow(), "CompareTruth")->isChecked());
         QCOMPARE(compare.FileCount(), 2);
         QCOMPARE(compare.Comparison()->ReferenceKind, TReference::Truth);
         // Opened by hand, a file starts without the truth, and the compare window follows.
         window.OpenFile(Random);
-        QVERIFY(window.RunsWindow()->TruthReference() == nullptr);
+        QVERIFY(window.RunsWindow()->Truth() == nullptr);
         WaitForFigures(compare);
         QCOMPARE(compare.Comparison()->ReferenceKind, TReference::BestRun);
     }

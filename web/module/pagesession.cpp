@@ -1,0 +1,116 @@
+#include "pagesession.h"
+
+#include "binfile.h"
+#include "colorscale.h"
+#include "pointsio.h"
+#include "summaryformat.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+// The reader's host on a page: no progress window; the message is kept.
+class TPageLoadHost final : public TLoadHost {
+public:
+    void CreateProgress() override {}
+    void SetProgressCaption(const std::string&) override {}
+    void SetProgressMaximum(int32_t) override {}
+    void SetProgressPosition(int32_t) override {}
+    void CloseProgress() override {}
+    void ShowMessage(const std::string& text) override { Message = text; }
+    void ClearGraph() override {}
+
+    std::string Message;
+};
+
+} // namespace
+
+bool TPageSession::Load(const std::string& path)
+{
+    Summary_.reset();
+    MistakeReference_.reset();
+    ReferenceRow_.clear();
+    StabilityColors_.clear();
+    Truth_.reset();
+    State_.Current = 0;
+    TPageLoadHost host;
+    const TLoadResult result = LoadBinFileFor(State_, host, path);
+    if (result.Outcome == TLoadOutcome::Loaded) {
+        Text_.clear();
+        return true;
+    }
+    State_.ReleaseClusterings();
+    State_.NPoints = 0;
+    State_.NClusterings = 0;
+    Text_ = host.Message + "\n" + result.Reason;
+    return false;
+}
+
+bool TPageSession::SetTruth(const std::string& text)
+{
+    Truth_.reset();
+    if (text.empty())
+        return true;
+    std::istringstream in(text);
+    TReference truth;
+    truth.Kind = TReference::Truth;
+    std::string error;
+    if (!ParseLabels(in, static_cast<std::size_t>(State_.NPoints), truth.Labels, error, &truth.Names)) {
+        Text_ = "The truth: " + error;
+        return false;
+    }
+    Truth_ = std::move(truth);
+    return true;
+}
+
+bool TPageSession::Measure()
+{
+    Summary_.reset();
+    MistakeReference_.reset();
+    ReferenceRow_.clear();
+    StabilityColors_.clear();
+    if (!State_.Loaded()) {
+        Text_ = "No clustering file is open.";
+        return false;
+    }
+    TSummaryOptions options;
+    if (Truth_)
+        options.Reference = *Truth_;
+    // Summarise refuses a truth of the wrong length, which SetTruth has already ruled out.
+    Summary_ = Summarise(State_, options);
+    Text_ = FormatSummary(*Summary_, TSummaryFormat::Json);
+    if (State_.NClusterings == 0)
+        return true;
+    const std::span<const TGraphPoint> points(State_.Points.data(), static_cast<std::size_t>(State_.NPoints));
+    if (Truth_) {
+        ReferenceRow_ = Truth_->Labels;
+        MistakeReference_.emplace(points, Truth_->Labels, Truth_->Names);
+    } else {
+        const std::span<const uint8_t> best = State_.Row(*Summary_->ReferenceRun);
+        ReferenceRow_.assign(best.begin(), best.end());
+        MistakeReference_.emplace(points, best);
+    }
+    StabilityColors_.resize(Summary_->PointStability.size());
+    std::transform(Summary_->PointStability.begin(), Summary_->PointStability.end(), StabilityColors_.begin(),
+                   ScaleColor);
+    return true;
+}
+
+void TPageSession::Draw(int32_t index, uint32_t switches)
+{
+    TFrameRequest request;
+    request.Marks = {.Lines = (switches & ShowLines) != 0,
+                     .Points = (switches & ShowPoints) != 0,
+                     .Centers = (switches & ShowCenters) != 0,
+                     .Hull = (switches & ShowHull) != 0};
+    if (switches & ShowMatched)
+        request.MatchTo = ReferenceRow_;
+    if (switches & ShowStability)
+        request.PointColors = StabilityColors_;
+    request.ColorBar = !request.PointColors.empty();
+    if ((switches & ShowMistakes) && MistakeReference_)
+        request.MistakesAgainst = &*MistakeReference_;
+    Frame_ = DrawFrameBitmap(State_, index, request);
+    Text_ = Frame_.Frame.Caption;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// What the web page has open: one clustering file, what its runs are compared with, its summary,
+// and the drawing of one run with the switches the page shows. Errors are results: nothing here
+// throws to its caller.
+
+#include "canvas.h"
+#include "frame.h"
+#include "mistakes.h"
+#include "renderer.h"
+#include "summary.h"
+#include "viewerstate.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The switches of one drawing, as bits.
+enum TDrawSwitch : uint32_t {
+    ShowPoints = 1u << 0,
+    ShowLines = 1u << 1,
+    ShowCenters = 1u << 2,
+    ShowHull = 1u << 3,
+    ShowMistakes = 1u << 4,
+    ShowMatched = 1u << 5,
+    ShowStability = 1u << 6,
+};
+
+class TPageSession {
+public:
+    // Reads the clustering file at path (through the reader the viewer uses); false with Text()
+    // set to the viewer's message, a new line and the reader's reason.
+    bool Load(const std::string& path);
+    // Takes the truth: one label per point, as tremalux-render --truth reads it; false with
+    // Text() set to the reason. An empty text drops the truth.
+    bool SetTruth(const std::string& text);
+    // Measures the runs against the truth or the best run; false with Text() set when that
+    // cannot be done. Text() is then the summary as JSON.
+    bool Measure();
+
+    // Draws run index (counted from 0) with the switches through the frame function every
+    // picture of the program is drawn by: the field, and the stability's strip beneath it when
+    // colouring by stability; Text() is the caption.
+    void Draw(int32_t index, uint32_t switches);
+
+    const TViewerState& State() const { return State_; }
+    // The last frame drawn: GraphWidth wide, the field's rows then the strip's.
+    const TFrameBitmap& Frame() const { return Frame_; }
+    const std::string& Text() const { return Text_; }
+
+private:
+    TViewerState State_;
+    std::optional<TReference> Truth_;
+    std::optional<TSummary> Summary_;
+    std::vector<uint8_t> ReferenceRow_;
+    std::optional<TMistakeReference> MistakeReference_;
+    std::vector<TColor> StabilityColors_;
+    TFrameBitmap Frame_;
+    std::string Text_;
+};

@@ -1,0 +1,315 @@
+// The web page in a real browser: Debian's chromium, headless, every network request refused.
+//   TREMALUX_RENDER=build/bin/tremalux-render TREMALUX_SAMPLES=samples TREMALUX_WORK=DIR node pagetest.mjs
+import { chromium } from 'playwright-core';
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { ReadPng } from './png.mjs';
+
+const render = path.resolve(process.env.TREMALUX_RENDER ?? 'build/bin/tremalux-render');
+const samples = path.resolve(process.env.TREMALUX_SAMPLES ?? 'samples');
+const work = fs.mkdtempSync(path.join(process.env.TREMALUX_WORK ?? '/tmp', 'tremalux-page-'));
+const truth = path.join(samples, 'twenty-blobs-truth.txt');
+const report = [];
+
+function Chromium() {
+  for (const dir of (process.env.PATH ?? '').split(':')) {
+    const candidate = path.join(dir, 'chromium');
+    if (fs.existsSync(candidate)) return candidate;
+  }
+  throw new Error('no chromium on PATH');
+}
+
+function Render(...args) {
+  return execFileSync(render, args, { maxBuffer: 1 << 28 });
+}
+
+// One page per set of files and options, made once.
+const pages = new Map();
+function PageFile(files, options = []) {
+  const key = [...files, ...options].join(' ');
+  if (!pages.has(key)) {
+    const out = path.join(work, `page-${pages.size}.html`);
+    Render(...files.map((f) => path.join(samples, f)), '--html', out, ...options);
+    pages.set(key, out);
+  }
+  return pages.get(key);
+}
+
+let browser;
+before(async () => {
+  browser = await chromium.launch({ executablePath: Chromium(), args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
+});
+after(async () => {
+  await browser?.close();
+  const text = report.join('\n') + '\n';
+  fs.writeFileSync(path.join(work, 'page-report.txt'), text);
+  process.stdout.write(text);
+});
+
+// Opens the page from file:// with every other request refused, and waits for it to be ready.
+async function Open(file, { scale = 1, viewport = { width: 1280, height: 900 } } = {}) {
+  const context = await browser.newContext({ deviceScaleFactor: scale, viewport });
+  const page = await context.newPage();
+  const own = 'file://' + file;
+  const requests = [];
+  const errors = [];
+  await page.route('**/*', (route) => {
+    if (route.request().url() === own) return route.continue();
+    requests.push(route.request().url());
+    return route.abort();
+  });
+  page.on('request', (request) => { if (request.url() !== own) requests.push(request.url()); });
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(own);
+  const timings = await page.evaluate(async () => (await window.tremalux).timings);
+  return { page, context, requests, errors, timings };
+}
+
+async function Close(opened) {
+  assert.deepEqual(opened.requests, [], 'the page asked for something');
+  assert.deepEqual(opened.errors, [], 'the page threw');
+  await opened.context.close();
+}
+
+// The canvas (and the stability strip under it when shown) as RGBA bytes.
+async function Canvas(page) {
+  const encoded = await page.evaluate(() => {
+    const parts = [document.getElementById('field')];
+    if (!document.getElementById('strip').hidden) parts.push(document.getElementById('strip'));
+    let binary = '';
+    for (const canvas of parts) {
+      const bytes = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(binary);
+  });
+  return Buffer.from(encoded, 'base64');
+}
+
+async function Caption(page) {
+  return page.locator('#caption').textContent();
+}
+
+const MarkBoxes = { points: '#mark-points', lines: '#mark-lines', centers: '#mark-centers', hull: '#mark-hull', mistakes: '#mark-mistakes' };
+
+async function SetMarks(page, list) {
+  const on = new Set(list === 'none' ? [] : list.split(','));
+  for (const [mark, box] of Object.entries(MarkBoxes)) await page.locator(box).setChecked(on.has(mark));
+}
+
+async function ShowRun(page, run) {
+  await page.locator(`#runs tbody tr[data-index="${run - 1}"]`).click();
+}
+
+function Differences(actual, expected) {
+  let count = 0, first = -1;
+  for (let i = 0; i < expected.length; i += 4)
+    if (actual.readUInt32LE(i) !== expected.readUInt32LE(i)) { count++; if (first < 0) first = i / 4; }
+  return { count, first };
+}
+
+// Pictures the page must draw exactly as tremalux-render -o OUT.png does.
+const Pictures = [
+  { file: 'six-overlapping.bin', run: 1, marks: 'points,lines,centers,hull' },
+  { file: 'six-overlapping.bin', run: 7, marks: 'points,hull' },
+  { file: 'six-overlapping.bin', run: 100, marks: 'none' },
+  { file: 'twenty-blobs.bin', run: 1, marks: 'points,lines,centers,hull,mistakes' },
+  { file: 'twenty-blobs.bin', run: 13, marks: 'centers,hull,mistakes', truth: true },
+  { file: 'twenty-blobs.bin', run: 27, marks: 'points,centers', stability: true, truth: true },
+  { file: 'twenty-blobs.bin', run: 5, marks: 'points,lines,mistakes', stability: true },
+  { file: 'twenty-blobs-trace.bin', run: 3, marks: 'points,lines,centers,hull' },
+  { file: 'twenty-blobs-swap.bin', run: 50, marks: 'points,lines,centers,hull,mistakes' },
+];
+
+test('the canvas is the tool\'s picture, pixel for pixel', async () => {
+  const byPage = new Map();
+  for (const c of Pictures) {
+    const key = c.file + (c.truth ? ' truth' : '');
+    if (!byPage.has(key)) byPage.set(key, []);
+    byPage.get(key).push(c);
+  }
+  for (const cases of byPage.values()) {
+    const { file, truth: withTruth } = cases[0];
+    const opened = await Open(PageFile([file], withTruth ? ['--truth', truth] : []));
+    for (const c of cases) {
+      const png = path.join(work, 'expected.png');
+      const reference = c.truth ? ['--truth', truth] : [];
+      const mode = c.stability ? ['--point-stability'] : [];
+      Render(path.join(samples, c.file), ...mode, '-i', String(c.run), '--marks', c.marks, ...reference, '-o', png);
+      const expected = ReadPng(fs.readFileSync(png));
+      await opened.page.locator('#stability').setChecked(Boolean(c.stability));
+      await SetMarks(opened.page, c.marks);
+      await ShowRun(opened.page, c.run);
+      const actual = await Canvas(opened.page);
+      const name = `${c.file} -i ${c.run} --marks ${c.marks}${c.stability ? ' by stability' : ''}${c.truth ? ' with the truth' : ''}`;
+      assert.equal(actual.length, expected.rgba.length, name + ': the picture\'s size');
+      const { count, first } = Differences(actual, expected.rgba);
+      assert.equal(count, 0, `${name}: ${count} pixels differ, the first at (${first % 600}, ${Math.floor(first / 600)})`);
+    }
+    await Close(opened);
+  }
+});
+
+test('Previous and Next wrap around, the arrow keys step, a row click shows its run', async () => {
+  const opened = await Open(PageFile(['twenty-blobs.bin']));
+  const { page } = opened;
+  assert.equal(await Caption(page), ' K-Means showing ( 1 / 200 )');
+  await page.locator('#previous').click();
+  assert.equal(await Caption(page), ' K-Means showing ( 200 / 200 )');
+  await page.locator('#next').click();
+  assert.equal(await Caption(page), ' K-Means showing ( 1 / 200 )');
+  await page.locator('#next').click();
+  const second = await Canvas(page);
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await Caption(page), ' K-Means showing ( 4 / 200 )');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await Caption(page), ' K-Means showing ( 2 / 200 )');
+  assert.equal(Differences(await Canvas(page), second).count, 0, 'run 2 drawn again the same');
+  await ShowRun(page, 200);
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await Caption(page), ' K-Means showing ( 1 / 200 )');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await Caption(page), ' K-Means showing ( 200 / 200 )');
+  await Close(opened);
+});
+
+test('Play steps to the last run and stops there; Pause stops it', async () => {
+  const opened = await Open(PageFile(['twenty-blobs-trace.bin']));
+  const { page } = opened;
+  const runs = await page.evaluate(async () => (await window.tremalux).module.runs());
+  await page.locator('#speed').selectOption('10');
+  await page.locator('#play').click();
+  await page.waitForFunction((last) => document.getElementById('caption').textContent.includes(`( ${last} / ${last} )`), runs,
+    { timeout: 10000 });
+  await page.waitForFunction(() => document.getElementById('play').textContent === 'Play');
+  // Started on the last run, a play begins at the first; Pause holds where it is.
+  await page.locator('#play').click();
+  await page.waitForFunction(() => /\( [2-9] \//.test(document.getElementById('caption').textContent));
+  await page.keyboard.press(' ');
+  const held = await Caption(page);
+  await page.waitForTimeout(400);
+  assert.equal(await Caption(page), held);
+  assert.equal(await page.locator('#play').textContent(), 'Play');
+  await Close(opened);
+});
+
+// The tool's JSON, its runs and totals as the raw number texts it wrote.
+function ToolFigures(file, options) {
+  const json = Render(path.join(samples, file), '--summary', '--json', ...options).toString();
+  const runs = [...json.matchAll(/\{"run": (\d+), "clusters": (\d+), "sse": ([^,]+), "group": (\d+), "ci": (\d+), "ari": ([^,]+),/g)]
+    .map((m) => m.slice(1, 7));
+  const totals = json.slice(json.indexOf('"totals"'));
+  return { json, runs, total: (key) => totals.match(new RegExp(`"${key}": ([^,}\\]]+)`))?.[1] };
+}
+
+test('the runs table and the totals are the summary\'s figures; a header click sorts', async () => {
+  for (const [file, options] of [['six-overlapping.bin', []], ['twenty-blobs.bin', ['--truth', truth]]]) {
+    const opened = await Open(PageFile([file], options));
+    const { page } = opened;
+    const tool = ToolFigures(file, options);
+    const pageJson = await page.evaluate(async () => (await window.tremalux).summaryJson);
+    assert.equal(pageJson, tool.json, file + ': the page\'s summary is the tool\'s, to the byte');
+    const cells = await page.locator('#runs tbody tr').evaluateAll((rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+    assert.deepEqual(cells, tool.runs, file + ': the runs table');
+    const totals = await page.locator('#totals tr').evaluateAll((rows) => rows.map((r) => [r.dataset.key, r.cells[1].textContent]));
+    assert.ok(totals.length >= 8, file + ': the totals are shown');
+    for (const [key, shown] of totals) assert.equal(shown.replace(' (a sample)', ''), tool.total(key), `${file}: ${key}`);
+
+    await page.locator('#runs th[data-key=sse]').click();
+    const bySse = await page.locator('#runs tbody tr td:nth-child(3)').allTextContents();
+    const sorted = tool.runs.map((r) => r[2]).sort((a, b) => Number(a) - Number(b));
+    assert.deepEqual(bySse, sorted, file + ': sorted by SSE');
+    await page.locator('#runs th[data-key=sse]').click();
+    assert.deepEqual(await page.locator('#runs tbody tr td:nth-child(3)').allTextContents(), sorted.slice().reverse());
+    const firstRun = await page.locator('#runs tbody tr:first-child td:first-child').textContent();
+    await page.locator('#runs tbody tr:first-child').click();
+    assert.match(await Caption(page), new RegExp(`\\( ${firstRun} / `));
+    await Close(opened);
+  }
+});
+
+// Drops the bytes on the page as a file of that name.
+async function Drop(page, name, bytes) {
+  await page.evaluate(async ({ name, encoded }) => {
+    const binary = atob(encoded);
+    const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], name));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    const page = await window.tremalux;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    while (page.busy) await new Promise((resolve) => setTimeout(resolve, 10));
+  }, { name, encoded: Buffer.from(bytes).toString('base64') });
+}
+
+test('a dropped file the viewer rejects gets the reader\'s message; the page goes on', async () => {
+  const good = fs.readFileSync(path.join(samples, 'six-overlapping.bin'));
+  const tooMany = Buffer.from(good.subarray(0, 2 + 8 * 1200 + 4));
+  tooMany.writeUInt32LE(40001, 2 + 8 * 1200);
+  const Bad = [
+    { name: 'short.bin', bytes: good.subarray(0, 100), message: /^short\.bin: Can not read bin file\.\nends at byte 100, inside point 13/ },
+    { name: 'notes.txt', bytes: Buffer.from('not a clustering file\n'), message: /Can not read bin file\./ },
+    { name: 'many.bin', bytes: tooMany, message: /Cannot read bin file\.\nM = 40001 is above 40000/ },
+    { name: 'empty.bin', bytes: Buffer.alloc(0), message: /Can not read bin file\./ },
+  ];
+  const opened = await Open(PageFile(['twenty-blobs.bin']));
+  const { page } = opened;
+  for (const bad of Bad) {
+    await Drop(page, bad.name, bad.bytes);
+    await page.waitForFunction(() => !document.getElementById('message').hidden);
+    assert.match(await page.locator('#message').textContent(), bad.message, bad.name);
+    assert.equal(await Caption(page), '', bad.name + ': nothing drawn');
+    assert.equal(await page.locator('#runs tbody tr').count(), 0, bad.name + ': no runs listed');
+  }
+  await Drop(page, 'six-overlapping.bin', good);
+  await page.waitForFunction(() => document.getElementById('message').hidden);
+  await page.waitForFunction(() => document.querySelectorAll('#runs tbody tr').length === 100);
+  assert.equal(await Caption(page), ' K-Means showing ( 1 / 100 )');
+  await Close(opened);
+});
+
+test('several files: a choice of file', async () => {
+  const opened = await Open(PageFile(['twenty-blobs-kmeans++.bin', 'twenty-blobs-swap.bin']));
+  const { page } = opened;
+  assert.deepEqual(await page.locator('#file option').allTextContents(), ['twenty-blobs-kmeans++.bin', 'twenty-blobs-swap.bin']);
+  await page.locator('#file').selectOption({ label: 'twenty-blobs-swap.bin' });
+  await page.waitForFunction(() => document.title.startsWith('twenty-blobs-swap.bin'));
+  const tool = ToolFigures('twenty-blobs-swap.bin', []);
+  assert.equal(await page.evaluate(async () => (await window.tremalux).summaryJson), tool.json);
+  await Close(opened);
+});
+
+test('timings and sizes (reported, not judged here)', async () => {
+  for (const file of fs.readdirSync(samples).filter((f) => f.endsWith('.bin')).sort()) {
+    const out = PageFile([file]);
+    report.push(`page of ${file}: ${fs.statSync(path.join(samples, file)).size} bytes -> ${fs.statSync(out).size} bytes`);
+  }
+  report.push(`empty page: ${fs.statSync(PageFile([])).size} bytes`);
+  const opened = await Open(PageFile(['twenty-blobs.bin']));
+  const { page, timings } = opened;
+  report.push(`twenty-blobs.bin: first picture ${timings.firstPictureAt.toFixed(0)} ms after navigation ` +
+              `(${timings.firstPicture.toFixed(1)} ms from the file's bytes), measures ${timings.measure.toFixed(0)} ms, ` +
+              `ready ${timings.ready.toFixed(0)} ms`);
+  for (const [label, boxes] of [['all marks', []], ['all marks, mistakes, matched, by stability', ['#mark-mistakes', '#matched', '#stability']]]) {
+    for (const box of boxes) await page.locator(box).setChecked(true);
+    const steps = await page.evaluate(async () => {
+      const p = await window.tremalux;
+      const times = [];
+      for (let i = 0; i < 200; i++) { p.show(p.current + 1); times.push(p.timings.lastDraw); }
+      times.sort((a, b) => a - b);
+      return { median: times[100], max: times[199] };
+    });
+    report.push(`twenty-blobs.bin step (${label}): median ${steps.median.toFixed(1)} ms, max ${steps.max.toFixed(1)} ms`);
+  }
+  await page.screenshot({ path: path.join(work, 'page-1x.png'), fullPage: true });
+  await Close(opened);
+  const sharp = await Open(PageFile(['twenty-blobs.bin'], ['--truth', truth, '--marks', 'points,lines,centers,hull,mistakes']), { scale: 2 });
+  await sharp.page.screenshot({ path: path.join(work, 'page-2x.png'), fullPage: true });
+  await Close(sharp);
+  report.push(`screenshots: ${work}/page-1x.png, ${work}/page-2x.png`);
+});
