@@ -9,6 +9,7 @@
 #include "graphimage.h"
 #include "hull.h"
 #include "hullreference.h"
+#include "alignedfile.h"
 #include "alignment.h"
 #include "atomicfile.h"
 #include "generatorwork.h"
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -261,6 +263,16 @@ void GeneratorLargest(benchmark::State& state)
     }
 }
 
+// What the measurements stand on (a load, a drawing): the program stops when it fails, as every
+// figure would be wrong.
+void Require(bool failed, const char* what)
+{
+    if (failed) {
+        std::fprintf(stderr, "tremalux-bench: %s failed\n", what);
+        std::exit(1);
+    }
+}
+
 void CoreLoad(benchmark::State& state)
 {
     TViewerState viewer;
@@ -295,12 +307,12 @@ void Frame(benchmark::State& state, const std::string* file)
 {
     TViewerState viewer;
     TNullHost host;
-    LoadBinFile(viewer, host, *file);
+    Require(LoadBinFile(viewer, host, *file), "loading the data");
     TCanvas canvas;
     std::string caption;
     int32_t index = 0;
     for (auto _ : state) {
-        ShowClustering(viewer, canvas, index, {}, caption);
+        Require(ShowClustering(viewer, canvas, index, {}, caption), "drawing");
         index = (index + 1) % viewer.NClusterings;
         benchmark::DoNotOptimize(canvas.Bits());
     }
@@ -339,7 +351,7 @@ void SummaryLargest(benchmark::State& state, bool pointStability)
 {
     TViewerState viewer;
     TNullHost host;
-    LoadBinFile(viewer, host, Data->Distinct);
+    Require(LoadBinFile(viewer, host, Data->Distinct), "loading the data");
     TSummaryOptions options;
     options.PointStability = pointStability;
     for (auto _ : state) {
@@ -354,7 +366,7 @@ void SummaryJsonLargest(benchmark::State& state)
 {
     TViewerState viewer;
     TNullHost host;
-    LoadBinFile(viewer, host, Data->Distinct);
+    Require(LoadBinFile(viewer, host, Data->Distinct), "loading the data");
     for (auto _ : state) {
         const std::string json = FormatSummary(Summarise(viewer), TSummaryFormat::Json);
         state.counters["bytes"] = static_cast<double>(json.size());
@@ -368,7 +380,7 @@ void MistakesOfARun(benchmark::State& state)
 {
     TViewerState viewer;
     TNullHost host;
-    LoadBinFile(viewer, host, Data->Blobs);
+    Require(LoadBinFile(viewer, host, Data->Blobs), "loading the data");
     const TSummary summary = Summarise(viewer);
     const TMistakeReference reference({viewer.Points.data(), static_cast<std::size_t>(viewer.NPoints)},
                                       viewer.Row(*summary.BestRun));
@@ -396,7 +408,7 @@ void AlignLargest(benchmark::State& state)
     for (auto _ : state) {
         TViewerState viewer;
         TNullHost host;
-        LoadBinFile(viewer, host, Data->Distinct);
+        Require(LoadBinFile(viewer, host, Data->Distinct), "loading the data");
         const std::span<const uint8_t> best = viewer.Row(*BestRun(RunSses(viewer)));
         const std::vector<uint8_t> reference(best.begin(), best.end());
         if (!WriteAlignedFile(out, head, viewer, reference).empty())
@@ -414,12 +426,12 @@ void RunsWindowFill(benchmark::State& state)
     window.show();
     window.RunsWindow()->show();
     QEventLoop loop;  // the main thread waits in its event loop, as the viewer's does
-    QObject::connect(window.RunsWindow(), &TRunsWindow::Measured, &loop, &QEventLoop::quit);
+    QObject::connect(window.Session(), &TSession::Measured, &loop, &QEventLoop::quit);
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (auto _ : state) {
-        window.LoadBinFile(QString::fromStdString(Data->Distinct));
+        Require(window.LoadBinFile(QString::fromStdString(Data->Distinct)), "loading the data");
         if (!window.RunsWindow()->Summary()) {
             limit.start(MeasureLimit);
             loop.exec();
@@ -438,8 +450,8 @@ void OpenBlobs(TMainGraph& window)
     window.show();
     for (const char* name : {"Label1", "Label2", "Label3"})
         window.findChild<QWidget*>(QString::fromLatin1(name))->hide();
-    window.LoadBinFile(QString::fromStdString(Data->Blobs));
-    window.ShowClustering(0);
+    Require(window.LoadBinFile(QString::fromStdString(Data->Blobs)), "loading the data");
+    Require(window.ShowClustering(0), "drawing clustering 1");
 }
 
 void ShellStep(benchmark::State& state)
@@ -474,10 +486,10 @@ double PairedShellOverCore(int pairs)
     std::vector<double> ratios;
     for (int i = 0; i < pairs; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        LoadBinFile(viewer, host, Data->Largest);
+        Require(LoadBinFile(viewer, host, Data->Largest), "loading the data");
         viewer.ReleaseClusterings();
         const auto t1 = std::chrono::steady_clock::now();
-        window.LoadBinFile(QString::fromStdString(Data->Largest));
+        Require(window.LoadBinFile(QString::fromStdString(Data->Largest)), "loading the data");
         window.close();  // releases, as closing the window does
         const auto t2 = std::chrono::steady_clock::now();
         ratios.push_back(std::chrono::duration<double>(t2 - t1).count() / std::chrono::duration<double>(t1 - t0).count());
@@ -537,7 +549,7 @@ int main(int argc, char* argv[])
     {
         TMainGraph window;
         const long before = ResidentBytes();
-        window.LoadBinFile(QString::fromStdString(Data->Largest));
+        Require(window.LoadBinFile(QString::fromStdString(Data->Largest)), "loading the data");
         added = ResidentBytes() - before;
     }
     const double rowBytes = static_cast<double>(MaxPoints) * MaxClusterings;

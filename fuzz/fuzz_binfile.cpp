@@ -115,11 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fail("loaded counts out of range");
         std::string caption;
         for (int32_t m = 0; m < std::min(state.NClusterings, DrawLimit); ++m)
-            ShowClustering(state, canvas, m, {}, caption);
+            if (ShowClustering(state, canvas, m, {}, caption))
+                Fail("a loaded file drew nothing");
         // indices with no row: the blank field, nothing read
         TRecordingSurface outside;
-        ShowClustering(state, outside, -1, {}, caption);
-        ShowClustering(state, outside, state.NClusterings, {}, caption);
+        if (ShowClustering(state, outside, -1, {}, caption) ||
+            ShowClustering(state, outside, state.NClusterings, {}, caption))
+            Fail("a loaded file drew nothing");
         if (outside.Ops.size() != 2)
             Fail("an index with no row drew more than the blank field");
     }

@@ -256,7 +256,7 @@ void Banner(QPainter& painter, int)
     TViewerState state = SampleClustering();
     TPainterSurface surface(painter);
     std::string caption;
-    ShowClustering(state, surface, 0, {true, true, true, true}, caption);
+    static_cast<void>(ShowClustering(state, surface, 0, {true, true, true, true}, caption));  // the sample is loaded
 
     QFont font(QStringLiteral("Sans"));
     font.setPixelSize(24);

@@ -26,7 +26,8 @@ int main(int argc, char* argv[])
         return 2;
     for (const char* label : {"Label1", "Label2", "Label3"})  // as Open hides them
         window.findChild<QWidget*>(QString::fromLatin1(label))->hide();
-    window.ShowClustering(0);
+    if (window.ShowClustering(0))
+        return 2;
     window.RunsClick();
     while (!window.RunsWindow()->Summary())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

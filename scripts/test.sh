@@ -3,11 +3,13 @@
 # the suite, the Debian package built and checked, the same suite under AddressSanitizer +
 # UndefinedBehaviorSanitizer, the tests of what runs on several threads under ThreadSanitizer,
 # every benchmark run once in a release build (so a benchmark that hangs or crashes fails it),
-# and a one-minute run of each fuzzer.
+# and a one-minute run of each fuzzer; first of all, that the sources are formatted as
+# .clang-format says.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh build
+bash scripts/format.sh --check
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash scripts/checkpackage.sh build
 

@@ -14,7 +14,7 @@ ExternalProject_Add(tremalux_page_module
 
 function(tremalux_add_page_resources target)
   set(page ${PROJECT_SOURCE_DIR}/web/page)
-  set(files ${page}/page.html ${page}/page.css ${page}/wasi.js ${page}/module.js ${page}/page.js)
+  set(files ${page}/page.html ${page}/page.css ${page}/wasi.js ${page}/module.js ${page}/worker.js ${page}/page.js)
   foreach(file IN LISTS files)
     get_filename_component(name ${file} NAME)
     set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${name})

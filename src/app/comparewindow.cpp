@@ -6,7 +6,7 @@
 #include "exceptiondisplay.h"
 #include "measureprogress.h"
 #include "runsmodel.h"
-#include "runswindow.h"
+#include "session.h"
 #include "svgimage.h"
 #include "ui_comparewindow.h"
 
@@ -65,8 +65,8 @@ QString FileName(const QString& path)
 
 } // namespace
 
-TCompareWindow::TCompareWindow(QWidget* mainWindow, const TRunsWindow& runs)
-    : QWidget(mainWindow, Qt::Window), Ui_(std::make_unique<Ui::TCompareWindow>()), Runs_(runs)
+TCompareWindow::TCompareWindow(QWidget* mainWindow, const TSession& session)
+    : QWidget(mainWindow, Qt::Window), Ui_(std::make_unique<Ui::TCompareWindow>()), Session_(session)
 {
     Ui_->setupUi(this);
     Ui_->Table->setColumnCount(ColumnCount);
@@ -88,7 +88,14 @@ TCompareWindow::TCompareWindow(QWidget* mainWindow, const TRunsWindow& runs)
                 if (!Filling_)
                     RunHandler([this, row = current.row()] { ChooseRow(row); });
             });
-    connect(&runs, &TRunsWindow::ReferenceChanged, this, [this] { RunHandler([this] { Remeasure(); }); });
+    // The session's figures change often (a file, its measures); the files are measured again only
+    // when the truth they are compared with changes.
+    connect(&session, &TSession::FiguresChanged, this, [this] {
+        RunHandler([this] {
+            if (!Files_.empty() && TruthLabels() != MeasuredTruth_)
+                Remeasure();
+        });
+    });
     connect(this, &TCompareWindow::WorkProgressed, this,
             [this](uint64_t generation, int value) {
                 if (generation == Generation_)
@@ -228,7 +235,8 @@ void TCompareWindow::Remeasure()
     Job_ = std::make_shared<TJob>();
     Job_->Files = Files_;
     TCompareOptions options;
-    if (const TReference* truth = Runs_.Truth())
+    MeasuredTruth_ = TruthLabels();
+    if (const TReference* truth = Session_.Truth())
         options.Truth = *truth;
     options.Cancel = &Job_->Cancel;
     // Each file gets an equal part of the bar; called on the worker, sent when the bar moves.
@@ -313,7 +321,7 @@ void TCompareWindow::ShowReference()
         Ui_->Reference->setText(QStringLiteral("%1 files.").arg(Files_.size()));
     else
         Ui_->Reference->setText(QStringLiteral("Against ") +
-                                QString::fromStdString(ComparisonReferenceText(*Comparison_, Runs_.TruthName().toStdString())) +
+                                QString::fromStdString(ComparisonReferenceText(*Comparison_, Session_.TruthName().toStdString())) +
                                 QStringLiteral(" (the runs window's reference)."));
 }
 
@@ -363,12 +371,18 @@ void TCompareWindow::ShowChart()
     }
     const int ratio = std::max(1, static_cast<int>(std::ceil(devicePixelRatioF())));
     TCompareChartOptions options;
-    options.ReferenceText = ComparisonReferenceText(*Comparison_, Runs_.TruthName().toStdString());
+    options.ReferenceText = ComparisonReferenceText(*Comparison_, Session_.TruthName().toStdString());
     options.SsePanel = true;
     Chart_ = SvgImage(CompareChartSvg(*Comparison_, options), ratio);
     QPixmap pixmap = QPixmap::fromImage(Chart_);
     pixmap.setDevicePixelRatio(ratio);
     Ui_->Chart->setPixmap(pixmap);
+}
+
+std::optional<std::vector<uint8_t>> TCompareWindow::TruthLabels() const
+{
+    const TReference* truth = Session_.Truth();
+    return truth ? std::optional(truth->Labels) : std::nullopt;
 }
 
 void TCompareWindow::ChooseRow(int row)

@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-class TRunsWindow;
+class TSession;
 namespace Ui {
 class TCompareWindow;
 }
 
 // Files of the same points side by side: the main window's file and those added to it (Add...,
-// or dropped on the window), each file's figures against one reference (the runs window's truth
-// when it compares with one, else the best run of all the files) in a table and in the chart
+// or dropped on the window), each file's figures against one reference (the session's truth
+// when the runs are compared with one, else the best run of all the files) in a table and in the chart
 // tremalux-render --compare draws. Measured on a worker thread whenever the files or the
 // reference change. Choosing a file's row opens it in the main window.
 class TCompareWindow : public QWidget {
@@ -30,7 +30,7 @@ public:
     enum TColumn { FileColumn, RunsColumn, SolutionsColumn, BestSseColumn, OverallBestColumn, MeanCiColumn,
                    SuccessColumn, MeanAriColumn, ColumnCount };
 
-    TCompareWindow(QWidget* mainWindow, const TRunsWindow& runs);
+    TCompareWindow(QWidget* mainWindow, const TSession& session);
     ~TCompareWindow() override;
 
     // The main window's file: it heads the list, which starts again with it when the files so
@@ -89,9 +89,12 @@ private:
     void ShowChart();
     void ShowReference();
     void ChooseRow(int row);
+    // The session's truth, when the runs are compared with one.
+    std::optional<std::vector<uint8_t>> TruthLabels() const;
 
     std::unique_ptr<Ui::TCompareWindow> Ui_;
-    const TRunsWindow& Runs_;
+    const TSession& Session_;
+    std::optional<std::vector<uint8_t>> MeasuredTruth_;  // the truth the figures are against
     std::vector<TFile> Files_;
     std::optional<TComparison> Comparison_;
     QString Failure_;

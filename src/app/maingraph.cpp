@@ -8,6 +8,7 @@
 #include "frame.h"
 #include "picture.h"
 #include "runswindow.h"
+#include "session.h"
 #include "webpage.h"
 #include "ui_maingraph.h"
 #include "windowplacement.h"
@@ -111,20 +112,15 @@ TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<
 
 void TMainGraph::AddActions()
 {
-    Runs_ = std::make_unique<TRunsWindow>(this);
-    connect(Runs_.get(), &TRunsWindow::RunSelected, this, [this](int32_t run) {
+    Session_ = std::make_unique<TSession>();
+    Runs_ = std::make_unique<TRunsWindow>(*Session_, this);
+    connect(Session_.get(), &TSession::RunChosen, this, [this](int32_t run) {
         RunHandler([this, run] {
             Pause();
             ShowRun(run);
         });
     });
-    connect(Runs_.get(), &TRunsWindow::MatchingChanged, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
-    connect(Runs_.get(), &TRunsWindow::MarkingChanged, this, [this](bool on) {
-        RunHandler([this, on] {
-            MistakesAction_->setChecked(on);
-            ShowPointsClick();
-        });
-    });
+    connect(Session_.get(), &TSession::DrawingChanged, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
     const auto action = [this](const QString& text, QKeySequence keys, void (TMainGraph::*handler)()) {
         auto* item = new QAction(text, this);
         item->setShortcut(keys);
@@ -134,8 +130,6 @@ void TMainGraph::AddActions()
         return item;
     };
     RunsAction_ = action(QStringLiteral("Runs..."), QKeySequence(Qt::CTRL | Qt::Key_R), &TMainGraph::RunsClick);
-    MistakesAction_ = action(QStringLiteral("Mark Mistakes"), QKeySequence(Qt::CTRL | Qt::Key_M), &TMainGraph::MistakesClick);
-    MistakesAction_->setCheckable(true);
     SaveAction_ = action(QStringLiteral("Save Picture As..."), QKeySequence(Qt::CTRL | Qt::Key_S), &TMainGraph::SavePictureClick);
     CopyAction_ = action(QStringLiteral("Copy Picture"), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainGraph::CopyPictureClick);
     SaveAnimationAction_ = action(QStringLiteral("Save Animation As..."), {}, &TMainGraph::SaveAnimationClick);
@@ -145,24 +139,26 @@ void TMainGraph::AddActions()
     for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, SaveWebPageAction_, PlayAction_, CompareAction_})
         item->setEnabled(false);
     AddPlayActions();
-    AddStabilityAction();
+    AddSwitches();
 }
 
-void TMainGraph::AddStabilityAction()
+// The session's switches, shared with the runs window. Turned on here, marking the mistakes and
+// colouring by stability show the runs window, where the measures are taken, the colour bar is
+// and what is marked is said.
+void TMainGraph::AddSwitches()
 {
-    StabilityAction_ = new QAction(QStringLiteral("Color by Stability"), this);
-    StabilityAction_->setCheckable(true);
-    StabilityAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    StabilityAction_->setShortcutContext(Qt::WindowShortcut);
-    addAction(StabilityAction_);
-    connect(StabilityAction_, &QAction::triggered, this, [this](bool on) {
-        RunHandler([this, on] {
-            Runs_->SetColorByStability(on);
-            if (on && !Runs_->isVisible())
-                RunsClick();
+    MatchColorsAction_ = Session_->MatchColorsAction();
+    StabilityAction_ = Session_->StabilityAction();
+    MistakesAction_ = Session_->MistakesAction();
+    for (QAction* item : {MatchColorsAction_, StabilityAction_, MistakesAction_}) {
+        addAction(item);
+        connect(item, &QAction::triggered, this, [this](bool on) {
+            RunHandler([this, on] {
+                if (on && !Runs_->isVisible())
+                    RunsClick();
+            });
         });
-    });
-    connect(Runs_.get(), &TRunsWindow::ColorByStabilityChanged, StabilityAction_, &QAction::setChecked);
+    }
 }
 
 void TMainGraph::AddPlayActions()
@@ -216,9 +212,9 @@ void TMainGraph::CompareClick()
     if (!State_.Loaded())
         return;
     if (!Compare_) {
-        Compare_ = std::make_unique<TCompareWindow>(this, *Runs_);
+        Compare_ = std::make_unique<TCompareWindow>(this, *Session_);
         connect(Compare_.get(), &TCompareWindow::FileChosen, this,
-                [this](const QString& path) { RunHandler([this, path] { OpenFile(path, true); }); });
+                [this](const QString& path) { RunHandler([this, path] { OpenFile(path); }); });
     }
     Compare_->SetOpenFile(FileName_, State_);
     Compare_->show();
@@ -226,33 +222,21 @@ void TMainGraph::CompareClick()
     Compare_->activateWindow();
 }
 
-// The runs window holds the reference, so its box holds the state; the menu item follows it.
-// Turned on here, it shows the runs window, which measures the file and says what is marked.
-void TMainGraph::MistakesClick()
+void TMainGraph::ShowCurrent()
 {
-    const bool on = MistakesAction_->isChecked();
-    Runs_->SetMarkingMistakes(on);
-    if (on && !Runs_->isVisible())
-        RunsClick();
+    // Nothing loaded: nothing to draw, and the field stays as it is.
+    static_cast<void>(ShowClustering(State_.Current));
 }
 
 void TMainGraph::ShowRun(int32_t run)
 {
     State_.Current = run;
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 TFrameRequest TMainGraph::FrameRequest() const
 {
-    TFrameRequest request;
-    request.Marks = Marks();
-    if (const std::vector<uint8_t>* reference = Runs_->MatchingReference())
-        request.MatchTo = *reference;
-    if (const std::vector<TColor>* colors = Runs_->StabilityColors())
-        request.PointColors = *colors;
-    request.MistakesAgainst = Runs_->MistakeReference();
-    request.ColorBar = !request.PointColors.empty();
-    return request;
+    return Session_->FrameRequest(Marks());
 }
 
 void TMainGraph::SavePictureClick()
@@ -296,13 +280,13 @@ void TMainGraph::SaveWebPageClick()
     if (path.isEmpty())
         return;
     TWebPage page;
-    const TReference* truth = Runs_->Truth();
+    const TReference* truth = Session_->Truth();
     page.Files.push_back({QFileInfo(FileName_).fileName().toStdString(), {bytes.begin(), bytes.end()},
                           truth ? TruthText(truth->Labels, truth->Names) : std::string()});
     page.Marks = Marks();
-    page.Mistakes = Runs_->MarkingMistakes();
-    page.MatchColors = Runs_->MatchingReference() != nullptr;
-    page.ColorByStability = Runs_->ColorByStability();
+    page.Mistakes = MistakesAction_->isChecked();
+    page.MatchColors = Session_->MatchingReference() != nullptr;
+    page.ColorByStability = StabilityAction_->isChecked();
     page.Current = State_.Current;
     const std::string error = WriteWebPage(page, QFile::encodeName(path).toStdString());
     if (!error.empty())
@@ -327,7 +311,7 @@ void TMainGraph::SaveAnimationClick()
     progress.setWindowTitle(QStringLiteral("Save Animation As"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
-    // Copies: measures that come in while the frames are drawn replace the runs window's.
+    // Copies: measures that come in while the frames are drawn replace the session's.
     const TFrameRequest request = FrameRequest();
     const std::vector<uint8_t> matchTo(request.MatchTo.begin(), request.MatchTo.end());
     const std::vector<TColor> pointColors(request.PointColors.begin(), request.PointColors.end());
@@ -450,18 +434,15 @@ void TMainGraph::OpenClick()
         OpenFile(*chosen);
 }
 
-void TMainGraph::OpenFile(const QString& fileName, bool keepTruth)
+void TMainGraph::OpenFile(const QString& fileName)
 {
     Pause();
-    KeepTruth_ = keepTruth;
     State_.Current = 0;
     for (QLabel* label : {Ui_->Label1, Ui_->Label2, Ui_->Label3})
         label->hide();
     QSettings().setValue(LastFolderKey, QFileInfo(fileName).absolutePath());
-    const bool failed = LoadBinFile(fileName);
-    KeepTruth_ = false;
-    if (!failed)
-        ShowClustering(State_.Current);
+    if (!LoadBinFile(fileName))
+        ShowCurrent();
 }
 
 namespace {
@@ -495,29 +476,29 @@ void TMainGraph::dropEvent(QDropEvent* event)
 void TMainGraph::LeftButClick()
 {
     State_.StepBack();
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 void TMainGraph::RightButClick()
 {
     State_.StepForward();
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 void TMainGraph::ShowPointsClick()
 {
-    ShowClustering(State_.Current);
+    ShowCurrent();
 }
 
 bool TMainGraph::LoadBinFile(const QString& fileName)
 {
-    Runs_->LoadStarting();
+    Session_->LoadStarting();
     const bool failed = ::LoadBinFile(State_, *this, QFile::encodeName(fileName).toStdString());
     FileName_ = failed ? QString() : fileName;
     if (failed)
-        Runs_->ClearFile();
+        Session_->ClearFile();
     else
-        Runs_->SetFile(State_, fileName, KeepTruth_);
+        Session_->SetFile(State_, fileName);
     SaveWebPageAction_->setEnabled(!failed);
     SaveAction_->setEnabled(!failed);
     CopyAction_->setEnabled(!failed);
@@ -534,10 +515,9 @@ bool TMainGraph::ShowClustering(int32_t index)
     const TFrame frame = DrawFrame(State_, index, request, Canvas_);
     if (!frame.Drawn)
         return true;
-    Runs_->ShowMarked(TRun::AtIndex(index), frame.Mistakes ? &*frame.Mistakes : nullptr);
     setWindowTitle(QString::fromStdString(frame.Caption));
     Ui_->Graph->ShowCanvas();
-    Runs_->SelectRun(TRun::AtIndex(index));
+    Session_->SetShownRun(TRun::AtIndex(index), frame.Mistakes ? &*frame.Mistakes : nullptr);
     return false;
 }
 

@@ -19,6 +19,7 @@ class TCompareWindow;
 class TGraphImage;
 class TOpenProgress;
 class TRunsWindow;
+class TSession;
 namespace Ui {
 class TMainGraph;
 }
@@ -38,33 +39,36 @@ public:
     void ShowPointsClick();
 
     // Loads fileName (a path as the file dialog gives it); true when the load failed.
-    bool LoadBinFile(const QString& fileName);
+    [[nodiscard]] bool LoadBinFile(const QString& fileName);
     // Draws the clustering index; true when nothing is loaded.
-    bool ShowClustering(int32_t index);
+    [[nodiscard]] bool ShowClustering(int32_t index);
 
     const TViewerState& State() const { return State_; }
     TGraphImage* Graph() const;
     TRunsWindow* RunsWindow() const { return Runs_.get(); }
     // Compare Files... in the drawing's menu: the open file beside others of the same points, in
-    // a window of its own; choosing a file there opens it here, the runs window's truth kept.
+    // a window of its own; choosing a file there opens it here (the session keeps its truth, as
+    // it does for any file of as many points).
     void CompareClick();
     QAction* CompareAction() const { return CompareAction_; }
     TCompareWindow* CompareWindow() const { return Compare_.get(); }
 
-    // Beyond the buttons: the runs window (Ctrl+R), marking the mistakes (Ctrl+M), saving (Ctrl+S)
-    // and copying (Ctrl+C) the picture, from the drawing's context menu and from the keys.
+    TSession* Session() const { return Session_.get(); }
+
+    // Beyond the buttons: the runs window (Ctrl+R), saving (Ctrl+S) and copying (Ctrl+C) the
+    // picture, from the drawing's context menu and from the keys.
     void RunsClick();
-    void MistakesClick();
     void SavePictureClick();
     void CopyPictureClick();
     QAction* RunsAction() const { return RunsAction_; }
-    QAction* MistakesAction() const { return MistakesAction_; }
     QAction* SaveAction() const { return SaveAction_; }
     QAction* CopyAction() const { return CopyAction_; }
-    // Color by Stability (Ctrl+T), checkable, the runs window's check box of the same name: the
-    // points of every run in their stability colour. Switched on, it shows the runs window, where
-    // the measures are taken and the colour bar is.
+    // The session's switches, the same actions as the runs window's: Match Colors, Color by
+    // Stability (Ctrl+T) and Mark Mistakes (Ctrl+M). Switched on here, the last two show the runs
+    // window.
+    QAction* MatchColorsAction() const { return MatchColorsAction_; }
     QAction* StabilityAction() const { return StabilityAction_; }
+    QAction* MistakesAction() const { return MistakesAction_; }
 
     // Playing (Space, or Play / Pause in the drawing's menu) steps forward as Next does at the
     // chosen speed until the last clustering, and stops there; a play started on the last
@@ -88,8 +92,7 @@ public:
     void ShowRun(int32_t run);
     // Opens fileName as Open does once the dialog has given it: the file given on the command
     // line and a file dropped on the window come this way.
-    // keepTruth: the runs window keeps comparing with its truth file when it fits the new file.
-    void OpenFile(const QString& fileName, bool keepTruth = false);
+    void OpenFile(const QString& fileName);
 
     void CreateProgress() override;
     void SetProgressCaption(const std::string& caption) override;
@@ -112,33 +115,35 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Draws the current clustering (ShowClustering) when a file is loaded.
+    void ShowCurrent();
     // The file the user picks in the open dialog; the dialog is gone when this returns.
-    std::optional<QString> ChooseFile();
+    [[nodiscard]] std::optional<QString> ChooseFile();
     void FormClose();
     TMarks Marks() const;
     void AddActions();
-    void AddStabilityAction();
+    void AddSwitches();
     void AddPlayActions();
     void PlayStep();
     // A step or an open by the user: playing stops first.
     void StepByHand(void (TMainGraph::*handler)());
-    // What the drawing is asked to show: the marks of the boxes and, from the runs window, the
-    // reference the colours are matched to, the stability colours, the mistakes' reference and
-    // the colour bar with the stability colours.
+    // What the drawing is asked to show: the marks of the boxes, and what the session's switches
+    // ask for.
     TFrameRequest FrameRequest() const;
 
     std::unique_ptr<Ui::TMainGraph> Ui_;
     TViewerState State_;
     TCanvas Canvas_;
     std::unique_ptr<TOpenProgress> OpenProgress_;
+    std::unique_ptr<TSession> Session_;  // outlives the runs window, its view
     std::unique_ptr<TRunsWindow> Runs_;
     std::unique_ptr<TCompareWindow> Compare_;
     QString FileName_;  // the file loaded, as the dialog gave it
-    bool KeepTruth_ = false;
     QAction* RunsAction_;
     QAction* MistakesAction_;
     QAction* SaveAction_;
     QAction* CopyAction_;
+    QAction* MatchColorsAction_;
     QAction* StabilityAction_;
     QAction* PlayAction_;
     QAction* SaveAnimationAction_;

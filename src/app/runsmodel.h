@@ -30,7 +30,7 @@ public:
     bool PerSolution() const { return PerSolution_; }
 
     // The run a row shows: the run itself, or the group's first run; empty for no such row.
-    std::optional<TRun> RunOfRow(int row) const;
+    [[nodiscard]] std::optional<TRun> RunOfRow(int row) const;
     // The row that shows run, or -1.
     int RowOfRun(TRun run) const;
 

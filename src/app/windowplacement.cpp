@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QWidget>
 
 namespace {
@@ -32,4 +33,15 @@ void CenterOnScreen(QWidget* window)
         return;
     const QRect area = screen->availableGeometry();
     window->move(area.center() - window->rect().center());
+}
+
+void SaveWindowPlace(const QWidget* window, const QString& key)
+{
+    QSettings().setValue(key, window->saveGeometry());
+}
+
+bool RestoreWindowPlace(QWidget* window, const QString& key)
+{
+    const QByteArray place = QSettings().value(key).toByteArray();
+    return !place.isEmpty() && window->restoreGeometry(place);
 }

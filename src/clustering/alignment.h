@@ -18,11 +18,8 @@
 // cluster it shares no point with) takes the lowest number not taken, in order of first
 // appearance. Among equally good assignments the method settles ties in a fixed order: the
 // row's clusters by first appearance, the reference's by number, so that the result does not
-// depend on how the row numbers its clusters. Both rows cover the same points.
-std::vector<uint8_t> AlignToReference(std::span<const uint8_t> row, std::span<const uint8_t> reference);
-
-// The same for many rows against one reference: what depends on the reference alone is worked
-// out once.
+// depend on how the row numbers its clusters. Both rows cover the same points. What depends on
+// the reference alone is worked out once, for every row aligned to it.
 class TAligner {
 public:
     explicit TAligner(std::span<const uint8_t> reference);
@@ -43,9 +40,3 @@ int64_t MaximumAssignment(const std::vector<int32_t>& overlap, int n, std::vecto
 // Every row renumbered to match row best, whose numbers stay as they are.
 void AlignToBestRun(std::vector<std::vector<uint8_t>>& rows, TRun best);
 
-// Writes a clustering file of the given head (N and the points, as the source file stores them)
-// and every run of state aligned to reference, whole or not at all (TAtomicFile); progress(done,
-// total) between blocks of rows, and with done = total when every row is written. Returns the system's reason when it cannot be written, else "".
-std::string WriteAlignedFile(const std::string& path, std::span<const uint8_t> head, const TViewerState& state,
-                             std::span<const uint8_t> reference,
-                             const std::function<void(int64_t, int64_t)>& progress = {});

@@ -3,6 +3,7 @@
 // k-means runs and synthetic data for making clustering files. Plain C++: no Qt.
 
 #include "lloyd.h"
+#include "field.h"
 #include "points.h"
 
 #include <cstdint>
@@ -52,9 +53,9 @@ enum class TLloyd {
 // Each point goes to its nearest center (squared distance, the lowest number among equally near
 // ones). A cluster that ends an iteration empty takes the point farthest from its own center.
 // Needs 1 <= k <= 256 and k <= points.size(). Many runs on the same points share one TKMeansPoints.
-TKMeansRun RunKMeans(const TKMeansPoints& points, int k, TInit init, uint64_t seed, int maxIterations = 300,
+TKMeansRun RunKMeans(const TKMeansPoints& points, int k, TInit init, uint64_t seed, int maxIterations = LloydIterations,
                      TLloyd lloyd = TLloyd::Bounded);
-TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations = 300,
+TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations = LloydIterations,
                      TLloyd lloyd = TLloyd::Bounded);
 
 // Random swap from the start init gives: two Lloyd iterations, then `swaps` trials, each moving a
@@ -62,7 +63,7 @@ TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_
 // when it lowers the SSE; then Lloyd's iterations to the end from the centers kept, as RunKMeans
 // makes them (Iterations counts these last ones). With no swaps the partition is RunKMeans's.
 TKMeansRun RunRandomSwap(const TKMeansPoints& points, int k, TInit init, uint64_t seed, int swaps,
-                         int maxIterations = 300);
+                         int maxIterations = LloydIterations);
 
 // The maxmin start from point first: each next center the point farthest from the centers
 // chosen (squared distance to the nearest of them; the lowest point number among equally far).
@@ -70,7 +71,7 @@ std::vector<TPointF> MaxminStart(std::span<const TPointF> points, int k, std::si
 
 // k Gaussian blobs of n points in all (as even as can be), centers spread over a square of side
 // `side`, each blob with standard deviation sigma; point j belongs to blob j mod k.
-std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side = 600, double sigma = 12);
+std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side = FieldWidth, double sigma = 12);
 
 // What a trace of one run is made of. StartOfRun is the start RunKMeans makes from seed: the
 // start centers, and labels the assignment before the first iteration (the random partition for

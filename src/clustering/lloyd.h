@@ -5,6 +5,9 @@
 
 #include "points.h"
 
+// Lloyd's iterations a run takes at most unless told otherwise.
+inline constexpr int LloydIterations = 300;
+
 #include <algorithm>
 #include <cstdint>
 #include <span>

@@ -218,11 +218,6 @@ TOverlapOf Swapped(const TOverlapOf& overlap)
     return [overlap](int a, int b) { return overlap(b, a); };
 }
 
-int CentroidIndex(const TClusterStats& a, const TClusterStats& b, const TOverlapOf& overlap)
-{
-    return std::max(Orphans(a, b, overlap), Orphans(b, a, Swapped(overlap)));
-}
-
 namespace {
 
 // Rows whose cluster numbers are all below this (the usual case: files number their clusters from

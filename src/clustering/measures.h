@@ -97,9 +97,6 @@ using TOverlapOf = std::function<int64_t(int a, int b)>;
 std::vector<int> NearestCentroids(const TClusterStats& from, const TClusterStats& to, const TOverlapOf& overlap = {});
 // The centroids of `to` that no centroid of `from` has as its nearest.
 int Orphans(const TClusterStats& from, const TClusterStats& to, const TOverlapOf& overlap = {});
-// max(Orphans(a, b), Orphans(b, a)): 0 when every cluster was found. overlap(i, j) counts the
-// points cluster i of a shares with cluster j of b.
-int CentroidIndex(const TClusterStats& a, const TClusterStats& b, const TOverlapOf& overlap = {});
 // overlap with its clusterings swapped: overlap(j, i).
 TOverlapOf Swapped(const TOverlapOf& overlap);
 

@@ -50,8 +50,8 @@ TMistakes MistakesOf(const TMistakeReference& reference, const TClusterStats& ru
 TMistakes MistakesOf(const TMistakeReference& reference, std::span<const TGraphPoint> points,
                      std::span<const uint8_t> row);
 
-// The run's CI against the reference, given its mistakes: CentroidIndex(reference.Stats, run,
-// overlap), with the run's mapping to the reference taken from the count missing instead of made
+// The run's CI against the reference, given its mistakes: max(Orphans(reference.Stats, run,
+// overlap), Orphans(run, reference.Stats, Swapped(overlap))), with the run's mapping to the reference taken from the count missing instead of made
 // again.
 int CentroidIndexOf(const TMistakeReference& reference, const TClusterStats& run, const TMistakes& mistakes,
                     const TOverlapOf& overlap = {});

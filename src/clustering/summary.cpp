@@ -54,7 +54,7 @@ struct TWork {
 
     // work(begin, end) over 0 .. count on every core, a chunk at a time; false when cancelled.
     // A work that takes three numbers is given the worker's index (0 .. Cores() - 1) first.
-    template <typename TFunction> bool ForAll(const char* stage, int64_t count, TFunction&& work) const
+    template <typename TFunction> [[nodiscard]] bool ForAll(const char* stage, int64_t count, TFunction&& work) const
     {
         std::atomic<int64_t> done{0};
         int64_t reported = 0;  // by the calling thread only
@@ -83,7 +83,7 @@ struct TWork {
 
 // Hashes on every core, then groups in run order, comparing rows whose hashes agree; then the
 // groups' cluster statistics on every core.
-bool GroupRuns(TWork& work)
+[[nodiscard]] bool GroupRuns(TWork& work)
 {
     const int32_t runs = work.State.NClusterings;
     std::vector<uint64_t> hashes(static_cast<std::size_t>(runs));
@@ -162,7 +162,7 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
 }
 
 // Every group against the reference; with pointSums, each point's similarities added too.
-bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TMistakeReference& referenceClusters,
+[[nodiscard]] bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TMistakeReference& referenceClusters,
                    TPointStabilitySums* pointSums)
 {
     const TDenseLabels& referenceDense = referenceClusters.Dense;
@@ -207,7 +207,7 @@ std::vector<std::pair<int32_t, int32_t>> PairsOfRuns(int32_t runs, bool& sampled
 // measured once, on every core, in the order of the groups (so that a group's row is reused
 // while it is at hand). The sum is exact, each pair of groups' ARI times the pairs of runs that
 // met it, so the figure depends neither on the order nor on how many cores shared the work.
-bool MeasureRunPairs(const TWork& work, TSummary& summary)
+[[nodiscard]] bool MeasureRunPairs(const TWork& work, TSummary& summary)
 {
     const std::vector<std::pair<int32_t, int32_t>> pairs = PairsOfRuns(work.State.NClusterings, summary.RunPairsSampled);
     const auto groupPair = [&](std::pair<int32_t, int32_t> runs) {

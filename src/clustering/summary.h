@@ -96,7 +96,7 @@ struct TSummaryOptions {
 std::vector<double> RunSses(const TViewerState& state);
 
 // The best run: the lowest SSE, ties to the lowest run; empty when there are no runs.
-std::optional<TRun> BestRun(std::span<const double> sses);
+[[nodiscard]] std::optional<TRun> BestRun(std::span<const double> sses);
 
 // The verdict on a stability, by StabilityLimits.
 const char* StabilityVerdict(double stability);

@@ -16,12 +16,12 @@
 // the last row is the run's final assignment, RunKMeans's labels up to their numbering. Rows
 // keep the iterations' own numbers: cluster c is the points of center c.
 std::vector<std::vector<uint8_t>> TraceKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed,
-                                              int maxIterations = 300);
+                                              int maxIterations = LloydIterations);
 
 // The same from a given start: labels the assignment before the first iteration (written as the
 // first row when writeStart is set), centers the start centers.
 std::vector<std::vector<uint8_t>> TraceLloyd(std::span<const TPointF> points, std::vector<TPointF> centers,
-                                             std::vector<uint8_t> labels, bool writeStart, int maxIterations = 300);
+                                             std::vector<uint8_t> labels, bool writeStart, int maxIterations = LloydIterations);
 
 // Every row renumbered to match the last one (TAligner), whose numbers go in order of first
 // appearance, so that colors hold still while the picture moves.

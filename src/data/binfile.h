@@ -32,7 +32,7 @@ enum class TLoadOutcome { Loaded, Unreadable, TooManyClusterings };
 // clustering 17", "point 12 has a coordinate that is not a number", "N = 4001 is above 4000".
 // Points and clusterings are counted from 1. The viewer shows only its own two messages; the
 // tools add the reason.
-struct TLoadResult {
+struct [[nodiscard]] TLoadResult {
     TLoadOutcome Outcome = TLoadOutcome::Loaded;
     std::string Reason;
 };
@@ -41,11 +41,11 @@ struct TLoadResult {
 // Returns false when the data set was loaded, true when the load failed; a failure has
 // been reported through host and leaves state without clusterings.
 // The file's layout: see binlayout.h.
-bool LoadBinFile(TViewerState& state, TLoadHost& host, const std::string& fileName);
+[[nodiscard]] bool LoadBinFile(TViewerState& state, TLoadHost& host, const std::string& fileName);
 // The same load, telling how it ended.
 TLoadResult LoadBinFileFor(TViewerState& state, TLoadHost& host, const std::string& fileName);
 
 // Converts one file coordinate to a drawing coordinate: truncation toward zero, then the low
 // 16 bits as a signed value. Fails for a value that is not finite or whose truncation does not
 // fit a signed 64-bit integer.
-bool CoordinateToPixel(float value, int16_t& pixel);
+[[nodiscard]] bool CoordinateToPixel(float value, int16_t& pixel);

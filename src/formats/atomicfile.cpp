@@ -1,5 +1,6 @@
 #include "atomicfile.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -18,6 +19,10 @@ constexpr std::array<int, 3> WatchedSignals{SIGINT, SIGTERM, SIGHUP};
 constexpr int MaxLinks = 40;      // as the system itself follows at most
 constexpr int MaxNameTries = 100; // names taken already before giving up
 constexpr mode_t ModeBits = 07777;
+// The longest file name when the system cannot say, and what the new file's name adds to the
+// target's: a dot before, a dot and six characters after.
+constexpr long DefaultNameMax = 255;
+constexpr std::size_t TempNameExtra = 8;
 
 // The file being written, for the signal handler: a signal handler can only reach static
 // storage, and unlink, sigaction and raise are safe to call from it.
@@ -140,16 +145,61 @@ std::string WriteTarget(const std::string& path)
     }
 }
 
-TAtomicFile::TAtomicFile(const std::string& path) : Path_(WriteTarget(path))
+int DescriptorOf(const std::string& path)
 {
+    if (path == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (path == "/dev/stderr")
+        return STDERR_FILENO;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::size_t length = std::strlen(prefix);
+        if (path.compare(0, length, prefix) != 0 || path.size() == length || path.size() > length + 9)
+            continue;
+        int fd = 0;
+        for (std::size_t i = length; i < path.size(); ++i) {
+            if (path[i] < '0' || path[i] > '9')
+                return -1;
+            fd = fd * 10 + (path[i] - '0');
+        }
+        return fd;
+    }
+    return -1;
+}
+
+TAtomicFile::TAtomicFile(const std::string& path)
+{
+    if (const int given = DescriptorOf(path); given >= 0) {
+        Way_ = TWay::Descriptor;
+        Fd_ = ::fcntl(given, F_DUPFD_CLOEXEC, 0);
+        if (Fd_ < 0)
+            Error_ = std::strerror(errno);
+        return;
+    }
+    Path_ = WriteTarget(path);
     if (Path_.empty()) {
         Error_ = std::strerror(errno);
         return;
     }
+    struct stat existing {};
+    if (::stat(Path_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        Way_ = TWay::InPlace;
+        Fd_ = ::open(Path_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (Fd_ < 0)
+            Error_ = std::strerror(errno);
+        return;
+    }
+    BeginReplacing();
+}
+
+void TAtomicFile::BeginReplacing()
+{
     const std::size_t slash = Path_.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : Path_.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? Path_ : Path_.substr(slash + 1);
-    const std::string prefix = folder + "." + name + ".";
+    // "." + name + "." + six characters, within the longest name the folder takes.
+    const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    const std::size_t room = static_cast<std::size_t>(longest > 0 ? longest : DefaultNameMax) - TempNameExtra;
+    const std::string prefix = folder + "." + name.substr(0, std::min(name.size(), room)) + ".";
     if (prefix.size() + 6 >= sizeof PendingPath) {
         Error_ = std::strerror(ENAMETOOLONG);
         return;
@@ -169,7 +219,15 @@ TAtomicFile::TAtomicFile(const std::string& path) : Path_(WriteTarget(path))
             return;
         }
     }
-    if (replaces && ::fchmod(Fd_, old.st_mode & ModeBits) != 0)
+    if (!replaces)
+        return;
+    // The owner and group first: a change of owner clears the set-ID bits the mode then puts back.
+    // Only root may give a file away; anyone else's new file stays theirs.
+    struct stat made {};
+    if (::fstat(Fd_, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(Fd_, old.st_uid, old.st_gid) != 0 && errno != EPERM)
+        Fail();
+    else if (::fchmod(Fd_, old.st_mode & ModeBits) != 0)
         Fail();
 }
 
@@ -190,6 +248,11 @@ void TAtomicFile::Discard()
 {
     if (Fd_ < 0)
         return;
+    if (Way_ != TWay::Replace) {
+        ::close(Fd_);
+        Fd_ = -1;
+        return;
+    }
     TSignalsHeld held;
     ::close(Fd_);
     Fd_ = -1;
@@ -218,6 +281,20 @@ bool TAtomicFile::Commit()
 {
     if (Fd_ < 0)
         return false;
+    if (Way_ != TWay::Replace) {
+        // A regular file behind a descriptor is flushed to disk, so that a full disk shows here;
+        // a pipe or a device has nothing to flush.
+        struct stat info {};
+        if (::fstat(Fd_, &info) == 0 && S_ISREG(info.st_mode) && ::fsync(Fd_) != 0)
+            return Fail();
+        const int fd = Fd_;
+        Fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR) {
+            Error_ = std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
     if (::fsync(Fd_) != 0)
         return Fail();
     TSignalsHeld held;
@@ -232,7 +309,7 @@ bool TAtomicFile::Commit()
 std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
 {
     TAtomicFile file(path);
-    if (file.Write(bytes.data(), bytes.size()))
-        file.Commit();
+    if (file.Write(bytes.data(), bytes.size()) && file.Commit())
+        return {};
     return file.Error();
 }

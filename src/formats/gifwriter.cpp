@@ -47,6 +47,17 @@ bool IndexColors(std::span<const uint32_t> pixels, std::vector<uint32_t>& colors
     return true;
 }
 
+} // namespace
+
+bool FitsAGifFrame(std::span<const uint32_t> pixels)
+{
+    std::vector<uint32_t> colors;
+    std::vector<uint8_t> indices;
+    return IndexColors(pixels, colors, indices);
+}
+
+namespace {
+
 // A color table of the colors, padded to the power of two (at least 2) that GIF tables have.
 TColorMap MakeColorMap(const std::vector<uint32_t>& colors)
 {

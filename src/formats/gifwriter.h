@@ -17,6 +17,10 @@ inline constexpr int MaxGifColors = 256;
 // GIF delays count hundredths of a second in 16 bits.
 inline constexpr int MaxGifDelay = 65535;
 
+// Whether a frame's pixels (0x..RRGGBB, the top byte ignored) have no more colours than a GIF
+// frame holds, MaxGifColors.
+bool FitsAGifFrame(std::span<const uint32_t> pixels);
+
 // Writes frames of width x height pixels (0x..RRGGBB, the top byte ignored) as one GIF89a that
 // loops forever. Each frame carries its own color table of exactly the colors it has, so it
 // reads back pixel for pixel; a frame of more than 256 colors is refused, never dithered. The
@@ -30,9 +34,9 @@ public:
 
     // Adds a frame shown for delay hundredths of a second (0 to MaxGifDelay). False, with
     // Error() set, when it cannot; later calls do nothing.
-    bool AddFrame(std::span<const uint32_t> pixels, int delay);
+    [[nodiscard]] bool AddFrame(std::span<const uint32_t> pixels, int delay);
     // Ends the file and puts it in place.
-    bool Commit();
+    [[nodiscard]] bool Commit();
     // Why the file could not be written; empty when nothing failed.
     const std::string& Error() const { return Error_; }
     // True when the failure was a frame the format cannot hold (too many colors).
@@ -43,10 +47,10 @@ private:
         void operator()(GifFileType* gif) const;
     };
     static int WriteBytes(GifFileType* gif, const uint8_t* bytes, int size);
-    bool Flush();
+    [[nodiscard]] bool Flush();
     bool Fail(const std::string& reason);
     bool GifFailed();
-    bool PutLoopExtension();
+    [[nodiscard]] bool PutLoopExtension();
 
     TAtomicFile File_;
     std::unique_ptr<GifFileType, TCloseGif> Gif_;

@@ -1,6 +1,7 @@
 #include "imports.h"
 
 #include "pointsio.h"
+#include "replaystream.h"
 #include "textlines.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace {
 
 TLabelsResult Bad(const std::string& message)
 {
-    return {TLabelsOutcome::Bad, message};
+    return {TLabelsOutcome::Bad, message, {}};
 }
 
 // NumPy's index of an element, "[3]" or "[3, 17]" (built by appending: GCC 12 warns wrongly of
@@ -39,15 +40,10 @@ bool HasSuffix(const std::string& path, const std::string& suffix)
                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
-// Whether in holds a .npy array, by its magic string or the path's suffix; in is left at its start.
-bool IsNpy(std::istream& in, const std::string& path)
+// Whether the file holds a .npy array, by its magic string at the start or the path's suffix.
+bool IsNpy(const TSniffedStream& file, const std::string& path)
 {
-    std::string start(NpyMagicLength, '\0');
-    in.read(start.data(), static_cast<std::streamsize>(start.size()));
-    const bool magic = in.gcount() == static_cast<std::streamsize>(start.size()) && HasNpyMagic(start);
-    in.clear();
-    in.seekg(0);
-    return magic || HasSuffix(path, ".npy");
+    return (file.Start().size() == NpyMagicLength && HasNpyMagic(file.Start())) || HasSuffix(path, ".npy");
 }
 
 // Whether the runs lie along the rows of a table of rows x columns labels (table describes it:
@@ -57,7 +53,7 @@ TLabelsResult RunsAlongRows(uint64_t rows, uint64_t columns, std::size_t points,
 {
     const std::string forPoints = " for " + std::to_string(points) + " points";
     if (runsIn == TRunsIn::Either && rows == points && columns == points)
-        return {TLabelsOutcome::Ambiguous, table + forPoints + ": say --runs-in rows or --runs-in columns"};
+        return {TLabelsOutcome::Ambiguous, table + forPoints + ": say --runs-in rows or --runs-in columns", {}};
     alongRows = runsIn == TRunsIn::Rows || (runsIn == TRunsIn::Either && columns == points);
     if ((alongRows ? columns : rows) == points)
         return {};
@@ -69,7 +65,7 @@ TLabelsResult RunsAlongRows(uint64_t rows, uint64_t columns, std::size_t points,
 
 // Whether runs more runs fit; else the first run too many, named by where(run, point).
 template <typename Where>
-bool HasRoom(uint64_t runs, Where where, const TRunSink& sink, TLabelsResult& result)
+[[nodiscard]] bool HasRoom(uint64_t runs, Where where, const TRunSink& sink, TLabelsResult& result)
 {
     const std::size_t room = sink.Limit - std::min(sink.Limit, sink.Runs.size());
     if (runs > room)
@@ -190,6 +186,32 @@ bool ReadTextTable(std::istream& in, std::size_t maxValues, TTextTable& table, s
     return true;
 }
 
+// A first line 0, 1, ..., C - 1 above more lines is the column names a data frame writes when
+// either the table needs it gone (its runs in columns, one line for each point without it) or,
+// kept, it would be a run of C >= 3 points each in a cluster of its own (the runs in rows: the
+// table not square, nor said to have its runs in columns). It is removed from the table; returns
+// what was done, for the user, or "" when nothing was.
+std::string DropColumnNames(TTextTable& table, std::size_t points, TRunsIn runsIn)
+{
+    const std::size_t columns = table.Columns;
+    const std::size_t lines = table.Lines.size();
+    const bool needed = columns >= 2 && columns != points && lines == points + 1;
+    const bool singletons =
+        columns >= 3 && columns == points && lines >= 2 && lines != points && runsIn != TRunsIn::Columns;
+    if (!needed && !singletons)
+        return {};
+    for (std::size_t c = 0; c < columns; ++c)
+        if (table.Values[c] != static_cast<int64_t>(c))
+            return {};
+    table.Values.erase(table.Values.begin(), table.Values.begin() + static_cast<std::ptrdiff_t>(columns));
+    const int line = table.Lines.front();
+    table.Lines.erase(table.Lines.begin());
+    return "line " + std::to_string(line) + " (0 to " + std::to_string(columns - 1) +
+           ", the column numbers a data frame writes above its values) taken as a header, not as labels";
+}
+
+TLabelsResult ReadTable(const TTextTable& table, std::size_t points, TRunsIn runsIn, TRunSink sink);
+
 } // namespace
 
 bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, TCoordinates coordinates, std::size_t maxPoints,
@@ -235,9 +257,10 @@ bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, TCoordinates 
 bool ReadPointsFile(std::istream& in, const std::string& path, std::vector<TPointF>& points,
                     TCoordinates coordinates, std::size_t maxPoints, std::string& error)
 {
-    if (IsNpy(in, path))
-        return ReadNpyPoints(in, points, coordinates, maxPoints, error);
-    return ParsePoints(in, points, error, coordinates, maxPoints);
+    TSniffedStream file(in, NpyMagicLength);
+    if (IsNpy(file, path))
+        return ReadNpyPoints(file.Stream(), points, coordinates, maxPoints, error);
+    return ParsePoints(file.Stream(), points, error, coordinates, maxPoints);
 }
 
 TLabelsResult ReadLabelMatrix(std::istream& in, std::size_t points, TRunsIn runsIn, TRunSink sink)
@@ -247,6 +270,16 @@ TLabelsResult ReadLabelMatrix(std::istream& in, std::size_t points, TRunsIn runs
     // A run more than the file holds is named by CollectRuns; a table far larger stops here.
     if (!ReadTextTable(in, points * (sink.Limit + 1), table, error))
         return Bad(error);
+    std::string note = DropColumnNames(table, points, runsIn);
+    TLabelsResult result = ReadTable(table, points, runsIn, sink);
+    result.Note = std::move(note);
+    return result;
+}
+
+namespace {
+
+TLabelsResult ReadTable(const TTextTable& table, std::size_t points, TRunsIn runsIn, TRunSink sink)
+{
     const std::size_t rows = table.Lines.size();
     bool alongRows = true;
     const std::string shape = std::to_string(rows) + (rows == 1 ? " row of " : " rows of ") +
@@ -270,6 +303,8 @@ TLabelsResult ReadLabelMatrix(std::istream& in, std::size_t points, TRunsIn runs
         },
         sink);
 }
+
+} // namespace
 
 TLabelsResult ReadNpyLabels(std::istream& in, std::size_t points, TRunsIn runsIn, TRunSink sink)
 {
@@ -333,9 +368,10 @@ TLabelsResult ReadPartitionLabels(std::istream& in, std::size_t points, TRunSink
 TLabelsResult ReadLabelsFile(std::istream& in, const std::string& path, std::size_t points, TRunsIn runsIn,
                              TRunSink sink)
 {
-    if (IsNpy(in, path))
-        return ReadNpyLabels(in, points, runsIn, sink);
+    TSniffedStream file(in, NpyMagicLength);
+    if (IsNpy(file, path))
+        return ReadNpyLabels(file.Stream(), points, runsIn, sink);
     if (HasSuffix(path, ".pa"))
-        return ReadPartitionLabels(in, points, sink);
-    return ReadLabelMatrix(in, points, runsIn, sink);
+        return ReadPartitionLabels(file.Stream(), points, sink);
+    return ReadLabelMatrix(file.Stream(), points, runsIn, sink);
 }

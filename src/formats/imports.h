@@ -26,9 +26,10 @@ enum class TLabelsOutcome {
     Bad,
 };
 
-struct TLabelsResult {
+struct [[nodiscard]] TLabelsResult {
     TLabelsOutcome Outcome = TLabelsOutcome::Read;
     std::string Message;  // what is wrong, and where
+    std::string Note;     // something read otherwise than it might have been, for the user to know
 };
 
 // Where the runs go: every run is a row of N cluster numbers; at most Limit runs in all, so that
@@ -40,16 +41,20 @@ struct TRunSink {
 
 // Points from a text file (as ParsePoints reads them) or from a .npy array (by its magic string
 // or the suffix ".npy") of shape (N, 2) of integers or floats; at most maxPoints of them, and as
-// pixels each one a clustering file holds. in must be able to seek back to its start.
-bool ReadPointsFile(std::istream& in, const std::string& path, std::vector<TPointF>& points,
+// pixels each one a clustering file holds. in may be a pipe: it is read once, from its start.
+[[nodiscard]] bool ReadPointsFile(std::istream& in, const std::string& path, std::vector<TPointF>& points,
                     TCoordinates coordinates, std::size_t maxPoints, std::string& error);
-bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, TCoordinates coordinates, std::size_t maxPoints,
+[[nodiscard]] bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, TCoordinates coordinates, std::size_t maxPoints,
                    std::string& error);
 
 // A text matrix of integer labels: separated by commas, semicolons, tabs or spaces (a run of
 // spaces is one separator, spaces around the others are ignored, and nothing between two of the
-// others is a missing label); blank lines, '#' lines and a first line that does not start with a
-// number (a header) skipped; every line with as many labels as the first.
+// others is a missing label); blank lines, '#' lines and a header (IsHeader) skipped; every line
+// with as many labels as the first. A first line 0, 1, ..., C - 1 above more lines of C labels,
+// the column names a data frame writes above its values, is taken as a header (the result's Note
+// says so) when the table has one line for each point without it, or when, kept, it would be a
+// run of three or more points each in a cluster of its own (in a table that is not square, and
+// whose runs are not said to be in its columns).
 TLabelsResult ReadLabelMatrix(std::istream& in, std::size_t points, TRunsIn runsIn, TRunSink sink);
 // A .npy integer array of shape (N,) (one run), (M, N) or (N, M).
 TLabelsResult ReadNpyLabels(std::istream& in, std::size_t points, TRunsIn runsIn, TRunSink sink);

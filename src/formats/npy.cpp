@@ -37,11 +37,11 @@ private:
         }
         return false;
     }
-    bool Expect(char c) { return Take(c) || Fail(std::string("expected '") + c + "'"); }
-    bool String(std::string& out);
-    bool Bool(bool& out);
-    bool Shape(std::vector<uint64_t>& out);
-    bool Value(const std::string& key, TNpyHeader& header, unsigned& seen);
+    [[nodiscard]] bool Expect(char c) { return Take(c) || Fail(std::string("expected '") + c + "'"); }
+    [[nodiscard]] bool String(std::string& out);
+    [[nodiscard]] bool Bool(bool& out);
+    [[nodiscard]] bool Shape(std::vector<uint64_t>& out);
+    [[nodiscard]] bool Value(const std::string& key, TNpyHeader& header, unsigned& seen);
 
     const std::string& Text_;
     uint64_t Offset_;
@@ -309,9 +309,8 @@ double TNpyArray::NumberAt(uint64_t i) const
                                     : std::bit_cast<double>(bits);
     if (Header.Kind == TNpyKind::Unsigned)
         return static_cast<double>(bits);
-    int64_t value = 0;
-    IntegerAt(i, value);
-    return static_cast<double>(value);
+    int64_t value = 0;  // a signed element always is one
+    return IntegerAt(i, value) ? static_cast<double>(value) : 0;
 }
 
 bool TNpyArray::IntegerAt(uint64_t i, int64_t& value) const

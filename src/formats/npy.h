@@ -33,7 +33,7 @@ inline constexpr uint32_t MaxNpyHeaderLength = 10000;
 
 // Reads the header and leaves in at the first element. Returns false with error set to the reason
 // and where ("byte 8: ...", "header: ...") when the file is not one of the arrays above.
-bool ReadNpyHeader(std::istream& in, TNpyHeader& header, std::string& error);
+[[nodiscard]] bool ReadNpyHeader(std::istream& in, TNpyHeader& header, std::string& error);
 
 // A whole array: the header and the elements' bytes as stored.
 class TNpyArray {
@@ -43,12 +43,12 @@ public:
 
     // Reads the elements after ReadNpyHeader. False with error set when the file ends before the
     // last one (bytes after it are ignored, as NumPy ignores them).
-    bool ReadData(std::istream& in, std::string& error);
+    [[nodiscard]] bool ReadData(std::istream& in, std::string& error);
 
     // The element at storage position i as a number (integers of more than 53 bits rounded).
     double NumberAt(uint64_t i) const;
     // The element at storage position i when it is an integer that a signed 64-bit value holds.
-    bool IntegerAt(uint64_t i, int64_t& value) const;
+    [[nodiscard]] bool IntegerAt(uint64_t i, int64_t& value) const;
     // The storage position of element [row, column] of a 2-D array, in either order.
     uint64_t Position(uint64_t row, uint64_t column) const;
 

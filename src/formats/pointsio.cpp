@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "binfile.h"
 #include "binlayout.h"
+#include "field.h"
 #include "firstappearance.h"
 #include "textlines.h"
 #include "viewerstate.h"
@@ -215,7 +216,8 @@ std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margi
     // Halves keep the spans finite for any finite coordinates (1e308 and -1e308 included).
     const double halfX = maxX / 2 - minX / 2, halfY = maxY / 2 - minY / 2;
     const double halfSpan = std::max(halfX, halfY);
-    const double room = 600 - 2 * margin;
+    static_assert(FieldWidth == FieldHeight, "one scale for both axes fills a square field");
+    const double room = FieldWidth - 2 * margin;
     const double perHalf = halfSpan > 0 ? room / halfSpan : 0;  // pixels per half unit
     const double offsetX = margin + (room - halfX * perHalf) / 2;
     const double offsetY = margin + (room - halfY * perHalf) / 2;
@@ -226,8 +228,10 @@ std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margi
     return fitted;
 }
 
-std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
-                         const std::vector<std::vector<uint8_t>>& rows)
+namespace {
+
+// The clustering file up to its rows: N, the points as 32-bit floats, M.
+std::vector<uint8_t> BinFileHead(const std::vector<TPointF>& points, std::size_t rowCount)
 {
     using namespace BinLayout;
     std::vector<uint8_t> head;
@@ -237,12 +241,38 @@ std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& po
         PutLittleEndian(head, std::bit_cast<uint32_t>(static_cast<float>(p.x)), CoordinateBytes);
         PutLittleEndian(head, std::bit_cast<uint32_t>(static_cast<float>(p.y)), CoordinateBytes);
     }
-    PutLittleEndian(head, static_cast<uint32_t>(rows.size()), ClusteringCountBytes);
+    PutLittleEndian(head, static_cast<uint32_t>(rowCount), ClusteringCountBytes);
+    return head;
+}
+
+} // namespace
+
+std::vector<uint8_t> BinFileBytes(const std::vector<TPointF>& points, const std::vector<std::vector<uint8_t>>& rows)
+{
+    std::vector<uint8_t> bytes = BinFileHead(points, rows.size());
+    for (const std::vector<uint8_t>& row : rows)
+        bytes.insert(bytes.end(), row.begin(), row.end());
+    return bytes;
+}
+
+std::string WriteBinFile(const std::string& path, const std::vector<TPointF>& points,
+                         const std::vector<std::vector<uint8_t>>& rows)
+{
+    const std::vector<uint8_t> head = BinFileHead(points, rows.size());
     TAtomicFile out(path);
     bool written = out.Write(head.data(), head.size());
     for (std::size_t m = 0; written && m < rows.size(); ++m)
         written = out.Write(rows[m].data(), rows[m].size());
-    if (written)
-        out.Commit();
+    if (written && out.Commit())
+        return {};
     return out.Error();
+}
+
+std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit)
+{
+    if (fit)
+        points = FitToField(points);
+    for (TPointF& p : points)
+        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    return points;
 }

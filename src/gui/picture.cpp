@@ -9,6 +9,7 @@
 #include "svg.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -35,6 +36,27 @@ QByteArray PictureFormatOf(const std::string& path)
         return {};
     const QByteArray suffix = QByteArray::fromStdString(path.substr(dot + 1)).toLower();
     return PictureFormats().contains(suffix) ? suffix : QByteArray();
+}
+
+namespace {
+
+// Picture suffixes besides those Qt reads or writes here.
+const char* const KnownPictureSuffixes[] = {"png", "jpg", "jpeg", "gif", "tif", "tiff", "bmp", "webp", "svg", "svgz",
+                                            "ico", "ppm", "pgm", "pbm", "pnm", "xbm", "xpm", "tga", "heic", "heif",
+                                            "avif", "jxl", "jp2", "eps", "pdf", "psd"};
+
+} // namespace
+
+bool NamesAPicture(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    const QByteArray suffix = QByteArray::fromStdString(path.substr(dot + 1)).toLower();
+    return std::find(std::begin(KnownPictureSuffixes), std::end(KnownPictureSuffixes), suffix) !=
+               std::end(KnownPictureSuffixes) ||
+           PictureFormats().contains(suffix) || QImageReader::supportedImageFormats().contains(suffix);
 }
 
 std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format)
@@ -86,6 +108,25 @@ std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest
     return WriteImage(FrameImage(bitmap), path, format);
 }
 
+namespace {
+
+// The frame as drawn when a GIF frame holds its colours; else with the points' stability colours
+// on a scale of half as many steps, and half again, until it does (a frame that cannot fit even
+// so is drawn as asked, and the writer says why).
+TFrameBitmap FrameThatFitsAGif(TViewerState& state, int32_t index, const TFrameRequest& request)
+{
+    TFrameBitmap bitmap = DrawFrameBitmap(state, index, request);
+    for (int step = 2; step <= ScaleEntries && !request.PointColors.empty() && !FitsAGifFrame(bitmap.Pixels); step *= 2) {
+        const std::vector<TColor> coarser = CoarserScaleColors(request.PointColors, step);
+        TFrameRequest coarse = request;
+        coarse.PointColors = coarser;
+        bitmap = DrawFrameBitmap(state, index, coarse);
+    }
+    return bitmap;
+}
+
+} // namespace
+
 std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
                            const std::string& path, const std::function<bool(int32_t, int32_t)>& progress)
 {
@@ -98,11 +139,12 @@ std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, con
     for (int32_t m = first; m <= last; ++m) {
         if (progress && !progress(m - first, total))
             return {};
-        const TFrameBitmap bitmap = DrawFrameBitmap(state, m, request);
+        const TFrameBitmap bitmap = FrameThatFitsAGif(state, m, request);
         const int delayMs = m == last ? std::max(animation.DelayMs, LastFrameHoldMs) : animation.DelayMs;
         if (!gif.AddFrame(bitmap.Pixels, delayMs / FrameDelayStepMs))
             return gif.FrameRefused() ? "clustering " + std::to_string(m + 1) + ": " + gif.Error() : gif.Error();
     }
-    gif.Commit();
+    if (gif.Commit())
+        return {};
     return gif.Error();
 }

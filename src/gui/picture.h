@@ -29,11 +29,14 @@ QList<QByteArray> PictureFormats();
 // The format a file name's suffix asks for (lower case, "jpeg" for ".jpeg"), or an empty array
 // when no writer handles it.
 QByteArray PictureFormatOf(const std::string& path);
+// Whether a file name's suffix names a picture, one that can be written here or not (".gif",
+// ".tiff", ".png", ...): what a text is never written under.
+bool NamesAPicture(const std::string& path);
 
 // Draws clustering index as request asks (see DrawFrame) and writes it to path in format: the
 // frame's bitmap pixel for pixel, or SVG with one element per drawing operation. The file is
 // written whole or not at all; returns the system's reason when it cannot be written, else "".
-std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest& request, const std::string& path,
+[[nodiscard]] std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest& request, const std::string& path,
                          const QByteArray& format);
 // A frame's bitmap as an image of its own.
 QImage FrameImage(const TFrameBitmap& bitmap);
@@ -43,7 +46,7 @@ std::vector<TColor> StabilityColors(std::span<const double> stability);
 QImage StabilityBarImage();
 
 // An image already drawn, in an image format.
-std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format);
+[[nodiscard]] std::string WriteImage(const QImage& image, const std::string& path, const QByteArray& format);
 
 inline constexpr int DefaultFrameDelayMs = 200;
 inline constexpr int LastFrameHoldMs = 2000;
@@ -58,9 +61,13 @@ struct TAnimation {
 };
 
 // Draws clusterings first to last (inclusive) as one looping GIF, each frame the bitmap that
-// WritePicture writes as PNG, pixel for pixel; the last frame is held LastFrameHoldMs (or the
+// WritePicture writes as PNG, pixel for pixel, where a GIF frame holds its colours (256): a frame
+// with the points in their stability colours that has more (the scale's 256 and the clusters')
+// takes the stability colours on a coarser scale, 128 steps, or 64, ..., the finest that fits,
+// each point in the middle colour of its step, so every point still shows its stability and the
+// save never fails for it. The last frame is held LastFrameHoldMs (or the
 // delay, when longer). progress(done, total) is called before each frame and returns false to
 // stop: then nothing is written and the result is empty. The file is written whole or not at
 // all; returns the reason when it cannot be written, else "".
-std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
+[[nodiscard]] std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
                            const std::string& path, const std::function<bool(int32_t, int32_t)>& progress = {});

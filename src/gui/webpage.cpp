@@ -13,7 +13,7 @@ namespace {
 // The page's parts, built into the program (see web/).
 constexpr const char* TemplatePath = ":/web/page.html";
 constexpr const char* StylePath = ":/web/page.css";
-constexpr std::array ScriptPaths{":/web/wasi.js", ":/web/module.js", ":/web/page.js"};
+constexpr std::array ScriptPaths{":/web/wasi.js", ":/web/module.js", ":/web/worker.js", ":/web/page.js"};
 constexpr const char* ModulePath = ":/web/tremalux-page.wasm";
 
 QByteArray Resource(const char* path)

@@ -137,14 +137,15 @@ std::string Csv(const TSummary& summary)
 {
     std::string out = "clustering,clusters,sse,group,ci,ari\n";
     for (const TClusteringFigures& row : summary.Rows)
-        out += Printf("%d,%d,%.3f,%d,%d,", row.Run.Number(), row.Clusters, row.Sse, row.Group, row.Ci) + Exact(row.Ari) + "\n";
+        out += Printf("%d,%d,", row.Run.Number(), row.Clusters) + Exact(row.Sse) + Printf(",%d,%d,", row.Group, row.Ci) +
+               Exact(row.Ari) + "\n";
     const int runs = static_cast<int>(summary.Rows.size());
     out += "# reference," + ReferenceText(summary) + "\n";
     for (const TClusterStability& cluster : summary.Stability)
         out += Printf("# cluster stability,%lld,%d,", static_cast<long long>(cluster.Cluster), cluster.Points) + Exact(cluster.Stability) + "," +
                cluster.Verdict + "\n";
     out += Printf("# distinct solutions,%d\n", summary.Groups);
-    out += "# best sse," + Figure("%.3f", summary.BestSse) + "\n# best found," +
+    out += "# best sse," + ExactFigure(summary.BestSse) + "\n# best found," +
            (summary.BestFound ? Printf("%d of %d", *summary.BestFound, runs) : NotAvailable) + "\n";
     out += "# mean ci," + ExactFigure(summary.MeanCi) + "\n# success rate," + ExactFigure(summary.SuccessRate) + "\n";
     out += "# ci histogram," + Histogram(summary, ":", ",") + "\n";

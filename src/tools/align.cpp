@@ -1,6 +1,7 @@
 // tremalux-align: renumbers every run's clusters in a clustering file to match a reference, so
 // that a cluster found the same way keeps its color from run to run.
 
+#include "alignedfile.h"
 #include "alignment.h"
 #include "binlayout.h"
 #include "summary.h"
@@ -48,7 +49,8 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
     o.Output = tool.Text(Option::Output);
     tool.RefuseNoOutput(o.Output);
     o.Truth = Option::Reference.TruthFile(tool);
-    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.Truth, Option::Reference.Truth.Flag());
+    // The output may be the input: it is written beside it and renamed into place.
+    tool.RefuseSharedFiles({{o.Truth, Option::Reference.Truth.Flag()}}, {{o.Output, Option::Output.Flag()}});
     o.ReferenceRun = Option::Reference.ReferenceRun(tool);
     return o;
 }

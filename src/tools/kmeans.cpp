@@ -57,7 +57,7 @@ const TToolOption Points("points", "The number of points of --blobs.", "N");
 const TToolOption Sigma("sigma", "The blobs' standard deviation in pixels, 0 to 300, fractions allowed (default 12).",
                         "S");
 const TToolOption K("k", "Clusters per run (1 to 256).", "K");
-const TToolOption Runs("runs", "Number of runs (1 to 40000).", "M");
+const TToolOption Runs("runs", "Number of runs (1 to " + std::to_string(MaxClusterings) + ").", "M");
 const TToolOption Init("init",
                        "random: k distinct points as first centers (default); kmeans++; maxmin: a random point, then "
                        "each next the point farthest from those chosen; partition: every point in a random cluster.",
@@ -167,8 +167,8 @@ void ParseOutputs(const TToolCommandLine& tool, TOptions& o)
     o.TruthOut = tool.FileName(Option::TruthOut);
     if (tool.IsSet(Option::TruthOut) && !o.Blobs)
         tool.UsageError("--truth-out goes with --blobs");
-    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.Input, "the points file");
-    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.TruthOut, Option::TruthOut.Flag());
+    tool.RefuseSharedFiles({{o.Input, "the points file"}},
+                           {{o.TruthOut, Option::TruthOut.Flag()}, {o.Output, Option::Output.Flag()}});
 }
 
 TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
@@ -204,7 +204,7 @@ std::vector<TPointF> LoadPoints(const TToolCommandLine& tool, const TOptions& o)
 {
     std::vector<TPointF> points;
     if (o.Blobs) {
-        points = MakeBlobs(o.Blobs, o.BlobPoints, o.Seed, 600, o.Sigma);
+        points = MakeBlobs(o.Blobs, o.BlobPoints, o.Seed, FieldWidth, o.Sigma);
     } else {
         std::ifstream in(o.Input);
         if (!in)
@@ -214,7 +214,7 @@ std::vector<TPointF> LoadPoints(const TToolCommandLine& tool, const TOptions& o)
             tool.Fail(ExitInput, o.Input + ": " + error);
     }
     if (points.size() > static_cast<std::size_t>(MaxPoints))
-        tool.Fail(ExitInput, std::to_string(points.size()) + " points: a clustering file holds at most 4000");
+        tool.Fail(ExitInput, std::to_string(points.size()) + " points: a clustering file holds at most " + std::to_string(MaxPoints));
     if (points.size() < static_cast<std::size_t>(o.K))
         tool.Fail(ExitInput, "k = " + std::to_string(o.K) + " needs at least as many points, not " +
                             std::to_string(points.size()));
@@ -237,23 +237,13 @@ void WriteTruth(const TToolCommandLine& tool, const TOptions& o)
 // run's seed comes from its number, so the result does not depend on the threads.
 std::vector<std::vector<uint8_t>> RunAll(const TOptions& o, const std::vector<TPointF>& points)
 {
-    const TKMeansPoints prepared(points);
-    std::vector<std::vector<uint8_t>> rows(static_cast<std::size_t>(o.Runs));
-    std::atomic<int> done{0};
-    ShowProgress("runs", 0, o.Runs);
-    ParallelFor(o.Runs, {.Chunk = 1, .Workers = o.Threads ? o.Threads : Cores()}, [&](int worker, int64_t begin, int64_t end) {
-        for (int64_t r = begin; r < end; ++r) {
-            const uint64_t seed = RunSeed(o.Seed, static_cast<uint64_t>(r));
-            rows[static_cast<std::size_t>(r)] =
-                (o.Swap ? RunRandomSwap(prepared, o.K, o.Init, seed, o.Swaps) : RunKMeans(prepared, o.K, o.Init, seed))
-                    .Labels;
-        }
-        const int now = done += static_cast<int>(end - begin);
-        if (worker == 0)
-            ShowProgress("runs", now, o.Runs);
-    });
-    ShowProgress("runs", o.Runs, o.Runs);
-    return rows;
+    return RunBatch(points,
+                    {.K = o.K, .Runs = o.Runs, .Init = o.Init, .Swap = o.Swap, .Swaps = o.Swaps, .Seed = o.Seed,
+                     .Workers = o.Threads},
+                    [](int done, int total) {
+                        ShowProgress("runs", done, total);
+                        return true;
+                    });
 }
 
 // The iterations of one run, aligned to its result unless --align none keeps the centers' numbers.

@@ -3,10 +3,12 @@
 
 #include "imports.h"
 #include "kmeans.h"
+#include "pointsio.h"
 #include "toolsupport.h"
 #include "viewerstate.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -75,9 +77,10 @@ TOptions Parse(TToolCommandLine& tool, int argc, char* argv[])
     o.Made = Option::Made.Parse(tool);
     o.Output = tool.Text(Option::Output);
     tool.RefuseNoOutput(o.Output);
-    tool.RefuseSameFile(o.Output, Option::Output.Flag(), o.Points, "the points file");
+    std::vector<TNamedFile> inputs{{o.Points, "the points file"}};
     for (const std::string& labels : o.Labels)
-        tool.RefuseSameFile(o.Output, Option::Output.Flag(), labels, "a labels file");
+        inputs.push_back({labels, "a labels file"});
+    tool.RefuseSharedFiles(inputs, {{o.Output, Option::Output.Flag()}});
     return o;
 }
 
@@ -113,6 +116,8 @@ std::vector<std::vector<uint8_t>> LoadRuns(const TToolCommandLine& tool, const T
             tool.UsageError(path + ": " + result.Message);
         if (result.Outcome == TLabelsOutcome::Bad)
             tool.Fail(ExitInput, path + ": " + result.Message);
+        if (!result.Note.empty())
+            std::fprintf(stderr, "%s: %s: %s\n", tool.Name().c_str(), path.c_str(), result.Note.c_str());
     }
     return runs;
 }

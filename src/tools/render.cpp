@@ -31,7 +31,7 @@ constexpr int LabelPixelSize = 13;
 
 const char* const Usage =
     "tremalux-render FILE.bin [-i N] [--marks LIST] -o OUT.png|OUT.svg|OUT.jpg|...\n"
-    "       tremalux-render FILE.bin --all [--format FORMAT] [--marks LIST] -o DIR/\n"
+    "       tremalux-render FILE.bin --all [-i A-B] [--format FORMAT] [--marks LIST] -o DIR/\n"
     "       tremalux-render FILE.bin --sheet COLSxROWS [-i A-B] [--marks LIST] -o OUT.png\n"
     "       tremalux-render FILE.bin --animate OUT.gif [-i A-B] [--delay MS] [--marks LIST]\n"
     "       tremalux-render FILE.bin --summary [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
@@ -124,15 +124,15 @@ QByteArray FormatFor(const TToolCommandLine& tool, const std::string& path)
 namespace Option {
 
 const TToolOption Index("i",
-                        "Clustering N, counted from 1 as the viewer's title does (default 1); with --sheet and "
-                        "--animate, a range A-B.",
+                        "Clustering N, counted from 1 as the viewer's title does (default 1); with --sheet, "
+                        "--animate and --all, a range A-B.",
                         "N");
 const TToolOption Marks("marks",
                         "points,lines,centers,hull,mistakes in any combination, or none (default all but mistakes). "
                         "mistakes rings the reference's clusters the run missed (dashed) or crowded (solid), against "
                         "the same reference as the summary.",
                         "LIST");
-const TToolOption All("all", "Every clustering to DIR/NNNNN.png (or another --format).");
+const TToolOption All("all", "Every clustering (or -i A-B) to DIR/NNNNN.png (or another --format).");
 const TToolOption Format("format", "The picture format for --all (default png).", "FORMAT");
 const TToolOption Sheet("sheet", "A contact sheet of COLS x ROWS labelled thumbnails.", "COLSxROWS");
 const TToolOption Animate("animate",
@@ -256,6 +256,29 @@ void ParseAnimation(const TToolCommandLine& tool, TOptions& options)
                         tool.Text(Option::Delay));
 }
 
+// A table or a summary is text: -o with a picture's suffix (OUT.gif, OUT.tiff) is a mistake.
+void RefuseTextAsPicture(const TToolCommandLine& tool, const TOptions& options)
+{
+    if (!options.Format.isEmpty() || !NamesAPicture(options.Output))
+        return;
+    if (options.Summary)
+        tool.UsageError("'" + options.Output + "' names a picture, but the summary is text");
+    tool.UsageError("'" + options.Output + "' names a picture in a format that cannot be written here (" +
+                    FormatList() + "), and the table is text");
+}
+
+// Options that the mode given would not use.
+void RefuseIdleOptions(const TToolCommandLine& tool, const TOptions& options)
+{
+    if (tool.IsSet(Option::Format) && !options.All)
+        tool.UsageError("--format goes with --all (-o's suffix gives the format otherwise)");
+    if (options.Summary && (options.Index || tool.IsSet(Option::Marks)))
+        tool.UsageError("-i and --marks go with a picture, not with --summary");
+    const bool ranges = options.All || options.Columns || !options.Animation.empty();
+    if (!ranges && options.Index && options.Index->find('-') != std::string::npos)
+        tool.UsageError("-i takes one clustering N here; a range A-B goes with --all, --sheet and --animate");
+}
+
 // The format of what -o (or --all) writes: a picture format, or none for the point stability's
 // table.
 void ParseFormat(const TToolCommandLine& tool, TOptions& options)
@@ -269,14 +292,17 @@ void ParseFormat(const TToolCommandLine& tool, TOptions& options)
         if (options.Format == SvgFormat)
             tool.UsageError("a contact sheet is an image, not SVG");
     } else if (options.PointStability) {
-        // A picture when -o names one, else the table.
+        // A picture when -o names one, else the table; never the table under a picture's name.
         options.Format = PictureFormatOf(options.Output);
+        RefuseTextAsPicture(tool, options);
         if (!options.Format.isEmpty() && (tool.IsSet(Option::Csv) || tool.IsSet(Option::Json)))
             tool.UsageError("--csv and --json write the table, not a picture");
         if (options.Format.isEmpty() && (options.Index || tool.IsSet(Option::Marks)))
             tool.UsageError("-i and --marks go with a picture (-o OUT.png, OUT.svg, ...)");
     } else if (!options.Summary) {
         options.Format = FormatFor(tool, options.Output);
+    } else {
+        RefuseTextAsPicture(tool, options);
     }
 }
 
@@ -321,14 +347,13 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     if (tool.IsSet(Option::Animate)) {
         if (tool.IsSet(Option::Output))
             tool.UsageError("--animate names its own output; -o does not go with it");
-        tool.RefuseSameFile(options.Animation, Option::Animate.Flag(), options.File, "the clustering file");
+        RefuseIdleOptions(tool, options);
         return options;
     }
     if (!options.Summary && !options.PointStability)
         tool.RefuseNoOutput(options.Output);
-    tool.RefuseSameFile(options.Output, Option::Output.Flag(), options.File, "the clustering file");
-    tool.RefuseSameFile(options.Output, Option::Output.Flag(), options.Truth, Option::Reference.Truth.Flag());
     ParseFormat(tool, options);
+    RefuseIdleOptions(tool, options);
     return options;
 }
 
@@ -417,10 +442,8 @@ std::optional<TMistakeReference> MistakeReferenceOf(const TToolCommandLine& tool
 void WriteText(const TToolCommandLine& tool, const TOptions& options, const std::string& text)
 {
     EndProgress();
-    if (options.Output.empty()) {
-        std::fputs(text.c_str(), stdout);
-        return;
-    }
+    if (options.Output.empty())
+        return WriteStandardOutputOrExit(tool, text);
     WriteOrExit(tool, options.Output,
                 WriteFileAtomically(options.Output, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
 }
@@ -481,20 +504,48 @@ std::string AllPicturePath(const QDir& folder, int32_t m, const QByteArray& form
     return folder.filePath(QString::fromLatin1(name)).toStdString();
 }
 
+// The clusterings --all draws: all, or -i's range.
+std::pair<int32_t, int32_t> AllRange(const TToolCommandLine& tool, const TOptions& options, int32_t clusterings)
+{
+    if (options.Index)
+        return ParseRange(tool, *options.Index, clusterings);
+    return {0, clusterings - 1};
+}
+
 void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
          const TMistakeReference* mistakesAgainst)
 {
     const QDir folder(QString::fromStdString(options.Output));
-    for (int32_t m = 0; m < state.NClusterings; ++m)
-        tool.RefuseSameFile(AllPicturePath(folder, m, options.Format), Option::Output.Flag(), options.File, "the clustering file");
     if (!QDir().mkpath(folder.path()))
         tool.Fail(ExitWrite, "cannot make the folder " + options.Output);
-    for (int32_t m = 0; m < state.NClusterings; ++m) {
+    const auto [first, last] = AllRange(tool, options, state.NClusterings);
+    for (int32_t m = first; m <= last; ++m) {
         const std::string path = AllPicturePath(folder, m, options.Format);
         WriteOrExit(tool, path,
                     WritePicture(state, m, {.Marks = options.Marks, .MistakesAgainst = mistakesAgainst}, path, options.Format));
-        ShowProgress("drawing", m + 1, state.NClusterings);
+        ShowProgress("drawing", m - first + 1, last - first + 1);
     }
+}
+
+// What every mode reads and writes, for the one check that no output is an input or another
+// output; a new mode adds its files here.
+std::vector<TNamedFile> InputsOf(const TOptions& options)
+{
+    return {{options.File, "the clustering file"}, {options.Truth, Option::Reference.Truth.Flag()}};
+}
+
+std::vector<TNamedFile> OutputsOf(const TToolCommandLine& tool, const TOptions& options, int32_t clusterings)
+{
+    if (!options.Animation.empty())
+        return {{options.Animation, Option::Animate.Flag()}};
+    if (!options.All)
+        return {{options.Output, Option::Output.Flag()}};
+    std::vector<TNamedFile> pictures;
+    const QDir folder(QString::fromStdString(options.Output));
+    const auto [first, last] = AllRange(tool, options, clusterings);
+    for (int32_t m = first; m <= last; ++m)
+        pictures.push_back({AllPicturePath(folder, m, options.Format), Option::Output.Flag()});
+    return pictures;
 }
 
 void Animate(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
@@ -542,6 +593,7 @@ int main(int argc, char* argv[])
 
     TViewerState state;
     LoadOrExit(tool, state, options.File);
+    tool.RefuseSharedFiles(InputsOf(options), OutputsOf(tool, options, state.NClusterings));
 
     if (options.Summary) {
         Summary(tool, state, options);

@@ -186,8 +186,15 @@ void TToolCommandLine::RefuseNoOutput(const std::string& output) const
 void TToolCommandLine::RefuseSameFile(const std::string& output, const std::string& outputName, const std::string& other,
                                       const std::string& otherName) const
 {
-    if (!output.empty() && !other.empty() && SameFile(output, other))
-        UsageError(otherName + " and " + outputName + " name the same file '" + output + "'");
+    RefuseSharedFiles({{other, otherName}}, {{output, outputName}});
+}
+
+void TToolCommandLine::RefuseSharedFiles(const std::vector<TNamedFile>& inputs,
+                                         const std::vector<TNamedFile>& outputs) const
+{
+    if (const std::optional<TSharedFile> shared = FindSharedFile(inputs, outputs))
+        UsageError(shared->First->Role + " and " + shared->Output->Role + " name the same file '" +
+                   shared->Output->Path + "'");
 }
 
 void TToolCommandLine::UsageError(const std::string& message) const
@@ -215,6 +222,17 @@ bool SameFile(const std::string& a, const std::string& b)
         return std::filesystem::weakly_canonical(std::filesystem::absolute(target.empty() ? path : target, error), error);
     };
     return place(a) == place(b);
+}
+
+void WriteStandardOutputOrExit(const TToolCommandLine& tool, const std::string& text)
+{
+    // Through the descriptor as given, as -o /dev/stdout writes: nothing is left in a buffer for
+    // the exit to flush unchecked.
+    std::fflush(stdout);
+    const std::string error =
+        WriteFileAtomically("/dev/stdout", {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    if (!error.empty())
+        tool.Fail(ExitWrite, "cannot write standard output: " + error);
 }
 
 void SilenceQtMessages()
@@ -383,15 +401,6 @@ TRunsOutput TRunsOutputOptions::Parse(const TToolCommandLine& tool) const
     return output;
 }
 
-std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit)
-{
-    if (fit)
-        points = FitToField(points);
-    for (TPointF& p : points)
-        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
-    return points;
-}
-
 std::vector<TGraphPoint> DrawnPointsOrExit(const TToolCommandLine& tool, const std::vector<TPointF>& points)
 {
     std::vector<TGraphPoint> drawn(points.size());
@@ -406,30 +415,9 @@ void WriteRunsOrExit(const TToolCommandLine& tool, const std::string& path, cons
                      std::vector<std::vector<uint8_t>>& rows, const TRunsOutput& output)
 {
     // The best run and the order by SSE as the viewer and the other tools will see the written file.
-    const TPackedPoints drawn(DrawnPointsOrExit(tool, points));
-    std::vector<double> sses(rows.size());
-    const auto total = static_cast<int64_t>(rows.size());
-    std::atomic<int64_t> done{0};
-    ParallelFor(total, {.Chunk = 16}, [&](int worker, int64_t begin, int64_t end) {
-        for (auto r = static_cast<std::size_t>(begin); r < static_cast<std::size_t>(end); ++r)
-            sses[r] = ClusteringSse(drawn, rows[r]);
-        const int64_t now = done += end - begin;
-        if (worker == 0)
-            ShowProgress("measuring", now, total);
-    });
-    ShowProgress("measuring", total, total);
-    if (output.Align && !rows.empty())
-        AlignToBestRun(rows, *BestRun(sses));
-    if (output.SortBySse) {
-        std::vector<std::size_t> order(rows.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sses[a] < sses[b]; });
-        std::vector<std::vector<uint8_t>> sorted;
-        sorted.reserve(rows.size());
-        for (const std::size_t r : order)
-            sorted.push_back(std::move(rows[r]));
-        rows.swap(sorted);
-    }
+    const std::vector<TGraphPoint> drawn = DrawnPointsOrExit(tool, points);
+    OrderBatch(drawn, rows, output.Align, output.SortBySse,
+               [](int64_t done, int64_t total) { ShowProgress("measuring", done, total); });
     const std::string error = WriteBinFile(path, points, rows);
     if (!error.empty())
         tool.Fail(ExitWrite, "cannot write " + path + ": " + error);

@@ -4,8 +4,10 @@
 // codes, progress on a terminal, and the viewer's messages with the reason behind them.
 
 #include "binfile.h"
+#include "batch.h"
 #include "kmeans.h"
 #include "points.h"
+#include "sharedfiles.h"
 #include "summary.h"
 
 #include <QCommandLineParser>
@@ -78,6 +80,11 @@ public:
     void RefuseSameFile(const std::string& output, const std::string& outputName, const std::string& other,
                         const std::string& otherName) const;
 
+    // A usage error when an output is one of the inputs or another output (FindSharedFile): "the
+    // clustering file and -o name the same file 'in.bin'". Every mode of every tool calls it with
+    // all of its files before it writes anything.
+    void RefuseSharedFiles(const std::vector<TNamedFile>& inputs, const std::vector<TNamedFile>& outputs) const;
+
     [[noreturn]] void UsageError(const std::string& message) const;
     [[noreturn]] void Fail(int code, const std::string& message) const;
     const std::string& Name() const { return Name_; }
@@ -97,6 +104,10 @@ private:
 // same place once the links at their ends are followed (as a write would, see WriteTarget) and
 // the paths made absolute and plain.
 bool SameFile(const std::string& a, const std::string& b);
+
+// Writes text to standard output, every byte and the final flush checked: a failure (a full
+// disk, /dev/full, a closed descriptor) exits with 3 and the reason, as a failure to write -o does.
+void WriteStandardOutputOrExit(const TToolCommandLine& tool, const std::string& text);
 
 // Keeps Qt's own warnings (platform plugins, standard paths) off standard error.
 void SilenceQtMessages();
@@ -187,9 +198,6 @@ private:
     TToolOption Align_;
 };
 
-// The points as the file will store them: fitted into the field when asked, then as 32-bit floats,
-// so that the runs are measured on what the viewer will draw.
-std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit);
 
 // The points as the written file's reader will draw them: each 32-bit float truncated toward zero,
 // its low 16 bits kept; exits with 2 naming a point the viewer could not draw.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "field.h"
 #include "viewerstate.h"
 
 #include <cstddef>
@@ -7,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr int GraphWidth = 600;
-inline constexpr int GraphHeight = 600;
+inline constexpr int GraphWidth = FieldWidth;
+inline constexpr int GraphHeight = FieldHeight;
 
 // One row of an ellipse, relative to the left of its box: the pixels inside, and those of them
 // that are filled rather than outline (an empty range when the whole row is outline).

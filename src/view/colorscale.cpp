@@ -1,5 +1,7 @@
 #include "colorscale.h"
 
+#include <unordered_map>
+
 #include "renderer.h"
 
 #include <algorithm>
@@ -131,6 +133,20 @@ int EntryOf(double value)
 TColor ScaleColor(double value)
 {
     return ColorOfRgb(Viridis[static_cast<std::size_t>(EntryOf(value))]);
+}
+
+std::vector<TColor> CoarserScaleColors(std::span<const TColor> colors, int step)
+{
+    std::unordered_map<TColor, int> entryOf;
+    for (int k = ScaleEntries - 1; k >= 0; --k)
+        entryOf[ColorOfRgb(Viridis[static_cast<std::size_t>(k)])] = k;
+    std::vector<TColor> coarser(colors.begin(), colors.end());
+    for (TColor& color : coarser)
+        if (const auto found = entryOf.find(color); found != entryOf.end()) {
+            const int k = found->second;
+            color = ColorOfRgb(Viridis[static_cast<std::size_t>(std::min(k - k % step + step / 2, ScaleEntries - 1))]);
+        }
+    return coarser;
 }
 
 static_assert(ColorBarWidth == 2 * Margin + ScaleEntries * PixelsPerEntry);

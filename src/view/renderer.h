@@ -28,11 +28,11 @@ void ClearGraph(TDrawingSurface& canvas);
 // Sets state.NCenters to the largest cluster number of the row + 1 (0 for an empty row).
 // A cluster number that no point bears gets no center, cross or outline. An index with no row
 // draws the blank field.
-bool ShowClustering(TViewerState& state, TDrawingSurface& canvas, int32_t index, const TMarks& marks,
+[[nodiscard]] bool ShowClustering(TViewerState& state, TDrawingSurface& canvas, int32_t index, const TMarks& marks,
                     std::string& caption);
 
 // The same with the given cluster numbers (one per point) in place of clustering index's own:
 // the caption is index's, the drawing the row's. ShowClustering draws state.Row(index).
 // With pointColors (one per point), the points are filled with those instead of their clusters'.
-bool ShowClusteringAs(TViewerState& state, TDrawingSurface& canvas, int32_t index, std::span<const uint8_t> row,
+[[nodiscard]] bool ShowClusteringAs(TViewerState& state, TDrawingSurface& canvas, int32_t index, std::span<const uint8_t> row,
                       const TMarks& marks, std::string& caption, std::span<const TColor> pointColors = {});

@@ -170,7 +170,8 @@ private slots:
     }
 
     // A row's file opens in the main window as Open would; the truth chosen in the runs window
-    // stays, and the compare window measures against it.
+    // stays, and the compare window measures against it, and against the best run of all when
+    // the runs window goes back to that.
     void aRowOpensItsFileAndTheTruthIsKept()
     {
         TMainGraph window;
@@ -195,26 +196,28 @@ private slots:
             QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
         });
         QTest::mouseClick(Part<QPushButton>(*window.RunsWindow(), "TruthButton"), Qt::LeftButton);
-        QVERIFY(window.RunsWindow()->Truth() != nullptr);
+        QVERIFY(window.Session()->Truth() != nullptr);
         QVERIFY(compare.Measuring() || compare.Comparison() == nullptr);
         WaitForFigures(compare);
         QCOMPARE(compare.Comparison()->ReferenceKind, TReference::Truth);
-        const TReference truth = *window.RunsWindow()->Truth();
+        const TReference truth = *window.Session()->Truth();
         CheckTable(compare, Expected({Random, PlusPlus}, &truth));
         QVERIFY(Part<QLabel>(compare, "Reference")->text().contains("the truth (truth.txt)"));
 
         Part<QTableWidget>(compare, "Table")->setCurrentCell(1, 0);
         QCOMPARE(window.State().NClusterings, 12);
         QCOMPARE(window.windowTitle(), QStringLiteral(" K-Means showing ( 1 / 12 )"));
-        QVERIFY(window.RunsWindow()->Truth() != nullptr);
+        QVERIFY(window.Session()->Truth() != nullptr);
         QVERIFY(Part<QRadioButton>(*window.RunsWindow(), "CompareTruth")->isChecked());
         QCOMPARE(compare.FileCount(), 2);
+        WaitForFigures(compare);
         QCOMPARE(compare.Comparison()->ReferenceKind, TReference::Truth);
-        // Opened by hand, a file starts without the truth, and the compare window follows.
-        window.OpenFile(Random);
-        QVERIFY(window.RunsWindow()->Truth() == nullptr);
+        // Back to the best run in the runs window: the compare window follows.
+        Part<QRadioButton>(*window.RunsWindow(), "CompareBest")->setChecked(true);
+        QVERIFY(window.Session()->Truth() == nullptr);
         WaitForFigures(compare);
         QCOMPARE(compare.Comparison()->ReferenceKind, TReference::BestRun);
+        CheckTable(compare, Expected({Random, PlusPlus}));
     }
 };
 

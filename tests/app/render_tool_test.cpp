@@ -57,7 +57,7 @@ private slots:
         for (const QString& box : cleared)
             window.findChild<QCheckBox*>(box)->setChecked(false);
         QVERIFY(!window.LoadBinFile(QString::fromStdString(file)));
-        window.ShowClustering(number - 1);
+        QVERIFY(!window.ShowClustering(number - 1));
         QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32), window.Graph()->Image());
     }
 
@@ -143,8 +143,8 @@ private slots:
                  0);
         TMainGraph window;
         QVERIFY(!window.LoadBinFile(file));
-        window.RunsWindow()->SetMarkingMistakes(true);
-        QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->MistakeReference() != nullptr, 20000);
+        window.MistakesAction()->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(window.Session()->MistakeReference() != nullptr, 20000);
         window.ShowRun(worst);
         QCOMPARE(QImage(Path("mistakes.png")).convertToFormat(QImage::Format_RGB32), window.Graph()->Image());
         // A sheet with the marks differs from one without.
@@ -226,7 +226,7 @@ private slots:
         const TProcessRun run = Run(Render, {file, "--summary", "--csv"});
         QCOMPARE(run.Exit, 0);
         // run 3: centroids 0 and 8 against 1 and 11 (CI 0); contingency [1 1; 0 2] gives ARI 0
-        QVERIFY2(run.Out.startsWith("clustering,clusters,sse,group,ci,ari\n1,2,4.000,1,0,1\n2,2,4.000,1,0,1\n3,2,56.000,2,0,0\n"),
+        QVERIFY2(run.Out.startsWith("clustering,clusters,sse,group,ci,ari\n1,2,4,1,0,1\n2,2,4,1,0,1\n3,2,56,2,0,0\n"),
                  qPrintable(run.Out));
         QVERIFY(run.Out.contains("# distinct solutions,2\n"));
         QVERIFY(run.Out.contains("# best found,2 of 3\n"));

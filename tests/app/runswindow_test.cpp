@@ -2,6 +2,7 @@
 // row per solution, a truth file, matched colours, colours by stability, and the picture saved
 // from the menu.
 
+#include "alignreference.h"
 #include "OpenProg.h"
 #include "alignment.h"
 #include "binfixture.h"
@@ -15,10 +16,12 @@
 #include "recording.h"
 #include "runsmodel.h"
 #include "runswindow.h"
+#include "session.h"
 #include "svg.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -88,7 +91,7 @@ private:
     {
         window.show();
         QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         window.RunsClick();
         QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
     }
@@ -325,15 +328,15 @@ private slots:
         window.RunsClick();
         QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
         QVERIFY(runs.Measuring());
-        QSignalSpy measured(&runs, &TRunsWindow::Measured);
+        QSignalSpy measured(&runs.Session(), &TSession::Measured);
         bool loading = false;
         int duringLoad = 0;
         connect(&window, &TMainGraph::ProgressCreated, &runs, [&](TOpenProgress* progress) {
             loading = true;
             connect(progress, &QObject::destroyed, &runs, [&] { loading = false; });
         });
-        connect(&runs, &TRunsWindow::MatchingChanged, &runs, [&] { duringLoad += loading; });
-        connect(&runs, &TRunsWindow::Measured, &runs, [&] { duringLoad += loading; });
+        connect(&runs.Session(), &TSession::DrawingChanged, &runs, [&] { duringLoad += loading; });
+        connect(&runs.Session(), &TSession::Measured, &runs, [&] { duringLoad += loading; });
         QVERIFY(!window.LoadBinFile(QString::fromStdString(TenRunsFile)));
         QVERIFY(!loading);
         QCOMPARE(duringLoad, 0);
@@ -450,7 +453,7 @@ private slots:
         const auto drawn = [&](int32_t index, std::span<const uint8_t> labels) {
             TCanvas canvas;
             std::string caption;
-            ShowClusteringAs(state, canvas, index, labels, {}, caption);
+            QTest::qVerify(!ShowClusteringAs(state, canvas, index, labels, {}, caption), "drawn", "", __FILE__, __LINE__);
             return CanvasImage(canvas).copy();
         };
         const int32_t reference = window.RunsWindow()->Summary()->ReferenceRun->Index();
@@ -472,12 +475,12 @@ private slots:
         TMainGraph window;
         window.show();
         QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         TViewerState state = window.State();
         const auto drawn = [&](int32_t index, std::span<const TColor> colors) {
             TCanvas canvas;
             std::string caption;
-            ShowClusteringAs(state, canvas, index, state.Row(index), {}, caption, colors);
+            QTest::qVerify(!ShowClusteringAs(state, canvas, index, state.Row(index), {}, caption, colors), "drawn", "", __FILE__, __LINE__);
             return CanvasImage(canvas).copy();
         };
         TRunsWindow& runs = *window.RunsWindow();
@@ -517,7 +520,7 @@ private slots:
         TMainGraph window;
         window.show();
         QVERIFY(!window.LoadBinFile(QString::fromStdString(File)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         auto* box = Part<QCheckBox>(*window.RunsWindow(), "MarkMistakes");
         auto* line = Part<QLabel>(*window.RunsWindow(), "Marked");
         QVERIFY(!box->isChecked());
@@ -539,7 +542,7 @@ private slots:
         const auto drawn = [&](int32_t index, bool marked) {
             TCanvas canvas;
             std::string caption;
-            ShowClustering(state, canvas, index, {}, caption);
+            QTest::qVerify(!ShowClustering(state, canvas, index, {}, caption), "drawn", "", __FILE__, __LINE__);
             std::vector<TMistakeMark> marks;
             const TMistakes& mistakes = summary.Rows[static_cast<std::size_t>(index)].Mistakes;
             for (const auto& [kind, list] : {std::pair{TMistakeMark::Crowded, &mistakes.Crowded},
@@ -620,7 +623,7 @@ private slots:
         const int height = stability ? GraphHeight + ColorStripHeight : GraphHeight;
         if (name.endsWith(".svg")) {
             TRecordingSurface surface;
-            ShowClusteringAs(state, surface, 2, state.Row(2), {}, caption, colors);
+            QVERIFY(!ShowClusteringAs(state, surface, 2, state.Row(2), {}, caption, colors));
             if (stability)
                 DrawColorStrip(surface, GraphHeight, StabilityLimits);
             QFile saved(path);
@@ -631,6 +634,133 @@ private slots:
             QCOMPARE(saved.height(), height);
             QCOMPARE(saved.copy(0, 0, GraphWidth, GraphHeight), window.Graph()->Image());
         }
+    }
+
+    // Copy Picture puts on the clipboard what Save Picture As writes, the colour bar included.
+    void copiedPictureIsTheSavedOne()
+    {
+        TMainGraph window;
+        Open(window);
+        window.StabilityAction()->trigger();
+        window.ShowRun(3);
+        const QString path = QString::fromStdString((Dir.Path() / "copied.png").string());
+        WhenModal([&](QWidget* modal) {
+            auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            edit->setText(path);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        window.SaveAction()->trigger();
+        window.CopyAction()->trigger();
+        const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(copied.height(), GraphHeight + ColorStripHeight);
+        QCOMPARE(copied, QImage(path).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // A switch shown in both windows is one action: checked in one, it is checked in the other,
+    // and its key works in either.
+    void sharedSwitchesAreOneActionInBothWindows()
+    {
+        TMainGraph window;
+        Open(window);
+        TRunsWindow& runs = *window.RunsWindow();
+        const std::vector<std::pair<QAction*, const char*>> switches{
+            {window.MatchColorsAction(), "MatchColors"},
+            {window.StabilityAction(), "ColorByStability"},
+            {window.MistakesAction(), "MarkMistakes"}};
+        for (const auto& [action, boxName] : switches) {
+            QVERIFY(window.actions().contains(action));
+            QVERIFY(runs.actions().contains(action));
+            auto* box = Part<QCheckBox>(runs, boxName);
+            box->setChecked(true);
+            QVERIFY2(action->isChecked(), boxName);
+            action->setChecked(false);
+            QVERIFY2(!box->isChecked(), boxName);
+        }
+        for (QAction* action : {window.StabilityAction(), window.MistakesAction()}) {
+            QSignalSpy toggled(action, &QAction::toggled);
+            runs.activateWindow();
+            QTest::keySequence(&runs, action->shortcut());
+            QCOMPARE(toggled.count(), 1);
+            QVERIFY(action->isChecked());
+            action->setChecked(false);
+        }
+    }
+
+    // The colour bar takes room from the table: the selected row stays in view.
+    void colorByStabilityKeepsTheSelectedRowInView()
+    {
+        TMainGraph window;
+        Open(window);
+        TRunsWindow& runs = *window.RunsWindow();
+        runs.resize(runs.width(), 420);
+        QTableView* table = Table(window);
+        QCoreApplication::processEvents();
+        // The last row that shows whole.
+        const QRect viewport = table->viewport()->rect();
+        int row = table->rowAt(viewport.bottom());
+        if (table->visualRect(table->model()->index(row, 0)).bottom() > viewport.bottom())
+            --row;
+        QVERIFY(row > 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 0)).center());
+        QCOMPARE(table->currentIndex().row(), row);
+        window.StabilityAction()->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(Part<QLabel>(runs, "StabilityBar")->isVisible());
+        const QRect shown = table->visualRect(table->currentIndex());
+        QVERIFY2(table->viewport()->rect().contains(shown),
+                 qPrintable(QStringLiteral("row at %1..%2 of %3").arg(shown.top()).arg(shown.bottom()).arg(table->viewport()->height())));
+    }
+
+    // The runs window comes back where it was left, after a hide and after a new start.
+    void keepsItsPlaceAcrossShowsAndStarts()
+    {
+        const QRect place(137, 91, 640, 380);
+        {
+            TMainGraph window;
+            Open(window);
+            window.RunsWindow()->setGeometry(place);
+            window.RunsClick();  // hides it
+            QVERIFY(!window.RunsWindow()->isVisible());
+            window.RunsClick();
+            QCOMPARE(window.RunsWindow()->geometry(), place);
+        }
+        TMainGraph again;
+        again.show();
+        again.RunsClick();
+        QCOMPARE(again.RunsWindow()->geometry(), place);
+    }
+
+    // A truth read for one file stays chosen for the next file of as many points; a file of
+    // another count drops it, and the window says why.
+    void truthKeptForAFileOfAsManyPoints()
+    {
+        TMainGraph window;
+        Open(window);
+        std::string truth;
+        for (int j = 0; j < window.State().NPoints; ++j)
+            truth += std::to_string(j % 3) + "\n";
+        const std::string truthFile = Dir.Write("three.txt", {truth.begin(), truth.end()});
+        QCOMPARE(window.Session()->LoadTruth(truthFile, QStringLiteral("three.txt")), std::string());
+        QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+        QVERIFY(Part<QRadioButton>(*window.RunsWindow(), "CompareTruth")->isChecked());
+        window.OpenFile(QString::fromStdString(TenRunsFile));
+        QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+        QCOMPARE(window.RunsWindow()->Summary()->ReferenceKind, TReference::Truth);
+        QVERIFY(Part<QRadioButton>(*window.RunsWindow(), "CompareTruth")->isChecked());
+        QVERIFY(!Part<QLabel>(*window.RunsWindow(), "ReferenceNote")->isVisible());
+
+        TBinFixture fewer = RunsFixture();
+        fewer.Points.resize(500);
+        for (std::vector<uint8_t>& row : fewer.Rows)
+            row.resize(500);
+        window.OpenFile(QString::fromStdString(Dir.Write("fewer.bin", fewer.Bytes())));
+        QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
+        QCOMPARE(window.RunsWindow()->Summary()->ReferenceKind, TReference::BestRun);
+        QVERIFY(Part<QRadioButton>(*window.RunsWindow(), "CompareBest")->isChecked());
+        QVERIFY(!Part<QRadioButton>(*window.RunsWindow(), "CompareTruth")->isEnabled());
+        auto* note = Part<QLabel>(*window.RunsWindow(), "ReferenceNote");
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("The truth three.txt was dropped: it has 600 labels, fewer.bin has 500 points."));
     }
 };
 

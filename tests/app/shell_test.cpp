@@ -68,7 +68,7 @@ QImage CoreDrawing(const std::string& path, int32_t index, const TMarks& marks)
         return {};
     TCanvas canvas;
     std::string caption;
-    ShowClustering(state, canvas, index, marks, caption);
+    QTest::qVerify(!ShowClustering(state, canvas, index, marks, caption), "drawn", "", __FILE__, __LINE__);
     return CanvasImage(canvas).copy();
 }
 
@@ -300,7 +300,7 @@ private slots:
         const std::string path = WriteGrid("wrap.bin", 4, rows, 2);
         TMainGraph window;
         QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         auto* left = Part<QPushButton>(window, "LeftBut");
         auto* right = Part<QPushButton>(window, "RightBut");
         const QString last = QStringLiteral(" K-Means showing ( %1 / %1 )").arg(rows);
@@ -440,7 +440,7 @@ private slots:
         const std::string path = WriteGrid("keys.bin", 10, 4, 3);
         TMainGraph window;
         QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -476,7 +476,7 @@ private slots:
         TMainGraph window;
         window.show();
         QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         QTest::mouseClick(Part<QPushButton>(window, "RightBut"), Qt::LeftButton);
         auto* check = window.findChild<QCheckBox*>(box);
         QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
@@ -510,7 +510,7 @@ private slots:
         TMainGraph window;
         window.show();
         QVERIFY(!window.LoadBinFile(QString::fromStdString(good)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         const QImage before = window.Graph()->Image();
         const QString title = window.windowTitle();
         TSeenMessage seen;
@@ -799,7 +799,7 @@ private slots:
         const std::string path = WriteGrid("play.bin", 20, 6, 3);
         TMainGraph window;
         QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         QVERIFY(ShowActive(window));
         window.SetPlaySpeed(10);
         window.RunsWindow()->show();  // the window measures while it is shown
@@ -854,7 +854,7 @@ private slots:
         const std::string path = WriteGrid("pause.bin", 10, 40, 3);
         TMainGraph window;
         QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         QVERIFY(ShowActive(window));
         window.SetPlaySpeed(10);
         if (hand == "run chosen") {
@@ -914,7 +914,7 @@ private slots:
             TMainGraph window;
             QVERIFY(window.SpeedMenu()->actions()[0]->isChecked());
             QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
-            window.ShowClustering(0);
+            QVERIFY(!window.ShowClustering(0));
             window.PlayClick();
             QCOMPARE(PlayTimer(window)->interval(), 500);
             window.SpeedMenu()->actions()[2]->trigger();
@@ -941,7 +941,7 @@ private slots:
         TMainGraph window;
         if (rows >= 0) {
             QVERIFY(!window.LoadBinFile(QString::fromStdString(WriteGrid("few.bin", 5, rows, 2))));
-            window.ShowClustering(0);
+            QVERIFY(!window.ShowClustering(0));
         }
         QVERIFY(ShowActive(window));
         QVERIFY(!window.PlayAction()->isEnabled());
@@ -989,7 +989,7 @@ private slots:
         TMainGraph window;
         window.show();
         QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         Part<QCheckBox>(window, "ShowLines")->setChecked(false);
         QStringList filters;
         SaveAnimationThroughDialog(window, (out.Path() / "anim").string(), [&filters](QFileDialog* dialog) {
@@ -1041,7 +1041,7 @@ private slots:
         TMainGraph window;
         window.show();
         QVERIFY(!window.LoadBinFile(QString::fromStdString(path)));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         bool cancelled = false;
         SaveAnimationThroughDialog(window, (out.Path() / "long.gif").string(), [&cancelled](QFileDialog*) {
             WhenModal([&cancelled](QWidget* progress) {

@@ -77,7 +77,8 @@ TEST(AtomicFile, StoppedWriterLeavesNoPartialFile)
     ASSERT_GE(child, 0);
     if (child == 0) {
         TAtomicFile file(target.string());
-        file.Write("partial", 7);
+        if (!file.Write("partial", 7))
+            ::_exit(1);
         const char byte = 1;
         (void)!::write(ready[1], &byte, 1);
         ::pause();
@@ -278,7 +279,8 @@ TEST(AtomicFile, SignalRemovesThePendingFileAndIsPassedOn)
     if (child == 0) {
         std::signal(SIGINT, CountSignal);
         TAtomicFile file((dir.Path() / "out").string());
-        file.Write("partial", 7);
+        if (!file.Write("partial", 7))
+            ::_exit(1);
         const bool pendingBefore = Entries(dir.Path()) == 1;
         std::raise(SIGINT);
         const bool removed = Entries(dir.Path()) == 0;

@@ -25,7 +25,7 @@ std::vector<std::string> Drawn(TViewerState& state, int32_t index, std::span<con
 {
     TRecordingSurface surface;
     std::string caption;
-    ShowClusteringAs(state, surface, index, row, {}, caption, colors);
+    EXPECT_FALSE(ShowClusteringAs(state, surface, index, row, {}, caption, colors));
     return surface.Lines();
 }
 

@@ -19,21 +19,42 @@ std::istringstream Stream(const std::vector<uint8_t>& bytes)
     return std::istringstream(std::string(bytes.begin(), bytes.end()));
 }
 
-// The runs read from a labels file of the given bytes, or its message.
+// Bytes that can be read once and not sought, as from a pipe.
+class TPipeBuffer : public std::stringbuf {
+public:
+    explicit TPipeBuffer(const std::string& bytes) : std::stringbuf(bytes, std::ios::in) {}
+
+protected:
+    pos_type seekoff(off_type, std::ios::seekdir, std::ios::openmode) override { return pos_type(off_type(-1)); }
+    pos_type seekpos(pos_type, std::ios::openmode) override { return pos_type(off_type(-1)); }
+};
+
+class TPipe : public std::istream {
+public:
+    explicit TPipe(const std::string& bytes) : std::istream(nullptr), Buffer_(bytes) { rdbuf(&Buffer_); }
+
+private:
+    TPipeBuffer Buffer_;
+};
+
+// The runs read from a labels file of the given bytes, or its message; read as from a pipe, as
+// tremalux-pack reads a file given as <(...).
 struct TRead {
     TLabelsOutcome Outcome;
     std::string Message;
     TRows Runs;
+    std::string Note;
 };
 
 TRead ReadLabels(const std::string& bytes, const std::string& path, std::size_t points,
                  TRunsIn runsIn = TRunsIn::Either, std::size_t limit = 40000)
 {
-    std::istringstream in(bytes);
+    TPipe in(bytes);
     TRead read;
     const TLabelsResult result = ReadLabelsFile(in, path, points, runsIn, {read.Runs, limit});
     read.Outcome = result.Outcome;
     read.Message = result.Message;
+    read.Note = result.Note;
     return read;
 }
 
@@ -136,6 +157,22 @@ TEST(NpyPoints, TextPointsAndTheMagicDecideTheFormat)
     points.clear();
     EXPECT_FALSE(ReadPointsFile(many, "points.txt", points, TCoordinates::Data, 2, error));
     EXPECT_EQ(error, "line 4: point 3: a clustering file holds at most 2 points");
+}
+
+// Points from a pipe: the start read to tell the format is read once, not sought back to.
+TEST(NpyPoints, PipesAreReadAsFiles)
+{
+    const std::vector<uint8_t> npy = NpyMatrix("<f8", {{1, 2}, {3, 4}}).Bytes();
+    for (const std::string& bytes : {std::string(npy.begin(), npy.end()), std::string("x,y\n1,2\n3,4\n"),
+                                     std::string("1,2\n3,4\n")}) {
+        TPipe in(bytes);
+        std::vector<TPointF> points;
+        std::string error;
+        ASSERT_TRUE(ReadPointsFile(in, "/dev/fd/63", points, TCoordinates::Data, 4000, error)) << error;
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_EQ(points[1].x, 3);
+        EXPECT_EQ(points[1].y, 4);
+    }
 }
 
 struct TNpyRefusal {
@@ -285,6 +322,7 @@ struct TTableCase {
     TLabelsOutcome Outcome;
     TRows Runs;
     const char* Message;
+    const char* Note = "";
 };
 
 void PrintTo(const TTableCase& row, std::ostream* out)
@@ -301,6 +339,7 @@ TEST_P(LabelTables, ReadRunsOrNameTheFault)
     EXPECT_EQ(read.Outcome, c.Outcome);
     EXPECT_EQ(read.Message, c.Message);
     EXPECT_EQ(read.Runs, c.Runs);
+    EXPECT_EQ(read.Note, c.Note);
 }
 
 constexpr TLabelsOutcome Read = TLabelsOutcome::Read, Bad = TLabelsOutcome::Bad, Ambiguous = TLabelsOutcome::Ambiguous;
@@ -338,7 +377,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 3, column 2: label -1 is negative (a noise mark?): every point needs a cluster"},
         TTableCase{"TooManyRuns", "0\n1\n0\n1\n0\n", 1, Either, Bad, {}, "line 5, column 1: run 5: a clustering file holds at most 4 runs"},
         TTableCase{"TooManyColumns", "0 1 0 1 0\n", 1, Either, Bad, {}, "line 1, column 5: run 5: a clustering file holds at most 4 runs"},
-        TTableCase{"Empty", "# nothing\n\n", 3, Either, Bad, {}, "no labels"}),
+        TTableCase{"Empty", "# nothing\n\n", 3, Either, Bad, {}, "no labels"},
+        TTableCase{"ByteOrderMark", "\xEF\xBB\xBF" "0,0,1\n1,1,0\n", 3, Either, Read, {{0, 0, 1}, {1, 1, 0}}, ""},
+        TTableCase{"ByteOrderMarkBeforeAHeader", "\xEF\xBB\xBF" "a,b,c\n0,0,1\n", 3, Either, Read, {{0, 0, 1}}, ""},
+        TTableCase{"NotANumberOnTheFirstLine", "NA 1 1\n0 1 1\n", 3, Either, Bad, {},
+                   "line 1, column 1: 'NA' is not a whole-number label"},
+        TTableCase{"HeaderWithANumber", "run 1 2\n0 1 1\n", 3, Either, Bad, {},
+                   "line 1, column 1: 'run' is not a whole-number label"},
+        TTableCase{"ColumnNumbersAboveRows", "# written by a data frame\n0,1,2,3\n2,2,1,1\n1,1,0,0\n", 4, Either, Read,
+                   {{2, 2, 1, 1}, {1, 1, 0, 0}}, "",
+                   "line 2 (0 to 3, the column numbers a data frame writes above its values) taken as a header, not as labels"},
+        // square: the first line may be a point's labels in three runs, and --runs-in says
+        TTableCase{"ColumnNumbersOfASquareTable", "0,1,2\n2,2,1\n1,1,0\n", 3, Columns, Read,
+                   {{0, 2, 1}, {1, 2, 1}, {2, 1, 0}}, ""},
+        TTableCase{"ColumnNumbersAboveColumns", "0 1\n5 7\n5 7\n6 8\n", 3, Either, Read, {{5, 5, 6}, {7, 7, 8}}, "",
+                   "line 1 (0 to 1, the column numbers a data frame writes above its values) taken as a header, not as labels"},
+        TTableCase{"OneLineOfColumnNumbersIsARun", "0,1,2\n", 3, Either, Read, {{0, 1, 2}}, ""},
+        TTableCase{"OtherNumbersFirstAreARun", "0,2,1\n2,2,1\n", 3, Either, Read, {{0, 2, 1}, {2, 2, 1}}, ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A table that would need more runs than the file holds stops being read there.

@@ -1,3 +1,4 @@
+#include "centroidindex.h"
 #include "binfixture.h"
 #include "runprint.h"
 #include "kmeans.h"

@@ -1,3 +1,4 @@
+#include "centroidindex.h"
 #include "binfixture.h"
 #include "runprint.h"
 #include "picture.h"
@@ -226,7 +227,7 @@ TEST(MistakeMarks, SvgCirclesAfterTheDrawing)
     const TMistakeReference reference(Blobs, Truth);
     TRecordingSurface surface;
     std::string caption;
-    ShowClustering(state, surface, 0, {}, caption);
+    EXPECT_FALSE(ShowClustering(state, surface, 0, {}, caption));
     const std::size_t drawing = surface.Ops.size();
     const TMistakes mistakes = DrawMistakes(state, 0, reference, surface);
     EXPECT_EQ(Found(mistakes), (TFound{{9}, {{7, 2}}}));

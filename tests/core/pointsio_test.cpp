@@ -64,7 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TParseCase{"OneNumber", "1,2\n3\n", false, 0, "line 2: expected two numbers, x and y"},
                       TParseCase{"TrailingText", "1,2\n3,4,5\n", false, 0, "line 2: unexpected text after x and y"},
                       TParseCase{"SecondHeader", "x,y\n1,2\nx,y\n", false, 0, "line 3: expected two numbers, x and y"},
-                      TParseCase{"NotFinite", "1,2\ninf,3\n", false, 0, "line 2: coordinates must be finite numbers"}),
+                      TParseCase{"NotFinite", "1,2\ninf,3\n", false, 0, "line 2: coordinates must be finite numbers"},
+                      TParseCase{"ByteOrderMark", "\xEF\xBB\xBF" "1,2\n3,4\n", true, 2, ""},
+                      TParseCase{"ByteOrderMarkBeforeAHeader", "\xEF\xBB\xBF" "\"x\",\"y\"\n1,2\n", true, 1, ""},
+                      TParseCase{"NotANumberOnTheFirstLine", "NA,1\n2,3\n", false, 0, "line 1: expected two numbers, x and y"},
+                      TParseCase{"NotFiniteOnTheFirstLine", "nan,1\n2,3\n", false, 0,
+                                 "line 1: coordinates must be finite numbers"},
+                      TParseCase{"ColumnNumbersAreAPoint", "0,1\n2,3\n", true, 2, ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Taken as pixels, a coordinate must be one the viewer takes once stored as a 32-bit float: its

@@ -23,7 +23,7 @@ Lines Draw(TViewerState& state, int32_t index, const TMarks& marks, std::string*
 {
     TRecordingSurface surface;
     std::string text = "unchanged";
-    ShowClustering(state, surface, index, marks, text);
+    EXPECT_FALSE(ShowClustering(state, surface, index, marks, text));
     if (caption)
         *caption = text;
     return surface.Lines();
@@ -197,7 +197,7 @@ TEST(RendererPixels, BlankFieldSquaresCirclesAndCrosses)
                                         {c0, '0'}, {c1, '1'}, {c2, '2'}};
     TCanvas canvas;
     std::string caption;
-    ShowClustering(state, canvas, 0, {false, true, false, false}, caption);
+    EXPECT_FALSE(ShowClustering(state, canvas, 0, {false, true, false, false}, caption));
     EXPECT_EQ(Picture(canvas, 0, 0, 3, 2, legend), (Lines{"+++", "+.."}));
     EXPECT_EQ(Picture(canvas, 599, 598, 1, 2, legend), (Lines{"+", "+"}));
     // odd cluster: square over x-4 .. x+3
@@ -237,7 +237,7 @@ TEST(RendererPixels, CrossIsEdgedInWhiteOverThePoints)
     const std::map<TColor, char> legend{{clWhite, 'w'}, {clBlack, '#'}, {state.Colors[0], '0'}, {state.Colors[1], '1'}};
     TCanvas canvas;
     std::string caption;
-    ShowClustering(state, canvas, 0, {false, true, true, false}, caption);
+    EXPECT_FALSE(ShowClustering(state, canvas, 0, {false, true, true, false}, caption));
     EXPECT_EQ(Picture(canvas, 94, 94, 13, 13, legend), (Lines{
                                                            "wwwwww0wwwwww",
                                                            "wwwwww0wwwwww",

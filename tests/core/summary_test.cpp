@@ -41,7 +41,7 @@ TEST(Summary, RelabelledCopiesShareAGroupAndOtherPartitionsDoNot)
     EXPECT_EQ(summary.BestGroup, 1);
     EXPECT_EQ(summary.BestFound, 3);
     const std::string csv = FormatSummary(summary, TSummaryFormat::Csv);
-    EXPECT_NE(csv.find("clustering,clusters,sse,group,ci,ari\n1,2,4.000,1,0,1\n2,2,4.000,1,0,1\n3,2,56.000,2,"),
+    EXPECT_NE(csv.find("clustering,clusters,sse,group,ci,ari\n1,2,4,1,0,1\n2,2,4,1,0,1\n3,2,56,2,"),
               std::string::npos);
     EXPECT_NE(csv.find("# best found,3 of 5"), std::string::npos);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -49,7 +51,7 @@ TEST(SummaryFormat, FiguresThatDoNotExistAreNotInvented)
           "points below 0.6 (unstable): 0 of 3 (0.0 %)\n"},
          {}},
         {"one run, CSV", one, TSummaryFormat::Csv,
-         {"\n# best sse,50.000\n# best found,1 of 1\n# mean ci,0\n# success rate,1\n",
+         {"\n# best sse,50\n# best found,1 of 1\n# mean ci,0\n# success rate,1\n",
           "\n# mean ari,1\n# mean ari between runs,n/a,all 0 pairs\n"},
          {}},
         {"one run, JSON", one, TSummaryFormat::Json,
@@ -65,6 +67,23 @@ TEST(SummaryFormat, FiguresThatDoNotExistAreNotInvented)
         for (const std::string& part : c.Absent)
             EXPECT_EQ(out.find(part), std::string::npos) << c.Name << ": " << part << "\nin\n" << out;
     }
+}
+
+// An SSE that is not a whole number: the CSV and JSON give it to its last digit (reading back as
+// the same double as the sum of squares worked out here in exact thirds), the text to 3 places.
+TEST(SummaryFormat, TheSseToItsLastDigitInCsvAndJson)
+{
+    // one cluster of (0, 0), (1, 0), (0, 1): mean (1/3, 1/3), SSE 2 - 3 (2/9) = 4/3
+    const TSummary summary = Summarise(MakeState({{0, 0}, {1, 0}, {0, 1}}, {{0, 0, 0}}));
+    const double exact = 4.0 / 3.0;
+    const std::string csv = FormatSummary(summary, TSummaryFormat::Csv);
+    const std::string row = csv.substr(csv.find("\n1,1,") + 5);
+    EXPECT_EQ(std::strtod(row.c_str(), nullptr), exact) << csv;
+    EXPECT_EQ(row.substr(0, row.find(',')), "1.3333333333333333");
+    const std::string best = csv.substr(csv.find("# best sse,") + 11);
+    EXPECT_EQ(best.substr(0, best.find('\n')), "1.3333333333333333");
+    EXPECT_NE(FormatSummary(summary, TSummaryFormat::Json).find("\"sse\": 1.3333333333333333"), std::string::npos);
+    EXPECT_NE(FormatSummary(summary, TSummaryFormat::Text).find("best SSE: 1.333 "), std::string::npos);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ TEST(Svg, OneElementPerOperationInDrawingOrder)
     TViewerState state = MakeState({{10, 20}, {100, 100}, {20, 20}, {30, 41}}, {{0, 1, 0, 0}});
     TRecordingSurface surface;
     std::string caption;
-    ShowClustering(state, surface, 0, {}, caption);
+    EXPECT_FALSE(ShowClustering(state, surface, 0, {}, caption));
     const std::string svg = ToSvg(surface.Ops);
     std::vector<std::string> kinds;
     const std::regex element("<(line|rect|ellipse) ");

@@ -1,6 +1,7 @@
 // Clusters that share a centroid: the centroid index and the mistakes settle the tie by the points
 // the clusters share, so that a clustering measured against itself is found whole.
 
+#include "centroidindex.h"
 #include "binfixture.h"
 #include "measures.h"
 #include "mistakes.h"

@@ -1,3 +1,4 @@
+#include "alignreference.h"
 #include "alignment.h"
 #include "nearestmeans.h"
 #include "partition.h"

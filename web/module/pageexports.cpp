@@ -56,6 +56,48 @@ TX_EXPORT(tx_runs) int32_t TxRuns(TPageSession* session)
     return session->State().NClusterings;
 }
 
+// The runs' progress, told to the page: false from the page stops the batch.
+extern "C" __attribute__((import_module("tremalux"), import_name("progress"))) int TxProgressImport(int done, int total);
+
+// 1 when the points file at path was read, 0 with the reason in tx_text.
+TX_EXPORT(tx_load_points) int TxLoadPoints(TPageSession* session, const char* path, uint32_t length)
+{
+    return session->LoadPoints(std::string(path, length)) ? 1 : 0;
+}
+
+TX_EXPORT(tx_points_read) int32_t TxPointsRead(TPageSession* session)
+{
+    return session->PointsRead();
+}
+
+// Runs a batch on the points read (init: 0 random, 1 k-means++, 3 maxmin; swaps < 0 for Lloyd's
+// iterations alone); 1 with the clustering file in tx_batch, 0 with the reason in tx_text.
+TX_EXPORT(tx_make_batch)
+int TxMakeBatch(TPageSession* session, int32_t k, int32_t runs, int32_t init, int32_t swaps, uint64_t seed)
+{
+    if (init != static_cast<int32_t>(TInit::Random) && init != static_cast<int32_t>(TInit::KMeansPlusPlus) &&
+        init != static_cast<int32_t>(TInit::Maxmin))
+        init = static_cast<int32_t>(TInit::Random);
+    const TBatchOptions options{.K = k,
+                                .Runs = runs,
+                                .Init = static_cast<TInit>(init),
+                                .Swap = swaps >= 0,
+                                .Swaps = swaps < 0 ? 0 : swaps,
+                                .Seed = seed,
+                                .Workers = 1};
+    return session->MakeBatch(options, [](int done, int total) { return TxProgressImport(done, total) != 0; }) ? 1 : 0;
+}
+
+TX_EXPORT(tx_batch) const uint8_t* TxBatch(TPageSession* session)
+{
+    return session->Batch().data();
+}
+
+TX_EXPORT(tx_batch_length) uint32_t TxBatchLength(TPageSession* session)
+{
+    return static_cast<uint32_t>(session->Batch().size());
+}
+
 // Draws run index (from 0); the caption is then in tx_text.
 TX_EXPORT(tx_draw) void TxDraw(TPageSession* session, int32_t index, uint32_t switches)
 {

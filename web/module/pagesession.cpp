@@ -2,10 +2,12 @@
 
 #include "binfile.h"
 #include "colorscale.h"
+#include "imports.h"
 #include "pointsio.h"
 #include "summaryformat.h"
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -94,6 +96,68 @@ bool TPageSession::Measure()
     StabilityColors_.resize(Summary_->PointStability.size());
     std::transform(Summary_->PointStability.begin(), Summary_->PointStability.end(), StabilityColors_.begin(),
                    ScaleColor);
+    return true;
+}
+
+bool TPageSession::LoadPoints(const std::string& path)
+{
+    Points_.clear();
+    std::ifstream in(path, std::ios::binary);
+    std::vector<TPointF> points;
+    std::string error;
+    if (!in) {
+        Text_ = "cannot be read";
+        return false;
+    }
+    if (!ReadPointsFile(in, path, points, TCoordinates::Data, SIZE_MAX, error)) {
+        Text_ = error;
+        return false;
+    }
+    if (points.size() > static_cast<std::size_t>(MaxPoints)) {
+        Text_ = std::to_string(points.size()) + " points: a clustering file holds at most " + std::to_string(MaxPoints);
+        return false;
+    }
+    if (points.empty()) {
+        Text_ = "holds no points";
+        return false;
+    }
+    Points_ = FieldPoints(std::move(points), true);
+    Text_.clear();
+    return true;
+}
+
+bool TPageSession::MakeBatch(const TBatchOptions& options, const TBatchProgress& progress)
+{
+    Batch_.clear();
+    if (Points_.empty()) {
+        Text_ = "No points are open.";
+        return false;
+    }
+    // What would throw in the generator is refused here.
+    if (options.K < 1 || options.K > MaxClusterNumbers || static_cast<std::size_t>(options.K) > Points_.size()) {
+        Text_ = "k = " + std::to_string(options.K) + " needs at least as many points, not " + std::to_string(Points_.size()) +
+                (options.K > MaxClusterNumbers ? ", and at most " + std::to_string(MaxClusterNumbers) : "");
+        return false;
+    }
+    if (options.Runs < 1 || options.Runs > static_cast<int>(MaxClusterings) || options.Swaps < 0) {
+        Text_ = "the number of runs must be from 1 to " + std::to_string(MaxClusterings);
+        return false;
+    }
+    std::vector<TGraphPoint> drawn(Points_.size());
+    for (std::size_t j = 0; j < Points_.size(); ++j)
+        if (!CoordinateToPixel(static_cast<float>(Points_[j].x), drawn[j].x) ||
+            !CoordinateToPixel(static_cast<float>(Points_[j].y), drawn[j].y)) {
+            Text_ = "point " + std::to_string(j + 1) + " has a coordinate beyond what the viewer can draw";
+            return false;
+        }
+    std::vector<std::vector<uint8_t>> rows = RunBatch(Points_, options, progress);
+    if (rows.empty()) {
+        Text_ = "Stopped.";
+        return false;
+    }
+    OrderBatch(drawn, rows, true, false);
+    Batch_ = BinFileBytes(Points_, rows);
+    Text_.clear();
     return true;
 }
 

@@ -4,6 +4,7 @@
 // and the drawing of one run with the switches the page shows. Errors are results: nothing here
 // throws to its caller.
 
+#include "batch.h"
 #include "canvas.h"
 #include "frame.h"
 #include "mistakes.h"
@@ -39,6 +40,17 @@ public:
     // cannot be done. Text() is then the summary as JSON.
     bool Measure();
 
+    // Reads the points of a batch at path: text (one "x,y" a line, as tremalux-kmeans reads them)
+    // or a .npy array of shape (N, 2); false with Text() set to the reason.
+    bool LoadPoints(const std::string& path);
+    int32_t PointsRead() const { return static_cast<int32_t>(Points_.size()); }
+    // Runs a batch on the points read as tremalux-kmeans runs it with these options (its
+    // defaults for the rest: fitted to the field, renumbered to match the best run, in run
+    // order); Batch() is then the clustering file. False with Text() set to the reason, or when
+    // progress stopped it.
+    bool MakeBatch(const TBatchOptions& options, const TBatchProgress& progress);
+    const std::vector<uint8_t>& Batch() const { return Batch_; }
+
     // Draws run index (counted from 0) with the switches through the frame function every
     // picture of the program is drawn by: the field, and the stability's strip beneath it when
     // colouring by stability; Text() is the caption.
@@ -57,5 +69,7 @@ private:
     std::optional<TMistakeReference> MistakeReference_;
     std::vector<TColor> StabilityColors_;
     TFrameBitmap Frame_;
+    std::vector<TPointF> Points_;
+    std::vector<uint8_t> Batch_;
     std::string Text_;
 };

@@ -17,11 +17,15 @@ function TxBase64(text) {
 }
 
 class TxModule {
-  constructor(compiled) { this.compiled = compiled; this.instance = null; }
+  // progress(done, total) is told how a batch goes and returns false to stop it.
+  constructor(compiled, progress = () => true) { this.compiled = compiled; this.instance = null; this.progress = progress; }
 
   async start() {
     this.wasi = new TxWasi();
-    this.instance = await WebAssembly.instantiate(this.compiled, { wasi_snapshot_preview1: this.wasi.imports });
+    this.instance = await WebAssembly.instantiate(this.compiled, {
+      wasi_snapshot_preview1: this.wasi.imports,
+      tremalux: { progress: (done, total) => (this.progress(done, total) ? 1 : 0) },
+    });
     this.exports = this.instance.exports;
     this.wasi.memory = this.exports.memory;
     this.exports._initialize();
@@ -49,6 +53,26 @@ class TxModule {
     const ok = this.withText('/open.bin', (at, length) => this.exports.tx_load(this.session, at, length));
     this.wasi.files.clear();
     return ok ? null : this.text();
+  }
+
+  // Reads a points file (text or .npy) for a batch: null when read, else the reason.
+  loadPoints(name, bytes) {
+    this.wasi.files.clear();
+    const file = 'points' + (name.toLowerCase().endsWith('.npy') ? '.npy' : '.txt');
+    this.wasi.files.set(file, bytes);
+    const ok = this.withText('/' + file, (at, length) => this.exports.tx_load_points(this.session, at, length));
+    this.wasi.files.clear();
+    return ok ? null : this.text();
+  }
+
+  pointsRead() { return this.exports.tx_points_read(this.session); }
+
+  // Runs a batch on the points read: { file } with the clustering file's bytes, or { error }.
+  makeBatch({ k, runs, init, swaps, seed }) {
+    const ok = this.exports.tx_make_batch(this.session, k, runs, init, swaps, BigInt.asUintN(64, BigInt(seed)));
+    if (!ok) return { error: this.text() };
+    const at = this.exports.tx_batch(this.session);
+    return { file: this.bytes().slice(at, at + this.exports.tx_batch_length(this.session)) };
   }
 
   setTruth(text) {

@@ -1,6 +1,12 @@
 // The page: one clustering file at a time drawn by the module, stepped, played and measured.
 'use strict';
 
+// The page's whole script, for the worker that runs batches.
+const TxScriptText = typeof document !== 'undefined' ? document.currentScript.textContent : '';
+// Names of points files; any other file is tried as a clustering file first.
+const TxPointsSuffixes = ['.txt', '.csv', '.npy', '.xy', '.dat', '.tsv'];
+const TxStartNames = { 0: 'random', 1: 'kmeans++', 3: 'maxmin' };
+
 const TxTotals = [
   ['runs', 'Runs'], ['distinct_solutions', 'Distinct solutions'], ['best_sse', 'Best SSE'], ['best_run', 'Best run'],
   ['best_found', 'Runs in the best group'], ['mean_ci', 'Mean CI'], ['success_rate', 'Success rate (CI = 0)'],
@@ -18,6 +24,10 @@ class TxPage {
     this.sort = { key: 'run', ascending: true };
     this.timer = null;
     this.timings = {};
+    this.entries = data.files.map((file) => ({ name: file.name, load: () => TxUnpackEntry(file) }));
+    this.points = null;
+    this.worker = null;
+    this.batch = null;
     this.$ = (id) => document.getElementById(id);
     this.field = this.$('field').getContext('2d');
     this.strip = this.$('strip').getContext('2d');
@@ -56,6 +66,8 @@ class TxPage {
     this.field.fillRect(0, 0, TxField.width, TxField.height);
     this.$('strip').hidden = true;
     this.$('runs').tBodies[0].replaceChildren();
+    this.rowOf = [];
+    this.currentRow = null;
     this.$('totals').tBodies[0].replaceChildren();
     this.$('reference').textContent = '';
   }
@@ -70,8 +82,14 @@ class TxPage {
     if (strip) this.strip.putImageData(new ImageData(strip, TxField.width, strip.length / 4 / TxField.width), 0, 0);
     this.$('caption').textContent = caption;
     document.title = this.name + ' \u2013' + caption;
-    for (const row of this.$('runs').tBodies[0].rows) row.classList.toggle('current', Number(row.dataset.index) === this.current);
+    this.markCurrentRow();
     this.timings.lastDraw = performance.now() - started;
+  }
+
+  markCurrentRow() {
+    this.currentRow?.classList.remove('current');
+    this.currentRow = this.rowOf?.[this.current] ?? null;
+    this.currentRow?.classList.add('current');
   }
 
   show(index) {
@@ -79,8 +97,7 @@ class TxPage {
     if (runs === 0) return;
     this.current = ((index % runs) + runs) % runs;
     this.draw();
-    const row = this.$('runs').querySelector('tr.current');
-    if (row) row.scrollIntoView({ block: 'nearest' });
+    this.currentRow?.scrollIntoView({ block: 'nearest' });
   }
 
   // Opens the bytes of a clustering file; truth is the text of a labels file, or ''.
@@ -144,14 +161,16 @@ class TxPage {
   showRuns() {
     const { key, ascending } = this.sort;
     const rows = this.summary.runs.slice().sort((a, b) => (a[key] - b[key]) * (ascending ? 1 : -1) || a.run - b.run);
+    // One text for the whole body: tens of thousands of rows are made in one parse. The cells
+    // hold numbers only.
     const body = document.createElement('tbody');
-    for (const run of rows) {
-      const row = body.insertRow();
-      row.dataset.index = run.run - 1;
-      for (const name of ['run', 'clusters', 'sse', 'group', 'ci', 'ari']) row.insertCell().textContent = String(run[name]);
-      if (run.run - 1 === this.current) row.classList.add('current');
-    }
+    body.innerHTML = rows.map((run) => `<tr data-index="${run.run - 1}">` +
+      ['run', 'clusters', 'sse', 'group', 'ci', 'ari'].map((name) => `<td>${Number(run[name])}</td>`).join('') + '</tr>').join('');
     this.$('runs').replaceChild(body, this.$('runs').tBodies[0]);
+    this.rowOf = [];
+    for (const row of body.rows) this.rowOf[Number(row.dataset.index)] = row;
+    this.currentRow = null;
+    this.markCurrentRow();
     for (const th of this.$('runs').tHead.rows[0].cells)
       th.setAttribute('aria-sort', th.dataset.key === key ? (ascending ? 'ascending' : 'descending') : 'none');
   }
@@ -175,16 +194,112 @@ class TxPage {
     this.$('play').textContent = 'Play';
   }
 
+  // A dropped or chosen file: points for a batch by its name, else a clustering file; a file
+  // of neither kind gets the clustering file reader's message.
   async openDropped(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
+    const lower = file.name.toLowerCase();
+    if (TxPointsSuffixes.some((suffix) => lower.endsWith(suffix))) return this.openPoints(file.name, bytes);
     await this.open(file.name, bytes, '');
   }
 
-  async openEmbedded(index) {
-    const entry = this.data.files[index];
-    const bytes = await TxGunzip(TxBase64(entry.bin));
-    const truth = entry.truth ? new TextDecoder().decode(await TxGunzip(TxBase64(entry.truth))) : '';
+  async openPoints(name, bytes) {
+    this.pause();
+    this.message('');
+    const refused = await this.guarded(async () => this.module.loadPoints(name, bytes));
+    if (refused === undefined) return;
+    if (refused !== null) {
+      this.points = null;
+      this.message(name + ': ' + refused);
+    } else {
+      this.points = { name, bytes };
+      this.$('points-info').textContent = `${this.module.pointsRead()} points from ${name}: choose the options and run k-means.`;
+    }
+    this.$('run-kmeans').disabled = this.points === null;
+  }
+
+  async openEntry(index) {
+    const entry = this.entries[index];
+    const { bytes, truth } = await entry.load();
     await this.open(entry.name, bytes, truth);
+    this.$('file').value = String(index);
+  }
+
+  showEntries() {
+    const choice = this.$('file');
+    choice.replaceChildren(...this.entries.map((entry, index) => new Option(entry.name, String(index))));
+    this.$('file-choice').hidden = this.entries.length < 2;
+  }
+
+  batchOptions() {
+    const number = (id) => Number(this.$(id).value);
+    return {
+      k: number('k'), runs: number('runs-count'), init: number('start'),
+      swaps: this.$('method').value === 'swap' ? number('swaps') : -1, seed: number('seed'),
+    };
+  }
+
+  // Runs the batch in a worker: progress shown, the page responsive, Cancel ends the worker.
+  runBatch() {
+    if (!this.points || this.worker) return;
+    const options = this.batchOptions();
+    const name = `${this.points.name.replace(/\.[^.]*$/, '')}-k${options.k}-${TxStartNames[options.init]}` +
+      (options.swaps >= 0 ? `-swap${options.swaps}` : '') + `-seed${options.seed}.bin`;
+    const url = URL.createObjectURL(new Blob([TxScriptText], { type: 'text/javascript' }));
+    this.worker = new Worker(url);
+    URL.revokeObjectURL(url);
+    const progress = this.$('batch-progress');
+    progress.value = 0;
+    progress.max = options.runs;
+    progress.hidden = false;
+    this.$('cancel').hidden = false;
+    this.$('run-kmeans').disabled = true;
+    this.message('');
+    this.worker.onerror = (event) => {
+      event.preventDefault();
+      this.endBatch();
+      this.message('The batch could not run: ' + (event.message || 'the worker failed') + '.');
+    };
+    this.worker.onmessage = async ({ data }) => {
+      if (data.progress) {
+        [progress.value, progress.max] = data.progress;
+        this.$('batch-status').textContent = `${data.progress[0]} / ${data.progress[1]} runs`;
+        return;
+      }
+      this.endBatch();
+      if (data.error) return this.message(data.error);
+      this.timings.batch = data.milliseconds;
+      this.$('batch-status').textContent = `${options.runs} runs in ${(data.milliseconds / 1000).toFixed(2)} s`;
+      this.batch = { name, bytes: data.file };
+      this.$('download').disabled = false;
+      this.entries.push({ name, load: async () => ({ bytes: data.file, truth: '' }) });
+      this.showEntries();
+      await this.openEntry(this.entries.length - 1);
+    };
+    this.worker.postMessage({ compiled: this.module.compiled, name: this.points.name, bytes: this.points.bytes, options });
+  }
+
+  endBatch() {
+    this.worker?.terminate();
+    this.worker = null;
+    this.$('batch-progress').hidden = true;
+    this.$('cancel').hidden = true;
+    this.$('run-kmeans').disabled = this.points === null;
+  }
+
+  cancelBatch() {
+    if (!this.worker) return;
+    this.endBatch();
+    this.$('batch-status').textContent = 'Cancelled.';
+  }
+
+  download() {
+    if (!this.batch) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([this.batch.bytes], { type: 'application/octet-stream' }));
+    link.download = this.batch.name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 0);
   }
 
   wire() {
@@ -204,7 +319,8 @@ class TxPage {
       if (row) this.show(Number(row.dataset.index));
     };
     document.addEventListener('keydown', (event) => {
-      if (event.target.closest('select, input[type=text], input[type=number]')) return;
+      if (event.target.closest('select, input, textarea')) return;
+      if (event.key === ' ' && event.target.closest('button')) return;
       if (event.key === 'ArrowLeft') this.show(this.current - 1);
       else if (event.key === 'ArrowRight') this.show(this.current + 1);
       else if (event.key === ' ') this.play();
@@ -220,15 +336,23 @@ class TxPage {
       const file = event.dataTransfer.files[0];
       if (file) this.openDropped(file);
     });
-    const choice = this.$('file');
-    this.data.files.forEach((entry, index) => choice.add(new Option(entry.name, String(index))));
-    this.$('file-choice').hidden = this.data.files.length < 2;
-    choice.onchange = () => this.openEmbedded(Number(choice.value));
+    this.showEntries();
+    this.$('file').onchange = () => this.openEntry(Number(this.$('file').value));
+    this.$('batch').onsubmit = (event) => { event.preventDefault(); this.runBatch(); };
+    this.$('method').onchange = () => { this.$('swaps').disabled = this.$('method').value !== 'swap'; };
+    this.$('cancel').onclick = () => this.cancelBatch();
+    this.$('download').onclick = () => this.download();
     for (const [name, id] of Object.entries(TxMarkIds)) if (name in this.data.marks) this.$(id).checked = this.data.marks[name];
   }
 }
 
-window.tremalux = (async () => {
+async function TxUnpackEntry(file) {
+  const bytes = await TxGunzip(TxBase64(file.bin));
+  const truth = file.truth ? new TextDecoder().decode(await TxGunzip(TxBase64(file.truth))) : '';
+  return { bytes, truth };
+}
+
+if (typeof window !== 'undefined') window.tremalux = (async () => {
   const started = performance.now();
   const data = JSON.parse(document.getElementById('tremalux-data').textContent);
   const compiled = await WebAssembly.compile(await TxGunzip(TxBase64(document.getElementById('tremalux-module').textContent)));
@@ -239,7 +363,7 @@ window.tremalux = (async () => {
   page.showEmpty();
   if (data.files.length) {
     for (const [name, id] of [['matched', 'matched'], ['stability', 'stability']]) page.$(id).checked = Boolean(data.marks[name]);
-    await page.openEmbedded(0);
+    await page.openEntry(0);
     if (data.run) page.show(data.run);
   }
   page.timings.ready = performance.now() - started;

@@ -105,7 +105,10 @@ class TxWasi {
         view().setUint32(nwritten, done, true);
         return fd === 1 || fd === 2 ? E.SUCCESS : E.BADF;
       },
+      fd_fdstat_set_flags: (fd) => (fd <= 3 || this.open.has(fd) ? E.SUCCESS : E.BADF),
       proc_exit: (code) => { throw new Error('the module stopped with code ' + code); },
     };
+    // Any other call the module makes is not supported here.
+    this.imports = new Proxy(this.imports, { get: (calls, name) => calls[name] ?? (() => E.NOSYS) });
   }
 }

@@ -253,7 +253,7 @@ test('a dropped file the viewer rejects gets the reader\'s message; the page goe
   tooMany.writeUInt32LE(40001, 2 + 8 * 1200);
   const Bad = [
     { name: 'short.bin', bytes: good.subarray(0, 100), message: /^short\.bin: Can not read bin file\.\nends at byte 100, inside point 13/ },
-    { name: 'notes.txt', bytes: Buffer.from('not a clustering file\n'), message: /Can not read bin file\./ },
+    { name: 'notes', bytes: Buffer.from('not a clustering file\n'), message: /Can not read bin file\./ },
     { name: 'many.bin', bytes: tooMany, message: /Cannot read bin file\.\nM = 40001 is above 40000/ },
     { name: 'empty.bin', bytes: Buffer.alloc(0), message: /Can not read bin file\./ },
   ];
@@ -312,4 +312,133 @@ test('timings and sizes (reported, not judged here)', async () => {
   await sharp.page.screenshot({ path: path.join(work, 'page-2x.png'), fullPage: true });
   await Close(sharp);
   report.push(`screenshots: ${work}/page-1x.png, ${work}/page-2x.png`);
+});
+
+// Points in blobs around a few centres, from a fixed seed; x and y written as JavaScript writes a
+// double, which reads back as the same double.
+function BlobPoints(count, centres, seed) {
+  let state = seed;
+  const next = () => ((state = (Math.imul(state, 1103515245) + 12345) >>> 0) / 2 ** 32);
+  const points = [];
+  for (let i = 0; i < count; i++) {
+    const [cx, cy] = centres[i % centres.length];
+    points.push([cx + (next() - 0.5) * 9, cy + (next() - 0.5) * 9]);
+  }
+  return points;
+}
+
+function NpyOf(points) {
+  const header = `{'descr': '<f8', 'fortran_order': False, 'shape': (${points.length}, 2), }`;
+  const padded = header + ' '.repeat(63 - ((10 + header.length) % 64)) + '\n';
+  const head = Buffer.concat([Buffer.from([0x93]), Buffer.from('NUMPY'), Buffer.from([1, 0]), Buffer.alloc(2), Buffer.from(padded, 'latin1')]);
+  head.writeUInt16LE(padded.length, 8);
+  const body = Buffer.alloc(16 * points.length);
+  points.forEach(([x, y], i) => { body.writeDoubleLE(x, 16 * i); body.writeDoubleLE(y, 16 * i + 8); });
+  return Buffer.concat([head, body]);
+}
+
+const LabPoints = BlobPoints(400, [[10, 10], [40, 12], [25, 40], [70, 70], [90, 20], [60, 45]], 11);
+const LabText = LabPoints.map(([x, y]) => `${x},${y}`).join('\n') + '\n';
+
+async function RunForm(page, { k, runs, start, method, swaps, seed }) {
+  await page.getByLabel('Clusters (k)', { exact: true }).fill(String(k));
+  await page.getByLabel('Runs', { exact: true }).fill(String(runs));
+  await page.getByLabel('Start', { exact: true }).selectOption({ label: start });
+  await page.getByLabel('Method', { exact: true }).selectOption({ label: method });
+  if (swaps !== undefined) await page.getByLabel('Swaps', { exact: true }).fill(String(swaps));
+  await page.getByLabel('Seed', { exact: true }).fill(String(seed));
+  const before = await page.locator('#batch-status').textContent();
+  await page.getByRole('button', { name: 'Run k-means' }).click();
+  await page.waitForFunction((b) => /runs in/.test(document.getElementById('batch-status').textContent) &&
+    document.getElementById('batch-status').textContent !== b && document.getElementById('cancel').hidden, before, { timeout: 120000 });
+}
+
+// The form's batches, each against tremalux-kmeans with the same options.
+const Batches = [
+  { k: 6, runs: 30, start: 'random', method: 'Lloyd', seed: 5, tool: ['--init', 'random'] },
+  { k: 6, runs: 12, start: 'k-means++', method: 'Lloyd', seed: 1, tool: ['--init', 'kmeans++'] },
+  { k: 7, runs: 8, start: 'maxmin', method: 'random swap', swaps: 60, seed: 123456789, tool: ['--init', 'maxmin', '--algorithm', 'swap', '--swaps', '60'] },
+];
+
+test('points dropped, runs made through the form: the downloaded file is tremalux-kmeans\'s to the byte', async () => {
+  const text = path.join(work, 'lab-points.txt');
+  fs.writeFileSync(text, LabText);
+  const kmeans = path.join(path.dirname(render), 'tremalux-kmeans');
+  const opened = await Open(PageFile([]));
+  const { page } = opened;
+  assert.equal(await Caption(page), '', 'the empty page draws nothing');
+  for (const [name, bytes] of [['lab-points.txt', Buffer.from(LabText)], ['lab-points.npy', NpyOf(LabPoints)]]) {
+    await Drop(page, name, bytes);
+    await page.waitForFunction(() => !document.getElementById('run-kmeans').disabled);
+    assert.match(await page.locator('#points-info').textContent(), new RegExp(`^400 points from ${name.replace('.', '\\.')}`));
+    for (const batch of Batches) {
+      await RunForm(page, batch);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Download clustering file' }).click()]);
+      const got = path.join(work, 'lab-page.bin');
+      await download.saveAs(got);
+      const expected = path.join(work, 'lab-tool.bin');
+      execFileSync(kmeans, [text, '-k', String(batch.k), '--runs', String(batch.runs), ...batch.tool, '--seed', String(batch.seed), '-o', expected]);
+      assert.ok(fs.readFileSync(got).equals(fs.readFileSync(expected)), `${name}, ${JSON.stringify(batch)}: the files differ`);
+      // The batch is open as a clustering file: stepped, measured, listed.
+      assert.equal(await Caption(page), ` K-Means showing ( 1 / ${batch.runs} )`);
+      assert.equal(await page.locator('#runs tbody tr').count(), batch.runs);
+      await page.keyboard.press('ArrowLeft');
+      assert.equal(await Caption(page), ` K-Means showing ( ${batch.runs} / ${batch.runs} )`);
+    }
+  }
+  assert.equal(await page.locator('#file option').count(), 2 * Batches.length, 'every batch is one entry');
+  await Close(opened);
+});
+
+test('a bad points file gets the reader\'s message; cancel stops a long batch', async () => {
+  const opened = await Open(PageFile([]));
+  const { page } = opened;
+  const badNpy = NpyOf([[1, 2], [3, 4]]);
+  badNpy.write("(2, 3)", badNpy.indexOf('(2, 2)'), 'latin1');
+  for (const [name, bytes, message] of [
+    ['bad.txt', Buffer.from('1,2\n3,x\n'), /^bad\.txt: line 2/],
+    ['bad.npy', badNpy, /^bad\.npy: .*shape/],
+    ['none.txt', Buffer.from('# nothing\n'), /^none\.txt: /],
+  ]) {
+    await Drop(page, name, bytes);
+    await page.waitForFunction(() => !document.getElementById('message').hidden);
+    assert.match(await page.locator('#message').textContent(), message, name);
+    assert.ok(await page.locator('#run-kmeans').isDisabled(), name + ': nothing to run');
+  }
+  await Drop(page, 'lab-points.txt', Buffer.from(LabText));
+  await page.waitForFunction(() => !document.getElementById('run-kmeans').disabled);
+  await page.getByLabel('Runs', { exact: true }).fill('40000');
+  await page.getByLabel('Method', { exact: true }).selectOption({ label: 'random swap' });
+  await page.getByLabel('Swaps', { exact: true }).fill('2000');
+  await page.getByRole('button', { name: 'Run k-means' }).click();
+  await page.waitForFunction(() => Number(document.getElementById('batch-progress').value) > 0, null, { timeout: 60000 });
+  // The page answers while the worker runs.
+  const started = Date.now();
+  await page.evaluate(() => document.getElementById('k').value);
+  const answer = Date.now() - started;
+  await page.getByRole('button', { name: 'Cancel' }).click();
+  assert.equal(await page.locator('#batch-status').textContent(), 'Cancelled.');
+  assert.ok(await page.locator('#download').isDisabled(), 'no file from a cancelled batch');
+  assert.ok(await page.locator('#run-kmeans').isEnabled());
+  report.push(`the page answered in ${answer} ms during a batch`);
+  await Close(opened);
+});
+
+test('1000 runs of 3000 points, k = 20, random starts (reported)', async () => {
+  const points = BlobPoints(3000, Array.from({ length: 20 }, (_, i) => [(i % 5) * 25 + 5, Math.floor(i / 5) * 25 + 5]), 3);
+  const text = path.join(work, 'lab-3000.txt');
+  fs.writeFileSync(text, points.map(([x, y]) => `${x},${y}`).join('\n') + '\n');
+  const opened = await Open(PageFile([]));
+  const { page } = opened;
+  await Drop(page, 'lab-3000.txt', fs.readFileSync(text));
+  await page.waitForFunction(() => !document.getElementById('run-kmeans').disabled);
+  await RunForm(page, { k: 20, runs: 1000, start: 'random', method: 'Lloyd', seed: 1 });
+  const browser = await page.evaluate(async () => (await window.tremalux).timings.batch);
+  const kmeans = path.join(path.dirname(render), 'tremalux-kmeans');
+  const started = process.hrtime.bigint();
+  execFileSync(kmeans, [text, '-k', '20', '--runs', '1000', '--init', 'random', '--seed', '1', '--threads', '1', '-o', path.join(work, 'lab-3000.bin')]);
+  const native = Number(process.hrtime.bigint() - started) / 1e6;
+  report.push(`1000 runs x 3000 points, k = 20, random starts: ${browser.toFixed(0)} ms in the page's worker, ` +
+              `${native.toFixed(0)} ms for tremalux-kmeans --threads 1 (the whole process)`);
+  await Close(opened);
 });
