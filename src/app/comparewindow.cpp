@@ -63,16 +63,19 @@ QString FileName(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-} // namespace
+}  // namespace
 
 TCompareWindow::TCompareWindow(QWidget* mainWindow, const TSession& session)
-    : QWidget(mainWindow, Qt::Window), Ui_(std::make_unique<Ui::TCompareWindow>()), Session_(session)
+    : QWidget(mainWindow, Qt::Window),
+      Ui_(std::make_unique<Ui::TCompareWindow>()),
+      Session_(session)
 {
     Ui_->setupUi(this);
     Ui_->Table->setColumnCount(ColumnCount);
     Ui_->Table->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Runs"), QStringLiteral("Solutions"),
                                            QStringLiteral("Best SSE"), QStringLiteral("Best of all"),
-                                           QStringLiteral("Mean CI"), QStringLiteral("CI = 0"), QStringLiteral("Mean ARI")});
+                                           QStringLiteral("Mean CI"), QStringLiteral("CI = 0"),
+                                           QStringLiteral("Mean ARI")});
     Ui_->Table->verticalHeader()->hide();
     Ui_->Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Ui_->Table->horizontalHeader()->setSectionResizeMode(FileColumn, QHeaderView::Stretch);
@@ -96,15 +99,17 @@ TCompareWindow::TCompareWindow(QWidget* mainWindow, const TSession& session)
                 Remeasure();
         });
     });
-    connect(this, &TCompareWindow::WorkProgressed, this,
-            [this](uint64_t generation, int value) {
-                if (generation == Generation_)
-                    Ui_->Progress->setValue(value);
-            },
-            Qt::QueuedConnection);
-    connect(this, &TCompareWindow::WorkDone, this,
-            [this](uint64_t generation) { RunHandler([this, generation] { Finished(generation); }); },
-            Qt::QueuedConnection);
+    connect(
+        this, &TCompareWindow::WorkProgressed, this,
+        [this](uint64_t generation, int value) {
+            if (generation == Generation_)
+                Ui_->Progress->setValue(value);
+        },
+        Qt::QueuedConnection);
+    connect(
+        this, &TCompareWindow::WorkDone, this,
+        [this](uint64_t generation) { RunHandler([this, generation] { Finished(generation); }); },
+        Qt::QueuedConnection);
     ShowTable();
     ShowReference();
 }
@@ -139,7 +144,8 @@ QString TCompareWindow::Refusal(const QString& path, const TViewerState& state) 
     const std::optional<TPointsDiffer> differ = FirstPointsDifference(states);
     if (!differ)
         return {};
-    return FileName(path) + QStringLiteral(" holds other points than ") + FileName(Files_[0].Path) + QStringLiteral(": ") +
+    return FileName(path) + QStringLiteral(" holds other points than ") + FileName(Files_[0].Path) +
+           QStringLiteral(": ") +
            QString::fromStdString(PointsDifferenceText(first, state, *differ, FileName(Files_[0].Path).toStdString()));
 }
 
@@ -174,7 +180,8 @@ QStringList TCompareWindow::AddFiles(const QStringList& paths)
         else
             refusals << refusal;
     }
-    Ui_->Notice->setText(refusals.isEmpty() ? QString() : QStringLiteral("Not added: ") + refusals.join(QStringLiteral("; ")) + ".");
+    Ui_->Notice->setText(
+        refusals.isEmpty() ? QString() : QStringLiteral("Not added: ") + refusals.join(QStringLiteral("; ")) + ".");
     if (added)
         Remeasure();
     return refusals;
@@ -240,9 +247,9 @@ void TCompareWindow::Remeasure()
         options.Truth = *truth;
     options.Cancel = &Job_->Cancel;
     // Each file gets an equal part of the bar; called on the worker, sent when the bar moves.
-    options.Progress = [this, generation = Generation_, files = static_cast<int>(Files_.size()), bar = TMeasureProgress(),
-                        last = std::size_t(0), shown = 0](std::size_t file, const char* stage, int64_t done,
-                                                          int64_t total) mutable {
+    options.Progress = [this, generation = Generation_, files = static_cast<int>(Files_.size()),
+                        bar = TMeasureProgress(), last = std::size_t(0),
+                        shown = 0](std::size_t file, const char* stage, int64_t done, int64_t total) mutable {
         if (file != last) {
             bar = TMeasureProgress();
             last = file;
@@ -314,15 +321,17 @@ void TCompareWindow::Finished(uint64_t generation)
 void TCompareWindow::ShowReference()
 {
     if (Files_.empty())
-        Ui_->Reference->setText(QStringLiteral("No files: open one in the main window, then add others of the same points."));
+        Ui_->Reference->setText(
+            QStringLiteral("No files: open one in the main window, then add others of the same points."));
     else if (!Failure_.isEmpty())
         Ui_->Reference->setText(QStringLiteral("The files could not be measured: ") + Failure_);
     else if (!Comparison_)
         Ui_->Reference->setText(QStringLiteral("%1 files.").arg(Files_.size()));
     else
-        Ui_->Reference->setText(QStringLiteral("Against ") +
-                                QString::fromStdString(ComparisonReferenceText(*Comparison_, Session_.TruthName().toStdString())) +
-                                QStringLiteral(" (the runs window's reference)."));
+        Ui_->Reference->setText(
+            QStringLiteral("Against ") +
+            QString::fromStdString(ComparisonReferenceText(*Comparison_, Session_.TruthName().toStdString())) +
+            QStringLiteral(" (the runs window's reference)."));
 }
 
 void TCompareWindow::ShowTable()
@@ -343,7 +352,8 @@ void TCompareWindow::ShowTable()
             cells[BestSseColumn] = s.BestSse ? QString::number(*s.BestSse, 'f', SsePlaces) : none;
             cells[OverallBestColumn] = compared.OverallBest ? QStringLiteral("yes") : QStringLiteral("no");
             cells[MeanCiColumn] = s.MeanCi ? QString::number(*s.MeanCi, 'f', 3) : none;
-            cells[SuccessColumn] = s.SuccessRate ? QString::number(100 * *s.SuccessRate, 'f', 1) + QStringLiteral(" %") : none;
+            cells[SuccessColumn] =
+                s.SuccessRate ? QString::number(100 * *s.SuccessRate, 'f', 1) + QStringLiteral(" %") : none;
             cells[MeanAriColumn] = s.MeanAri ? QString::number(*s.MeanAri, 'f', AriPlaces) : none;
         }
         for (int column = 0; column < ColumnCount; ++column) {

@@ -27,8 +27,17 @@ class TCompareWindow : public QWidget {
     Q_OBJECT
 
 public:
-    enum TColumn { FileColumn, RunsColumn, SolutionsColumn, BestSseColumn, OverallBestColumn, MeanCiColumn,
-                   SuccessColumn, MeanAriColumn, ColumnCount };
+    enum TColumn {
+        FileColumn,
+        RunsColumn,
+        SolutionsColumn,
+        BestSseColumn,
+        OverallBestColumn,
+        MeanCiColumn,
+        SuccessColumn,
+        MeanAriColumn,
+        ColumnCount
+    };
 
     TCompareWindow(QWidget* mainWindow, const TSession& session);
     ~TCompareWindow() override;

@@ -29,7 +29,7 @@ TReference ReferenceFor(std::span<const TCompareInput> inputs, const TCompareOpt
     return reference;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TPointsDiffer> FirstPointsDifference(std::span<const TViewerState* const> states)
 {
@@ -56,8 +56,8 @@ std::string PointsDifferenceText(const TViewerState& first, const TViewerState& 
         return std::to_string(other.NPoints) + " points against " + std::to_string(first.NPoints) + " in " + firstName +
                " (point " + number + " is in only one of them)";
     const std::size_t i = static_cast<std::size_t>(where.Point);
-    return "point " + number + " is " + PointText(other.Points[i]) + " here and " + PointText(first.Points[i]) + " in " +
-           firstName;
+    return "point " + number + " is " + PointText(other.Points[i]) + " here and " + PointText(first.Points[i]) +
+           " in " + firstName;
 }
 
 std::optional<TBestRunOfAll> BestRunOfAll(std::span<const TCompareInput> inputs)

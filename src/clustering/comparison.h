@@ -17,8 +17,8 @@
 // Where the points of two files part: the first point (from 0) whose pixels differ, or the
 // smaller count when one file holds the other's points and more.
 struct TPointsDiffer {
-    std::size_t File = 0;   // the first file, in the order given, whose points are not the first file's
-    int32_t Point = 0;      // from 0
+    std::size_t File = 0;  // the first file, in the order given, whose points are not the first file's
+    int32_t Point = 0;     // from 0
     bool CountsDiffer = false;
 };
 

@@ -66,11 +66,20 @@ std::string Xml(const std::string& text)
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -89,8 +98,8 @@ double TextWidth(const std::string& text, int size)
 std::string Text(double x, double y, const std::string& text, int size, const char* anchor = "middle",
                  const char* extra = "")
 {
-    return "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" font-size=\"" + std::to_string(size) +
-           "\" text-anchor=\"" + anchor + "\"" + extra + ">" + Xml(text) + "</text>\n";
+    return "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" font-size=\"" + std::to_string(size) + "\" text-anchor=\"" +
+           anchor + "\"" + extra + ">" + Xml(text) + "</text>\n";
 }
 
 std::string Rect(double x, double y, double width, double height, const std::string& fill, const char* extra = "")
@@ -118,7 +127,9 @@ uint32_t FromLch(double l, double c, double hDegrees)
     const double h = hDegrees * std::numbers::pi / 180;
     const double a = c * std::cos(h), b = c * std::sin(h);
     const double fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
-    const auto inverse = [](double t) { return t > 6.0 / 29 ? t * t * t : 3 * (6.0 / 29) * (6.0 / 29) * (t - 4.0 / 29); };
+    const auto inverse = [](double t) {
+        return t > 6.0 / 29 ? t * t * t : 3 * (6.0 / 29) * (6.0 / 29) * (t - 4.0 / 29);
+    };
     const double x = 0.95047 * inverse(fx), y = inverse(fy), z = 1.08883 * inverse(fz);  // D65 white
     const double r = 3.2404542 * x - 1.5371385 * y - 0.4985314 * z;
     const double g = -0.9692660 * x + 1.8760108 * y + 0.0415560 * z;
@@ -141,8 +152,8 @@ struct TLayout {
 TLayout LayoutOf(const TComparison& comparison, const TCompareChartOptions& options)
 {
     TLayout layout;
-    layout.Slot = std::max(MinSlotWidth,
-                           static_cast<int>(std::ceil(HeaderChars * SmallSize * CharWidthEm * BoldWidening)) + SlotPadding);
+    layout.Slot = std::max(
+        MinSlotWidth, static_cast<int>(std::ceil(HeaderChars * SmallSize * CharWidthEm * BoldWidening)) + SlotPadding);
     layout.Files = static_cast<int>(comparison.Files.size());
     layout.LargestCi = LargestCi(comparison);
     for (const TComparedFile& file : comparison.Files)
@@ -154,8 +165,8 @@ TLayout LayoutOf(const TComparison& comparison, const TCompareChartOptions& opti
                 std::max(layout.PlotLeft, static_cast<int>(std::ceil(TextWidth(file.Label, SmallSize))) + SlotPadding);
     layout.PlotWidth = std::max(1, layout.Files) * layout.Slot;
     layout.LegendLeft = layout.PlotLeft + layout.PlotWidth + LegendGap;
-    const int titleWidth =
-        static_cast<int>(std::ceil(TextWidth("against " + options.ReferenceText, TextSize))) + layout.PlotLeft + MarginRight;
+    const int titleWidth = static_cast<int>(std::ceil(TextWidth("against " + options.ReferenceText, TextSize))) +
+                           layout.PlotLeft + MarginRight;
     layout.Width = std::max(layout.LegendLeft + LegendWidth + MarginRight, titleWidth);
     layout.PanelTop = PlotTop + PlotHeight + XLabelsHeight;
     layout.Height = layout.PanelTop;
@@ -185,7 +196,8 @@ std::string Axes(const TLayout& layout)
         out += Text(layout.PlotLeft - 8, y + 4, std::to_string(100 * t / YTicks) + " %", SmallSize, "end");
     }
     out += Line(layout.PlotLeft, PlotTop, layout.PlotLeft, PlotTop + PlotHeight, AxisColor);
-    out += Line(layout.PlotLeft, PlotTop + PlotHeight, layout.PlotLeft + layout.PlotWidth, PlotTop + PlotHeight, AxisColor);
+    out += Line(layout.PlotLeft, PlotTop + PlotHeight, layout.PlotLeft + layout.PlotWidth, PlotTop + PlotHeight,
+                AxisColor);
     const double middle = PlotTop + PlotHeight / 2.0;
     const double titleX = layout.PlotLeft - (MarginLeft - 22);
     out += Text(titleX, middle, "share of runs", TextSize, "middle",
@@ -209,8 +221,8 @@ std::string Bar(const TLayout& layout, int f, const TComparedFile& file)
         const double share = s.CiHistogram[c] / runs;
         const double top = ShareY(below + share);
         out += Rect(x, top, BarWidth, ShareY(below) - top, Hex(CiColor(static_cast<int>(c), layout.LargestCi)),
-                    (" class=\"ci\" stroke=\"#FFFFFF\" stroke-width=\"0.75\" data-ci=\"" + std::to_string(c) + "\" data-runs=\"" +
-                     std::to_string(s.CiHistogram[c]) + "\"")
+                    (" class=\"ci\" stroke=\"#FFFFFF\" stroke-width=\"0.75\" data-ci=\"" + std::to_string(c) +
+                     "\" data-runs=\"" + std::to_string(s.CiHistogram[c]) + "\"")
                         .c_str());
         below += share;
     }
@@ -320,7 +332,7 @@ std::string SsePanel(const TLayout& layout, const TComparison& comparison)
     return out + "</g>\n";
 }
 
-} // namespace
+}  // namespace
 
 uint32_t CiColor(int c, int largestCi)
 {
@@ -345,7 +357,8 @@ std::string CompareChartSvg(const TComparison& comparison, const TCompareChartOp
     out += Rect(0, 0, layout.Width, layout.Height, "#FFFFFF");
     out += Text(layout.PlotLeft, TitleTop, "Share of runs at each centroid index (CI)", TitleSize, "start",
                 " font-weight=\"bold\"");
-    out += Text(layout.PlotLeft, TitleTop + 20, "against " + options.ReferenceText, TextSize, "start", " class=\"reference\"");
+    out += Text(layout.PlotLeft, TitleTop + 20, "against " + options.ReferenceText, TextSize, "start",
+                " class=\"reference\"");
     out += Axes(layout);
     for (int f = 0; f < layout.Files; ++f)
         out += Bar(layout, f, comparison.Files[static_cast<std::size_t>(f)]);

@@ -42,8 +42,8 @@ std::vector<int> Histogram(const TComparedFile& file, int largestCi)
 // holds fewer files).
 bool Named(const TComparison& comparison)
 {
-    return comparison.ReferenceKind && (*comparison.ReferenceKind == TReference::Truth ||
-                                        comparison.ReferenceFile < comparison.Files.size());
+    return comparison.ReferenceKind &&
+           (*comparison.ReferenceKind == TReference::Truth || comparison.ReferenceFile < comparison.Files.size());
 }
 
 std::string JsonString(const std::string& text)
@@ -87,9 +87,10 @@ std::string Text(const TComparison& comparison, const std::string& truthName)
     for (const TComparedFile& file : comparison.Files) {
         const TSummary& s = file.Summary;
         const std::optional<double> successPercent = s.SuccessRate ? std::optional(100 * *s.SuccessRate) : std::nullopt;
-        out += Printf("%-*s  %6zu  %9d  %15s  %4s  %7s  %7s  %8s  %7s", width, file.Label.c_str(), s.Rows.size(), s.Groups,
-                      Figure("%.3f", s.BestSse).c_str(), file.OverallBest ? "yes" : "no", Figure("%.3f", s.MeanCi).c_str(),
-                      Figure("%.1f %%", successPercent).c_str(), Figure("%.6f", s.MeanAri).c_str(), "");
+        out +=
+            Printf("%-*s  %6zu  %9d  %15s  %4s  %7s  %7s  %8s  %7s", width, file.Label.c_str(), s.Rows.size(), s.Groups,
+                   Figure("%.3f", s.BestSse).c_str(), file.OverallBest ? "yes" : "no", Figure("%.3f", s.MeanCi).c_str(),
+                   Figure("%.1f %%", successPercent).c_str(), Figure("%.6f", s.MeanAri).c_str(), "");
         for (const int runs : Histogram(file, largestCi))
             out += Printf(" %*d", HistogramColumnWidth, runs);
         out += "\n";
@@ -142,8 +143,8 @@ std::string JsonFile(const TComparedFile& file)
            ", \"runs\": " + std::to_string(s.Rows.size()) + ", \"distinct_solutions\": " + std::to_string(s.Groups) +
            ", \"best_sse\": " + ExactFigure(s.BestSse, JsonNull) +
            ", \"overall_best\": " + (file.OverallBest ? "true" : "false") +
-           ", \"mean_ci\": " + ExactFigure(s.MeanCi, JsonNull) + ", \"success_rate\": " +
-           ExactFigure(s.SuccessRate, JsonNull) + ", \"ci_histogram\": [" + histogram +
+           ", \"mean_ci\": " + ExactFigure(s.MeanCi, JsonNull) +
+           ", \"success_rate\": " + ExactFigure(s.SuccessRate, JsonNull) + ", \"ci_histogram\": [" + histogram +
            "], \"mean_ari\": " + ExactFigure(s.MeanAri, JsonNull) + "}";
 }
 
@@ -155,7 +156,7 @@ std::string Json(const TComparison& comparison, const std::string& truthName)
     return out + "\n  ]\n}\n";
 }
 
-} // namespace
+}  // namespace
 
 std::string ComparisonReferenceText(const TComparison& comparison, const std::string& truthName)
 {

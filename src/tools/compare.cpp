@@ -39,7 +39,7 @@ const TToolOption Scale("scale",
                         "SVG asks for N times its size).",
                         "N");
 
-} // namespace Option
+}  // namespace Option
 
 struct TCompareCommand {
     std::vector<std::string> Files;
@@ -89,7 +89,9 @@ TCompareCommand ParseCompare(const TToolCommandLine& tool, const TCompareSharedO
     command.Output = tool.Text(shared.Output);
     if (tool.IsSet(shared.Csv) && tool.IsSet(shared.Json))
         tool.UsageError("--csv and --json do not go together");
-    command.Format = tool.IsSet(shared.Csv) ? TSummaryFormat::Csv : tool.IsSet(shared.Json) ? TSummaryFormat::Json : TSummaryFormat::Text;
+    command.Format = tool.IsSet(shared.Csv)    ? TSummaryFormat::Csv
+                     : tool.IsSet(shared.Json) ? TSummaryFormat::Json
+                                               : TSummaryFormat::Text;
     command.Picture = PictureFormatOf(command.Output);
     command.SsePanel = tool.IsSet(Option::CompareSse);
     if (!command.Picture.isEmpty() && (tool.IsSet(shared.Csv) || tool.IsSet(shared.Json)))
@@ -158,7 +160,7 @@ void WriteChart(const TToolCommandLine& tool, const TCompareCommand& command, co
     Write(tool, command.Output, WriteImage(image, command.Output, command.Picture));
 }
 
-} // namespace
+}  // namespace
 
 void AddCompareOptions(TToolCommandLine& tool)
 {
@@ -183,7 +185,9 @@ int RunCompare(const TToolCommandLine& tool, const TCompareSharedOptions& shared
         options.Truth = ReadTruthOrExit(tool, command.Truth, states[0]->NPoints);
     else if (!BestRunOfAll(inputs))
         tool.Fail(ExitUsage, "none of the files holds a run to compare with (give --truth)");
-    options.Progress = [](std::size_t, const char* stage, int64_t done, int64_t total) { ShowProgress(stage, done, total); };
+    options.Progress = [](std::size_t, const char* stage, int64_t done, int64_t total) {
+        ShowProgress(stage, done, total);
+    };
     const TComparison comparison = Compare(inputs, options);
     if (command.Picture.isEmpty())
         WriteText(tool, command.Output, FormatComparison(comparison, command.Format, command.Truth));

@@ -18,25 +18,28 @@
 namespace {
 
 // The totals --summary --json gives that --compare shows for each file.
-const QStringList SharedTotals{"runs", "distinct_solutions", "best_sse", "mean_ci", "success_rate", "ci_histogram",
-                               "mean_ari"};
+const QStringList SharedTotals{"runs",         "distinct_solutions", "best_sse", "mean_ci",
+                               "success_rate", "ci_histogram",       "mean_ari"};
 
 QJsonObject JsonOf(const TProcessRun& run)
 {
     return QJsonDocument::fromJson(run.Out.toUtf8()).object();
 }
 
-} // namespace
+}  // namespace
 
 class TCompareTest : public QObject {
     Q_OBJECT
 
 private:
     TTempDir Dir;
-    QStringList Files;   // the same blobs by three methods
+    QStringList Files;  // the same blobs by three methods
     QString Truth;
 
-    QString Path(const QString& name) const { return QString::fromStdString((Dir.Path() / name.toStdString()).string()); }
+    QString Path(const QString& name) const
+    {
+        return QString::fromStdString((Dir.Path() / name.toStdString()).string());
+    }
 
     void Write(const QString& path, const QByteArray& bytes) const
     {
@@ -84,11 +87,13 @@ private slots:
     {
         // Four blobs, the same points from the same seed; random starts, k-means++ and random swap.
         const QStringList points{"--blobs", "4", "--points", "80", "--sigma", "10", "-k", "4", "--seed", "11"};
-        const QList<QStringList> methods{{"--init", "random"}, {"--init", "kmeans++"}, {"--algorithm", "swap", "--swaps", "50"}};
+        const QList<QStringList> methods{
+            {"--init", "random"}, {"--init", "kmeans++"}, {"--algorithm", "swap", "--swaps", "50"}};
         const QStringList names{"random.bin", "plusplus.bin", "swap.bin"};
         for (int m = 0; m < methods.size(); ++m) {
             Files << Path(names[m]);
-            QStringList arguments = points + QStringList{"--runs", m == 0 ? "40" : "10"} + methods[m] + QStringList{"-o", Files.last()};
+            QStringList arguments =
+                points + QStringList{"--runs", m == 0 ? "40" : "10"} + methods[m] + QStringList{"-o", Files.last()};
             if (m == 0)
                 arguments << "--truth-out" << (Truth = Path("truth.txt"));
             const TProcessRun run = Run(KMeans, arguments);
@@ -134,7 +139,8 @@ private slots:
     {
         const QStringList labels{"--label", "random, starts", "--label", "k-means++"};
         const QJsonArray files =
-            JsonOf(Run(Render, Files + labels + QStringList{"--compare", "--json", "--truth", Truth}))["files"].toArray();
+            JsonOf(Run(Render, Files + labels + QStringList{"--compare", "--json", "--truth", Truth}))["files"]
+                .toArray();
         const TProcessRun csv = Run(Render, Files + labels + QStringList{"--compare", "--csv", "--truth", Truth});
         QCOMPARE(csv.Exit, 0);
         const QStringList lines = csv.Out.split('\n', Qt::SkipEmptyParts);
@@ -163,7 +169,8 @@ private slots:
         const QString meanCi = QRegularExpression("mean CI: (\\S+)").match(summary).captured(1);
         const QString success = QRegularExpression("success rate \\(CI = 0\\): (\\S+ %)").match(summary).captured(1);
         const QString row = text.Out.split('\n').filter(QRegularExpression("^random ")).value(0);
-        QVERIFY2(row.contains(" " + meanCi + " ") && row.contains(" " + success + " "), qPrintable(row + " | " + summary));
+        QVERIFY2(row.contains(" " + meanCi + " ") && row.contains(" " + success + " "),
+                 qPrintable(row + " | " + summary));
     }
 
     void refusals_data()
@@ -171,15 +178,19 @@ private slots:
         QTest::addColumn<QStringList>("arguments");  // after the files; @ is the folder
         QTest::addColumn<int>("exit");
         QTest::addColumn<QString>("message");
-        QTest::newRow("csv with a chart") << QStringList{"--csv", "-o", "@c.png"} << 1 << "--csv and --json write the table";
+        QTest::newRow("csv with a chart")
+            << QStringList{"--csv", "-o", "@c.png"} << 1 << "--csv and --json write the table";
         QTest::newRow("csv and json") << QStringList{"--csv", "--json"} << 1 << "--csv and --json do not go together";
         QTest::newRow("sse panel without a chart") << QStringList{"--compare-sse"} << 1 << "go with a chart";
         QTest::newRow("scale without a chart") << QStringList{"--scale", "2", "-o", "@t.txt"} << 1 << "go with a chart";
         QTest::newRow("scale too large") << QStringList{"--scale", "9", "-o", "@c.png"} << 1 << "from 1 to 8, not 9";
         QTest::newRow("labels beyond the files")
-            << QStringList{"--label", "a", "--label", "b", "--label", "c", "--label", "d"} << 1 << "4 labels for 3 files";
-        QTest::newRow("a named run") << QStringList{"--reference-run", "2"} << 1 << "--reference-run does not go with --compare";
-        QTest::newRow("a sheet") << QStringList{"--sheet", "2x2", "-o", "@s.png"} << 1 << "--sheet does not go with --compare";
+            << QStringList{"--label", "a", "--label", "b", "--label", "c", "--label", "d"} << 1
+            << "4 labels for 3 files";
+        QTest::newRow("a named run") << QStringList{"--reference-run", "2"} << 1
+                                     << "--reference-run does not go with --compare";
+        QTest::newRow("a sheet") << QStringList{"--sheet", "2x2", "-o", "@s.png"} << 1
+                                 << "--sheet does not go with --compare";
         QTest::newRow("output over an input") << QStringList{"-o", "@random.bin"} << 1 << "name the same file";
         QTest::newRow("a truth of other points") << QStringList{"--truth", "@short.txt"} << 2 << "short.txt";
     }
@@ -205,8 +216,9 @@ private slots:
         QTest::addColumn<QString>("message");
         const QByteArray row = Row({0, 0, 1});
         const QByteArray three = PackedFile({{1, 1}, {5, 1}, {9, 9}}, {row});
-        QTest::newRow("a moved point") << QList<QByteArray>{three, three, PackedFile({{1, 1}, {5, 2}, {9, 9}}, {row})}
-                                       << "f2.bin holds other points than @f0.bin: point 2 is (5, 2) here and (5, 1) in @f0.bin";
+        QTest::newRow("a moved point")
+            << QList<QByteArray>{three, three, PackedFile({{1, 1}, {5, 2}, {9, 9}}, {row})}
+            << "f2.bin holds other points than @f0.bin: point 2 is (5, 2) here and (5, 1) in @f0.bin";
         QTest::newRow("a point fewer") << QList<QByteArray>{three, PackedFile({{1, 1}, {5, 1}}, {Row({0, 1})}), three}
                                        << "f1.bin holds other points than @f0.bin: 2 points against 3 in @f0.bin";
     }

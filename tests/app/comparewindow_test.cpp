@@ -4,8 +4,8 @@
 #include "binfile.h"
 #include "binfixture.h"
 #include "comparechart.h"
-#include "comparisonformat.h"
 #include "comparewindow.h"
+#include "comparisonformat.h"
 #include "kmeans.h"
 #include "maingraph.h"
 #include "runswindow.h"
@@ -39,7 +39,7 @@ TBinFixture BlobRuns(TInit init, int runs, uint64_t pointsSeed = 5)
     return fixture;
 }
 
-} // namespace
+}  // namespace
 
 class TCompareWindowTest : public QObject {
     Q_OBJECT
@@ -92,7 +92,8 @@ private:
             QCOMPARE(table->item(row, TCompareWindow::MeanCiColumn)->text(), QString::number(*s.MeanCi, 'f', 3));
             QCOMPARE(table->item(row, TCompareWindow::MeanAriColumn)->text(), QString::number(*s.MeanAri, 'f', 6));
             QCOMPARE(table->item(row, TCompareWindow::OverallBestColumn)->text(),
-                     expected.Files[static_cast<std::size_t>(row)].OverallBest ? QStringLiteral("yes") : QStringLiteral("no"));
+                     expected.Files[static_cast<std::size_t>(row)].OverallBest ? QStringLiteral("yes")
+                                                                               : QStringLiteral("no"));
         }
     }
 
@@ -112,7 +113,8 @@ private slots:
         QVERIFY(!Part<QProgressBar>(compare, "Progress")->isVisibleTo(&compare));
         const TComparison expected = Expected({Random, PlusPlus, Partition});
         CheckTable(compare, expected);
-        QCOMPARE(Part<QTableWidget>(compare, "Table")->item(1, TCompareWindow::FileColumn)->text(), QStringLiteral("plusplus"));
+        QCOMPARE(Part<QTableWidget>(compare, "Table")->item(1, TCompareWindow::FileColumn)->text(),
+                 QStringLiteral("plusplus"));
         QVERIFY(Part<QLabel>(compare, "Reference")->text().contains("the best run of all the files"));
         // The chart the tool draws, at the screen's ratio.
         const TChartSize size = CompareChartSize(

@@ -12,8 +12,8 @@ namespace {
 
 const std::vector<TGraphPoint> Pairs{{0, 0}, {2, 0}, {100, 0}, {102, 0}, {200, 0}, {202, 0}};
 const std::vector<uint8_t> Right{0, 0, 1, 1, 2, 2};
-const std::vector<uint8_t> Wrong{0, 0, 0, 0, 1, 2};     // CI 1 against Right
-const std::vector<uint8_t> AllOne{0, 0, 0, 0, 0, 0};    // CI 2 against Right
+const std::vector<uint8_t> Wrong{0, 0, 0, 0, 1, 2};   // CI 1 against Right
+const std::vector<uint8_t> AllOne{0, 0, 0, 0, 0, 0};  // CI 2 against Right
 
 // An attribute of an element's text, as a number.
 double Attribute(const std::string& element, const std::string& name)
@@ -87,8 +87,9 @@ TEST(CompareChart, EachBarStacksTheSharesOfItsRunsFromCiZeroUp)
     EXPECT_NE(BarOf(svg, "b").find(">CI = 0: 100.0 %</text>"), std::string::npos);
     EXPECT_NE(BarOf(svg, "none").find(">no runs</text>"), std::string::npos);
     // The axes and the legend, labelled.
-    for (const char* text : {">share of runs</text>", ">clustering file</text>", ">100 %</text>", ">0 %</text>",
-                             ">CI = 0 (right)</text>", ">CI = 1</text>", ">CI = 2</text>", ">against the best run</text>"})
+    for (const char* text :
+         {">share of runs</text>", ">clustering file</text>", ">100 %</text>", ">0 %</text>", ">CI = 0 (right)</text>",
+          ">CI = 1</text>", ">CI = 2</text>", ">against the best run</text>"})
         EXPECT_NE(svg.find(text), std::string::npos) << text;
     EXPECT_EQ(svg.find("CI = 3"), std::string::npos);
 }
@@ -133,7 +134,8 @@ TEST(CompareChart, TheScaleAsksForAMultipleOfTheSameDrawing)
     const TComparison comparison = Compare(files.Inputs);
     const TChartSize size = CompareChartSize(comparison);
     const std::string one = CompareChartSvg(comparison), three = CompareChartSvg(comparison, {.Scale = 3});
-    const std::string viewBox = "viewBox=\"0 0 " + std::to_string(size.Width) + " " + std::to_string(size.Height) + "\"";
+    const std::string viewBox =
+        "viewBox=\"0 0 " + std::to_string(size.Width) + " " + std::to_string(size.Height) + "\"";
     EXPECT_NE(one.find("width=\"" + std::to_string(size.Width) + "\" height=\"" + std::to_string(size.Height) + "\" " +
                        viewBox),
               std::string::npos);
@@ -152,4 +154,4 @@ TEST(CompareChart, LongLabelsWidenTheSlots)
     EXPECT_GT(CompareChartSize(comparison).Width, narrow + 3 * 200);
 }
 
-} // namespace
+}  // namespace

@@ -135,9 +135,23 @@ TEST(Comparison, TheFirstPointThatDiffers)
         {"the same", {Pairs, Pairs, Pairs}, std::nullopt, 0, false, ""},
         {"a point moved", {Pairs, moved}, 1, 2, false, "point 3 is (100, 1) here and (100, 0) in first.bin"},
         {"the third file", {Pairs, Pairs, moved}, 2, 2, false, "point 3 is (100, 1) here and (100, 0) in first.bin"},
-        {"one point fewer", {Pairs, fewer}, 1, 5, true, "5 points against 6 in first.bin (point 6 is in only one of them)"},
-        {"one point more", {fewer, Pairs}, 1, 5, true, "6 points against 5 in first.bin (point 6 is in only one of them)"},
-        {"a moved point before the end", {Pairs, fewerMoved}, 1, 2, false,
+        {"one point fewer",
+         {Pairs, fewer},
+         1,
+         5,
+         true,
+         "5 points against 6 in first.bin (point 6 is in only one of them)"},
+        {"one point more",
+         {fewer, Pairs},
+         1,
+         5,
+         true,
+         "6 points against 5 in first.bin (point 6 is in only one of them)"},
+        {"a moved point before the end",
+         {Pairs, fewerMoved},
+         1,
+         2,
+         false,
          "point 3 is (100, 1) here and (100, 0) in first.bin"},
     };
     for (const TCase& test : cases) {
@@ -187,13 +201,16 @@ TEST(ComparisonFormat, CsvAndJsonHoldEveryFigureToItsLastDigit)
     EXPECT_NE(json.find("\"reference\": {\"kind\": \"best run\", \"label\": \"a\", \"file\": \"a.bin\", \"run\": 1, "
                         "\"sse\": 6}"),
               std::string::npos);
-    EXPECT_NE(json.find("{\"label\": \"c\", \"file\": \"c.bin\", \"runs\": 1, \"distinct_solutions\": 1, \"best_sse\": "
-                        "10004, \"overall_best\": false, \"mean_ci\": 1, \"success_rate\": 0, \"ci_histogram\": [0, 1], "
-                        "\"mean_ari\": 0.24242424242424243}"),
-              std::string::npos);
+    EXPECT_NE(
+        json.find("{\"label\": \"c\", \"file\": \"c.bin\", \"runs\": 1, \"distinct_solutions\": 1, \"best_sse\": "
+                  "10004, \"overall_best\": false, \"mean_ci\": 1, \"success_rate\": 0, \"ci_histogram\": [0, 1], "
+                  "\"mean_ari\": 0.24242424242424243}"),
+        std::string::npos);
     const std::string text = FormatComparison(comparison, TSummaryFormat::Text);
-    EXPECT_NE(text.find("c           1          1        10004.000    no    1.000    0.0 %  0.242424               0      1\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "c           1          1        10004.000    no    1.000    0.0 %  0.242424               0      1\n"),
+        std::string::npos)
         << text;
 }
 
@@ -210,4 +227,4 @@ TEST(ComparisonFormat, LabelsAreQuotedAndEscaped)
     EXPECT_NE(json.find("\"label\": \"back\\\\slash\""), std::string::npos);
 }
 
-} // namespace
+}  // namespace
