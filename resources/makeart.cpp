@@ -256,7 +256,8 @@ void Banner(QPainter& painter, int)
     TViewerState state = SampleClustering();
     TPainterSurface surface(painter);
     std::string caption;
-    static_cast<void>(ShowClustering(state, surface, 0, {true, true, true, true}, caption));  // the sample is loaded
+    // the sample is loaded: something is drawn
+    static_cast<void>(ShowClustering(state, surface, 0, {}, caption));
 
     QFont font(QStringLiteral("Sans"));
     font.setPixelSize(24);

@@ -404,8 +404,10 @@ TGraphImage* TMainGraph::Graph() const
 
 TMarks TMainGraph::Marks() const
 {
-    return {Ui_->ShowLines->isChecked(), Ui_->ShowPoints->isChecked(), Ui_->ShowCenter->isChecked(),
-            Ui_->ShowHull->isChecked()};
+    return {.Lines = Ui_->ShowLines->isChecked(),
+            .Points = Ui_->ShowPoints->isChecked(),
+            .Centers = Ui_->ShowCenter->isChecked(),
+            .Hull = Ui_->ShowHull->isChecked()};
 }
 
 std::optional<QString> TMainGraph::ChooseFile()

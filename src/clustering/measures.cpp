@@ -7,7 +7,93 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <limits>
+
+namespace {
+
+// The canonical hash of a row: its labels by first appearance, eight points to a word, then the
+// points left over one at a time.
+constexpr uint64_t HashWordFactor = 0xFF51AFD7ED558CCDull;
+constexpr uint64_t HashTailFactor = 0xC4CEB9FE1A85EC53ull;
+
+uint64_t HashWord(uint64_t hash, uint64_t word)
+{
+    hash = (hash ^ word) * HashWordFactor;
+    return hash ^ (hash >> 32);
+}
+
+// The hash of the row from point `first` on (a multiple of 8), labels given as the points come.
+uint64_t HashFrom(std::span<const uint8_t> row, std::size_t first, uint64_t hash, TFirstAppearance& appearance)
+{
+    const auto labelOf = [&](uint8_t number) { return static_cast<uint64_t>(appearance.LabelOf(number)); };
+    std::size_t j = first;
+    for (; j + 8 <= row.size(); j += 8) {
+        uint64_t word = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            word |= labelOf(row[j + b]) << (8 * b);
+        hash = HashWord(hash, word);
+    }
+    for (; j < row.size(); ++j)
+        hash = (hash ^ labelOf(row[j])) * HashTailFactor;
+    return hash;
+}
+
+#if defined(__x86_64__)
+constexpr int VectorNumbers = 32;  // the numbers the vector relabelling looks up
+constexpr uint8_t NoLabel = 0xFF;
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// 16 bytes in both halves of a vector.
+__attribute__((target("avx2"))) inline __m256i BroadcastHalf(const uint8_t* bytes)
+{
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+
+// The same hash 32 points at a time while every number is below VectorNumbers: each number's
+// label looked up from a table of the labels given so far, the points of a block with a number
+// not seen before given theirs one at a time. Returns the first point not hashed (a multiple of
+// 32), where a number too large for the table was met, or where the whole blocks end.
+__attribute__((target("avx2"))) std::size_t HashBlocksAvx2(std::span<const uint8_t> row, uint64_t& hash,
+                                                            TFirstAppearance& appearance)
+{
+    alignas(32) std::array<uint8_t, VectorNumbers> table;
+    table.fill(NoLabel);
+    __m256i low = BroadcastHalf(table.data());
+    __m256i high = BroadcastHalf(table.data() + 16);
+    const __m256i large = _mm256_set1_epi8(static_cast<char>(0xFF - (VectorNumbers - 1)));
+    const __m256i none = _mm256_set1_epi8(static_cast<char>(NoLabel));
+    std::size_t j = 0;
+    for (; j + 32 <= row.size(); j += 32) {
+        const __m256i numbers = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.data() + j));
+        if (!_mm256_testz_si256(numbers, large))
+            break;
+        const __m256i pick = _mm256_slli_epi16(numbers, 3);  // bit 4 to each byte's top bit
+        __m256i labels = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, numbers), _mm256_shuffle_epi8(high, numbers), pick);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(labels, none)) != 0) {
+            for (std::size_t b = 0; b < 32; ++b)
+                table[row[j + b]] = static_cast<uint8_t>(appearance.LabelOf(row[j + b]));
+            low = BroadcastHalf(table.data());
+            high = BroadcastHalf(table.data() + 16);
+            labels = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, numbers), _mm256_shuffle_epi8(high, numbers), pick);
+        }
+        alignas(32) std::array<uint64_t, 4> words;
+        _mm256_store_si256(reinterpret_cast<__m256i*>(words.data()), labels);
+        for (const uint64_t word : words)
+            hash = HashWord(hash, word);
+    }
+    return j;
+}
+#endif
+
+} // namespace
 
 TDenseLabels::TDenseLabels(std::span<const uint8_t> row, uint64_t* canonicalHash)
 {
@@ -16,19 +102,13 @@ TDenseLabels::TDenseLabels(std::span<const uint8_t> row, uint64_t* canonicalHash
     // the whole row at once, which needs no branch per point.
     TFirstAppearance appearance;
     if (canonicalHash) {
-        const auto labelOf = [&](uint8_t number) { return static_cast<uint64_t>(appearance.LabelOf(number)); };
         uint64_t hash = 0x9E3779B97F4A7C15ull ^ row.size();
-        std::size_t j = 0;
-        for (; j + 8 <= row.size(); j += 8) {
-            uint64_t word = 0;
-            for (std::size_t b = 0; b < 8; ++b)
-                word |= labelOf(row[j + b]) << (8 * b);
-            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-            hash ^= hash >> 32;
-        }
-        for (; j < row.size(); ++j)
-            hash = (hash ^ labelOf(row[j])) * 0xC4CEB9FE1A85EC53ull;
-        *canonicalHash = hash;
+        std::size_t first = 0;
+#if defined(__x86_64__)
+        if (HasAvx2())
+            first = HashBlocksAvx2(row, hash, appearance);
+#endif
+        *canonicalHash = HashFrom(row, first, hash, appearance);
     } else {
         appearance = TFirstAppearance::OfRow(row);
     }
@@ -60,11 +140,18 @@ namespace {
 constexpr std::size_t SumWays = 4;
 using TWordSums = std::array<uint64_t, MaxClusterNumbers>;
 
+// Only the sums of numbers below `numbers` are made (the row holds no other number).
 template <bool WithCounts>
-TWordSums SumWords(const uint64_t* words, std::span<const uint8_t> row, std::array<int32_t, MaxClusterNumbers>* counts)
+TWordSums SumWords(const uint64_t* words, std::span<const uint8_t> row, std::array<int32_t, MaxClusterNumbers>* counts,
+                   std::size_t numbers)
 {
-    std::array<TWordSums, SumWays> sums{};
-    std::array<std::array<int32_t, MaxClusterNumbers>, WithCounts ? SumWays : 0> count{};
+    std::array<TWordSums, SumWays> sums;
+    std::array<std::array<int32_t, MaxClusterNumbers>, WithCounts ? SumWays : 0> count;
+    for (std::size_t way = 0; way < SumWays; ++way) {
+        std::fill_n(sums[way].begin(), numbers, 0);
+        if constexpr (WithCounts)
+            std::fill_n(count[way].begin(), numbers, 0);
+    }
     const auto add = [&](std::size_t way, std::size_t j) {
         sums[way][row[j]] += words[j];
         if constexpr (WithCounts)
@@ -77,7 +164,7 @@ TWordSums SumWords(const uint64_t* words, std::span<const uint8_t> row, std::arr
     for (; j < row.size(); ++j)
         add(0, j);
     TWordSums total{};
-    for (std::size_t c = 0; c < MaxClusterNumbers; ++c)
+    for (std::size_t c = 0; c < numbers; ++c)
         for (std::size_t way = 0; way < SumWays; ++way) {
             total[c] += sums[way][c];
             if constexpr (WithCounts)
@@ -88,25 +175,43 @@ TWordSums SumWords(const uint64_t* words, std::span<const uint8_t> row, std::arr
 
 } // namespace
 
-TClusterSums::TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row) : Squares(points.Squares)
+TClusterSums::TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row)
+    : TClusterSums(points, row, MaxClusterNumbers)
+{
+}
+
+namespace {
+
+// The sums of the words by number back to counts and coordinates: a narrow word holds its
+// count, a wide one needs the counts given.
+void Unpack(const TPackedPoints& points, const uint64_t* sums, std::size_t limit, TClusterSums& out)
 {
     if (points.Narrow) {
         constexpr uint64_t CountMask = (uint64_t{1} << TPackedPoints::NarrowCountBits) - 1;
         constexpr uint64_t CoordinateMask = (uint64_t{1} << TPackedPoints::NarrowCoordinateBits) - 1;
-        const TWordSums sums = SumWords<false>(points.Words.data(), row, nullptr);
-        for (std::size_t c = 0; c < MaxClusterNumbers; ++c) {
-            Count[c] = static_cast<int32_t>(sums[c] & CountMask);
-            SumY[c] = static_cast<int64_t>((sums[c] >> TPackedPoints::NarrowCountBits) & CoordinateMask);
-            SumX[c] = static_cast<int64_t>(sums[c] >> (TPackedPoints::NarrowCountBits + TPackedPoints::NarrowCoordinateBits));
+        for (std::size_t c = 0; c < limit; ++c) {
+            out.Count[c] = static_cast<int32_t>(sums[c] & CountMask);
+            out.SumY[c] = static_cast<int64_t>((sums[c] >> TPackedPoints::NarrowCountBits) & CoordinateMask);
+            out.SumX[c] = static_cast<int64_t>(sums[c] >> (TPackedPoints::NarrowCountBits + TPackedPoints::NarrowCoordinateBits));
         }
         return;
     }
     constexpr int64_t Shift = TPackedPoints::WideShift;
-    const TWordSums sums = SumWords<true>(points.Words.data(), row, &Count);
-    for (std::size_t c = 0; c < MaxClusterNumbers; ++c) {
-        SumX[c] = static_cast<int64_t>(sums[c] >> 32) - Shift * Count[c];
-        SumY[c] = static_cast<int64_t>(sums[c] & 0xFFFFFFFFu) - Shift * Count[c];
+    for (std::size_t c = 0; c < limit; ++c) {
+        out.SumX[c] = static_cast<int64_t>(sums[c] >> 32) - Shift * out.Count[c];
+        out.SumY[c] = static_cast<int64_t>(sums[c] & 0xFFFFFFFFu) - Shift * out.Count[c];
     }
+}
+
+} // namespace
+
+TClusterSums::TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row, int numbers)
+    : Squares(points.Squares)
+{
+    const auto limit = static_cast<std::size_t>(numbers);
+    const TWordSums sums = points.Narrow ? SumWords<false>(points.Words.data(), row, nullptr, limit)
+                                         : SumWords<true>(points.Words.data(), row, &Count, limit);
+    Unpack(points, sums.data(), limit, *this);
 }
 
 TClusterSums::TClusterSums(std::span<const TGraphPoint> points, std::span<const uint8_t> row)
@@ -152,9 +257,26 @@ TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<cons
     return ClusterStatsOf(TPackedPoints(points.first(row.size())), row, dense);
 }
 
+namespace {
+
+TClusterStats StatsFromSums(const TClusterSums& sums, const TDenseLabels& dense);
+
+int NumbersBelow(const TDenseLabels& dense)
+{
+    return dense.Clusters == 0 ? 0 : *std::max_element(dense.Number.begin(), dense.Number.begin() + dense.Clusters) + 1;
+}
+
+} // namespace
+
 TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_t> row, const TDenseLabels& dense)
 {
-    const TClusterSums sums(points, row);
+    return StatsFromSums(TClusterSums(points, row, NumbersBelow(dense)), dense);
+}
+
+namespace {
+
+TClusterStats StatsFromSums(const TClusterSums& sums, const TDenseLabels& dense)
+{
     const std::size_t k = static_cast<std::size_t>(dense.Clusters);
     TClusterStats stats;
     stats.Sizes.resize(k);
@@ -169,6 +291,8 @@ TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_
     stats.Sse = ClusteringSse(sums);
     return stats;
 }
+
+} // namespace
 
 std::vector<int> NearestCentroids(const TClusterStats& from, const TClusterStats& to, const TOverlapOf& overlap)
 {
@@ -351,6 +475,61 @@ int64_t SquaredCells(std::span<const uint8_t> a, const TDenseLabels& denseA, std
     return squares;
 }
 
+// The off-main cells of two small-numbered rows, by a << 5 | b, with the sum of their squares
+// and each of a's clusters' points off the main.
+struct TOffCounts {
+    TMainNumbers Main{};
+    TOffCells Cells{};
+    std::array<int32_t, SmallNumbers> OffOfA{};
+    int64_t Squares = 0;
+};
+static_assert(int64_t{MaxPoints} * MaxPoints <= INT32_MAX, "a row of off-main cells sums its squares in 32 bits");
+static_assert(SmallNumbers == OffMainNumbers && (1 << SmallShift) == OffMainNumbers,
+              "the main cells' scan covers the small numbers");
+
+// The points off the main of a in b (kept in off when it is given) and their cells counted.
+void CountThroughMain(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
+                      const TDenseLabels& denseB, TOffMain* off, TOffCounts& counts)
+{
+    const TMainNumbers& main = counts.Main = GuessMainNumbers(a, b);
+    uint16_t* points = nullptr;
+    if (off) {
+        if (off->Points.size() < a.size())
+            off->Points.resize(a.size());
+        points = off->Points.data();
+    }
+    const std::size_t count = CountOffMain(a, b, main, &counts.Cells, points);
+    if (off) {
+        off->Main = main;
+        off->Count = count;
+        off->Valid = true;
+    }
+    // A row of the cells whole: the cells of numbers b does not hold are 0. A count and its
+    // square fit 32 bits (at most MaxPoints points), and so do a row's sums.
+    for (int i = 0; i < denseA.Clusters; ++i) {
+        const std::size_t number = denseA.Number[static_cast<std::size_t>(i)];
+        const uint16_t* const cells = counts.Cells.data() + (number << SmallShift);
+        int32_t offOfA = 0, squares = 0;
+        for (std::size_t c = 0; c < SmallNumbers; ++c) {
+            offOfA += cells[c];
+            squares += int32_t{cells[c]} * cells[c];
+        }
+        counts.OffOfA[number] = offOfA;
+        counts.Squares += squares;
+    }
+}
+
+// Points of a's dense cluster i in its main cell.
+int32_t OnMain(const TDenseLabels& denseA, std::span<const int32_t> sizesA, const TOffCounts& counts, std::size_t i)
+{
+    return sizesA[i] - counts.OffOfA[denseA.Number[i]];
+}
+
+bool ThroughMain(const TDenseLabels& denseA, std::span<const int32_t> sizesA, const TDenseLabels& denseB)
+{
+    return sizesA.size() == static_cast<std::size_t>(denseA.Clusters) && SmallNumbered(denseA) && SmallNumbered(denseB);
+}
+
 } // namespace
 
 TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
@@ -365,6 +544,37 @@ TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& dense
         RowSums[i] += n;
         ColumnSums[c] += n;
     });
+}
+
+TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const int32_t> sizesA,
+                           std::span<const uint8_t> b, const TDenseLabels& denseB, TOffMain* offMain)
+    : Rows(denseA.Clusters), Columns(denseB.Clusters),
+      Counts(static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Columns), 0),
+      RowSums(static_cast<std::size_t>(Rows), 0), ColumnSums(static_cast<std::size_t>(Columns), 0),
+      Points(static_cast<int64_t>(a.size()))
+{
+    if (offMain)
+        offMain->Valid = false;
+    if (!ThroughMain(denseA, sizesA, denseB)) {
+        *this = TContingency(a, denseA, b, denseB);
+        return;
+    }
+    TOffCounts counts;
+    CountThroughMain(a, denseA, b, denseB, offMain, counts);
+    const std::size_t columns = static_cast<std::size_t>(Columns);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Rows); ++i) {
+        const std::size_t number = denseA.Number[i];
+        for (std::size_t c = 0; c < columns; ++c)
+            Counts[i * columns + c] = counts.Cells[number << SmallShift | denseB.Number[c]];
+        // A main partner that b does not hold has no points in its cell.
+        if (const int32_t onMain = OnMain(denseA, sizesA, counts, i); onMain > 0)
+            Counts[i * columns + denseB.Map[counts.Main[number]]] += onMain;
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Rows); ++i)
+        for (std::size_t c = 0; c < columns; ++c) {
+            RowSums[i] += Counts[i * columns + c];
+            ColumnSums[c] += Counts[i * columns + c];
+        }
 }
 
 TOverlapOf OverlapOf(const TContingency& table)
@@ -425,6 +635,23 @@ double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, int6
     const int64_t points = static_cast<int64_t>(a.size());
     const int64_t index = (SquaredCells(a, denseA, b, denseB) - points) / 2;
     return AdjustedRandOfPairs(index, pairsWithinA, pairsWithinB, Pairs(points));
+}
+
+double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const int32_t> sizesA,
+                    int64_t pairsWithinA, std::span<const uint8_t> b, const TDenseLabels& denseB,
+                    int64_t pairsWithinB)
+{
+    if (!ThroughMain(denseA, sizesA, denseB))
+        return AdjustedRand(a, denseA, pairsWithinA, b, denseB, pairsWithinB);
+    TOffCounts counts;
+    CountThroughMain(a, denseA, b, denseB, nullptr, counts);
+    int64_t squares = counts.Squares;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(denseA.Clusters); ++i) {
+        const int64_t onMain = OnMain(denseA, sizesA, counts, i);
+        squares += onMain * onMain;
+    }
+    const int64_t points = static_cast<int64_t>(a.size());
+    return AdjustedRandOfPairs((squares - points) / 2, pairsWithinA, pairsWithinB, Pairs(points));
 }
 
 double AdjustedRand(std::span<const uint8_t> a, std::span<const uint8_t> b)

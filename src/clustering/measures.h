@@ -5,6 +5,7 @@
 // of clusters (Hennig 2007). Cluster numbers never matter: relabelling either clustering changes
 // none of its measures. Only clusters that have points take part.
 
+#include "offmain.h"
 #include "viewerstate.h"
 
 #include <array>
@@ -61,6 +62,8 @@ struct TClusterSums {
 
     // row holds one cluster number for each of the packed points.
     TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row);
+    // The same when every number of the row is below `numbers`: the sums of the others stay 0.
+    TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row, int numbers);
     TClusterSums(std::span<const TGraphPoint> points, std::span<const uint8_t> row);
 };
 
@@ -100,6 +103,14 @@ int Orphans(const TClusterStats& from, const TClusterStats& to, const TOverlapOf
 // overlap with its clusterings swapped: overlap(j, i).
 TOverlapOf Swapped(const TOverlapOf& overlap);
 
+// The points of a row off its main partners in another row (offmain.h), one list per worker.
+struct TOffMain {
+    bool Valid = false;
+    TMainNumbers Main{};           // by the first row's number
+    std::vector<uint16_t> Points;  // the first Count entries
+    std::size_t Count = 0;
+};
+
 // The contingency table of two rows over the same points: Counts[i * Columns + j] points lie in
 // dense cluster i of the first and j of the second.
 struct TContingency {
@@ -112,6 +123,12 @@ struct TContingency {
 
     TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
                  const TDenseLabels& denseB);
+    // The same table counted through main cells (offmain.h) when both rows' numbers are small
+    // enough, which needs the sizes of a's clusters (by dense label); offMain, when given, keeps
+    // the main partners and the points off them (Valid false when the table was counted point by
+    // point instead).
+    TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const int32_t> sizesA,
+                 std::span<const uint8_t> b, const TDenseLabels& denseB, TOffMain* offMain = nullptr);
 };
 
 // The table's cells as overlaps, cluster i of the first row with cluster j of the second: it
@@ -128,6 +145,10 @@ int64_t PairsWithin(std::span<const int32_t> sizes);
 // points within their clusters, counting no more of the table than the sum of its squares.
 double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, int64_t pairsWithinA,
                     std::span<const uint8_t> b, const TDenseLabels& denseB, int64_t pairsWithinB);
+// The same, counting through main cells where it can, from the sizes of a's clusters (by dense label).
+double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const int32_t> sizesA,
+                    int64_t pairsWithinA, std::span<const uint8_t> b, const TDenseLabels& denseB,
+                    int64_t pairsWithinB);
 
 // For every cluster i of the first row, |A_i ∩ B_j| / |A_i ∪ B_j| for its best-matching j.
 std::vector<double> BestJaccard(const TContingency& table);

@@ -15,6 +15,7 @@
 #include "exactsum.h"
 #include "measures.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -30,6 +31,13 @@ public:
     void Add(std::size_t part, const TContingency& table, std::span<const uint8_t> row, const TDenseLabels& rowDense,
              int64_t runs);
 
+    // The same, given the points of the reference off their main partners in row (offMain, taken
+    // with the table): every point of a reference cluster gets its main cell's similarity in one
+    // sum for the cluster, and only the points off the main are visited, each given the
+    // difference to its own cell's (modulo 2^128, so that the totals stay exact).
+    void Add(std::size_t part, const TContingency& table, std::span<const uint8_t> row, const TDenseLabels& rowDense,
+             int64_t runs, const TOffMain& offMain);
+
     // Per point, the mean over `runs` runs of its similarities added so far.
     std::vector<double> Means(int64_t runs) const;
 
@@ -41,8 +49,14 @@ private:
         // Per cell of the table being added, by the reference's dense label times 256 plus the
         // row's cluster number, so that a point's cell is found without renumbering the row.
         std::vector<TUnits> Weights;
+        // Per dense label of the reference, what every one of its points has been given at once.
+        std::array<TUnits, MaxClusterNumbers> Base{};
     };
 
+    // The weights of the table's cells, as Add keeps them.
+    void Weigh(TPart& sums, const TContingency& table, const TDenseLabels& rowDense, int64_t runs) const;
+
     std::vector<uint16_t> Reference_;  // per point, its dense label times 256
+    std::array<uint8_t, MaxClusterNumbers> Number_{};  // the reference's dense label -> number
     std::vector<TPart> Parts_;
 };

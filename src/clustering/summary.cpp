@@ -116,6 +116,7 @@ struct TWork {
     work.Groups.resize(firstRuns.size());
     for (const int g : work.GroupOf)
         ++work.Groups[static_cast<std::size_t>(g)].Runs;
+
     return work.ForAll("grouping", static_cast<int64_t>(work.Groups.size()), [&](int64_t begin, int64_t end) {
         for (int64_t g = begin; g < end; ++g) {
             TGroup& group = work.Groups[static_cast<std::size_t>(g)];
@@ -167,18 +168,20 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
 {
     const TDenseLabels& referenceDense = referenceClusters.Dense;
     const int64_t groups = static_cast<int64_t>(work.Groups.size());
+    std::vector<TOffMain> offMain(static_cast<std::size_t>(Cores()));  // per worker
     return work.ForAll("measuring", groups, [&](int worker, int64_t begin, int64_t end) {
+        TOffMain& off = offMain[static_cast<std::size_t>(worker)];
         for (int64_t g = begin; g < end; ++g) {
             TGroup& group = work.Groups[static_cast<std::size_t>(g)];
             const std::span<const uint8_t> row = work.State.Row(group.FirstRun);
-            const TContingency table(reference, referenceDense, row, group.Dense);
+            const TContingency table(reference, referenceDense, referenceClusters.Stats.Sizes, row, group.Dense, &off);
             group.Ari = AdjustedRand(table);
             group.Jaccard = BestJaccard(table);
             const TOverlapOf overlap = OverlapOf(table);
             group.Mistakes = MistakesOf(referenceClusters, group.Stats, overlap);
             group.Ci = CentroidIndexOf(referenceClusters, group.Stats, group.Mistakes, overlap);
             if (pointSums)
-                pointSums->Add(static_cast<std::size_t>(worker), table, row, group.Dense, group.Runs);
+                pointSums->Add(static_cast<std::size_t>(worker), table, row, group.Dense, group.Runs, off);
         }
     });
 }
@@ -230,7 +233,7 @@ std::vector<std::pair<int32_t, int32_t>> PairsOfRuns(int32_t runs, bool& sampled
             const TGroup& first = work.Groups[keys[static_cast<std::size_t>(k)] >> 32];
             const TGroup& second = work.Groups[keys[static_cast<std::size_t>(k)] & 0xFFFFFFFFu];
             ari[static_cast<std::size_t>(k)] =
-                AdjustedRand(work.State.Row(first.FirstRun), first.Dense, first.PairsWithin,
+                AdjustedRand(work.State.Row(first.FirstRun), first.Dense, first.Stats.Sizes, first.PairsWithin,
                              work.State.Row(second.FirstRun), second.Dense, second.PairsWithin);
         }
     });

@@ -38,7 +38,7 @@ std::string WriteAlignedFile(const std::string& path, std::span<const uint8_t> h
     }
     if (written && progress)
         progress(state.NClusterings, state.NClusterings);
-    if (written)
-        out.Commit();
+    if (written && out.Commit())
+        return {};
     return out.Error();
 }

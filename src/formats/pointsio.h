@@ -50,6 +50,7 @@ std::size_t ClusterNumbersOfLabels(std::span<const int64_t> labels, std::vector<
 // Maps points into the 600 x 600 field with one scale for both axes, keeping `margin` pixels
 // free on every side and centring the data; y is flipped so that it grows upwards, as in a plot.
 std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margin = 20);
+
 // The points as the file will store them: fitted into the field when asked, then as 32-bit floats,
 // so that the runs are measured on what the viewer will draw.
 std::vector<TPointF> FieldPoints(std::vector<TPointF> points, bool fit);

@@ -3,7 +3,6 @@
 
 #include "imports.h"
 #include "kmeans.h"
-#include "pointsio.h"
 #include "toolsupport.h"
 #include "viewerstate.h"
 

@@ -80,7 +80,7 @@ std::string Epilogue()
 
 TMarks ParseMarks(const TToolCommandLine& tool, const std::string& list, bool& mistakes)
 {
-    TMarks marks{false, false, false, false};
+    TMarks marks{.Lines = false, .Points = false, .Centers = false, .Hull = false};
     if (list == "none")
         return marks;
     std::size_t start = 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <numbers>
 #include <utility>
 
@@ -63,6 +66,29 @@ TSpan EllipseRow(int64_t x1, int64_t y1, int64_t w, int64_t h, int64_t y)
     return {x1 + (w - 1 - uMax) / 2, x1 + (w - 1 + uMax) / 2};
 }
 
+// Fills count pixels from p. The marks' spans are short: four pixels to a store, the last four
+// overlapping those before when count is not a multiple of four.
+inline void FillPixels(uint32_t* p, int64_t count, uint32_t pixel)
+{
+#if defined(__SSE2__)
+    if (count >= 4) {
+        const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+        for (int64_t i = 0; i + 4 < count; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + count - 4), four);
+        return;
+    }
+#endif
+    for (int64_t i = 0; i < count; ++i)
+        p[i] = pixel;
+}
+
+// Is the box [left, right) x [top, bottom) all inside the field?
+bool Inside(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    return left >= 0 && top >= 0 && right <= GraphWidth && bottom <= GraphHeight;
+}
+
 } // namespace
 
 TCanvas::TCanvas() : Bits_(static_cast<std::size_t>(GraphWidth) * GraphHeight, StoredPixel(clBlack))
@@ -77,8 +103,7 @@ void TCanvas::Span(int64_t y, int64_t xFirst, int64_t xLast, uint32_t pixel)
     xLast = std::min<int64_t>(xLast, GraphWidth - 1);
     if (xFirst > xLast)
         return;
-    uint32_t* row = Bits_.data() + y * GraphWidth;
-    std::fill(row + xFirst, row + xLast + 1, pixel);
+    FillPixels(Bits_.data() + y * GraphWidth + xFirst, xLast - xFirst + 1, pixel);
 }
 
 void TCanvas::MoveTo(int x, int y)
@@ -183,6 +208,21 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
     const int64_t last = std::min<int64_t>(bottom - 1, GraphHeight - 1);
     const uint32_t pen = StoredPixel(Pen.Color);
     const uint32_t brush = StoredPixel(Brush.Color);
+    if (Inside(left, top, right, bottom)) {
+        // Nothing to clip: the first and last rows outline, every other row its two ends.
+        const int64_t width = right - left;
+        uint32_t* row = Bits_.data() + top * GraphWidth + left;
+        FillPixels(row, width, pen);
+        for (int64_t y = top + 1; y < bottom - 1; ++y) {
+            row += GraphWidth;
+            row[0] = pen;
+            FillPixels(row + 1, width - 2, brush);
+            row[width - 1] = pen;
+        }
+        if (bottom - top > 1)
+            FillPixels(Bits_.data() + (bottom - 1) * GraphWidth + left, width, pen);
+        return;
+    }
     for (int64_t y = first; y <= last; ++y) {
         if (y == top || y == bottom - 1) {
             Span(y, left, right - 1, pen);
@@ -238,6 +278,19 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
     }
     const uint32_t pen = StoredPixel(Pen.Color);
     const uint32_t brush = StoredPixel(Brush.Color);
+    if (cached && Inside(left, top, right, bottom)) {
+        // Nothing to clip: each row outlined whole, then its inside filled over it.
+        for (int64_t y = top; y < bottom; ++y) {
+            const TEllipseRow& row = CachedRows_[static_cast<std::size_t>(y - top)];
+            if (row.Last < row.First)
+                continue;
+            uint32_t* const pixels = Bits_.data() + y * GraphWidth + left;
+            FillPixels(pixels + row.First, row.Last - row.First + 1, pen);
+            if (row.InnerFirst <= row.InnerLast)
+                FillPixels(pixels + row.InnerFirst, row.InnerLast - row.InnerFirst + 1, brush);
+        }
+        return;
+    }
     for (int64_t y = first; y <= last; ++y) {
         const TEllipseRow row = cached ? CachedRows_[static_cast<std::size_t>(y - top)] : EllipseRowAt(w, h, y - top);
         if (row.Last < row.First)

@@ -523,7 +523,8 @@ private slots:
         QVERIFY(!window.State().Loaded());
         QCOMPARE(window.windowTitle(), title);
         if (blanked)
-            QCOMPARE(window.Graph()->Image(), CoreDrawing(good, 0, {false, false, false, false}));
+            QCOMPARE(window.Graph()->Image(),
+                     CoreDrawing(good, 0, {.Lines = false, .Points = false, .Centers = false, .Hull = false}));
         else
             QCOMPARE(window.Graph()->Image(), before);
         // nothing loaded: the buttons draw nothing

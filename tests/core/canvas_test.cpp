@@ -308,3 +308,51 @@ TEST(CanvasRing, HasExactlyThePixelsNearItsCircle)
 }
 
 } // namespace
+
+namespace {
+
+// A box drawn where nothing is clipped and the same box across an edge of the field (two code
+// paths) must agree on every pixel that is visible in both.
+TEST(CanvasClipping, MarksAcrossAnEdgeHaveThePixelsOfTheSameMarksInside)
+{
+    struct TCase {
+        bool Ellipse;
+        int W, H;
+    };
+    const TCase cases[] = {{false, 1, 1}, {false, 2, 2}, {false, 3, 5}, {false, 8, 8}, {false, 13, 9},
+                           {true, 1, 1},  {true, 2, 3},  {true, 10, 10}, {true, 11, 11}, {true, 17, 6}};
+    constexpr int X0 = 100, Y0 = 100;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Ellipse ? "ellipse " : "rectangle ") + std::to_string(c.W) + "x" +
+                     std::to_string(c.H));
+        const auto draw = [&](TCanvas& canvas, int x, int y) {
+            Fill(canvas, clWhite);
+            canvas.Pen.Color = Ink;
+            canvas.Brush.Color = Paint;
+            if (c.Ellipse)
+                canvas.Ellipse(x, y, x + c.W, y + c.H);
+            else
+                canvas.Rectangle(x, y, x + c.W, y + c.H);
+        };
+        TCanvas inside;
+        draw(inside, X0, Y0);
+        // Across the left, top, right and bottom edges.
+        const std::pair<int, int> shifts[] = {{-c.W / 2 - 1, Y0},
+                                              {X0, -c.H / 2 - 1},
+                                              {GraphWidth - c.W / 2, Y0},
+                                              {X0, GraphHeight - c.H / 2}};
+        for (const auto& [x, y] : shifts) {
+            TCanvas across;
+            draw(across, x, y);
+            for (int dy = 0; dy < c.H; ++dy)
+                for (int dx = 0; dx < c.W; ++dx) {
+                    const int px = x + dx, py = y + dy;
+                    if (px < 0 || py < 0 || px >= GraphWidth || py >= GraphHeight)
+                        continue;
+                    ASSERT_EQ(across.Pixel(px, py), inside.Pixel(X0 + dx, Y0 + dy)) << dx << "," << dy;
+                }
+        }
+    }
+}
+
+} // namespace

@@ -10,7 +10,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const TMarks AllMarks{};
-const TMarks NoMarks{false, false, false, false};
+const TMarks NoMarks{.Lines = false, .Points = false, .Centers = false, .Hull = false};
 
 std::string Hex(TColor c)
 {
@@ -99,13 +99,15 @@ TEST(Renderer, EachMarkIsSwitchedOnItsOwn)
     std::string caption;
     EXPECT_EQ(Draw(state, 0, NoMarks, &caption), Lines{Clear});
     EXPECT_EQ(caption, " K-Means showing ( 1 / 1 )");
-    EXPECT_EQ(Draw(state, 0, {true, false, false, false}), (Lines(all.begin(), all.begin() + 9)));
-    const Lines points = Draw(state, 0, {false, true, false, false});
+    EXPECT_EQ(Draw(state, 0, {.Lines = true, .Points = false, .Centers = false, .Hull = false}),
+              (Lines(all.begin(), all.begin() + 9)));
+    const Lines points = Draw(state, 0, {.Lines = false, .Points = true, .Centers = false, .Hull = false});
     EXPECT_EQ(points, (Lines{Clear, all[9], all[10], all[11], all[12]}));
-    EXPECT_EQ(count(Draw(state, 0, {false, false, true, false}), "lineto"), 12);
+    EXPECT_EQ(count(Draw(state, 0, {.Lines = false, .Points = false, .Centers = true, .Hull = false}), "lineto"),
+              12);
     Lines hullOnly{Clear};
     hullOnly.insert(hullOnly.end(), all.begin() + 37, all.end());
-    EXPECT_EQ(Draw(state, 0, {false, false, false, true}), hullOnly);
+    EXPECT_EQ(Draw(state, 0, {.Lines = false, .Points = false, .Centers = false, .Hull = true}), hullOnly);
     EXPECT_EQ(count(all, "ellipse") + count(all, "rect"), 5);
 }
 
@@ -118,7 +120,7 @@ TEST(Renderer, PaletteWrapsAtTwentyAndParityPicksTheShape)
         row.push_back(static_cast<uint8_t>(c));
     }
     TViewerState state = MakeState(points, {row});
-    const Lines lines = Draw(state, 0, {false, true, false, false});
+    const Lines lines = Draw(state, 0, {.Lines = false, .Points = true, .Centers = false, .Hull = false});
     ASSERT_EQ(lines.size(), 257u);
     EXPECT_EQ(lines[1 + 20], "ellipse 15,0,25,10 pen=000000 brush=" + Hex(state.Colors[0]));
     EXPECT_EQ(lines[1 + 21], "rect 17,1,25,9 pen=000000 brush=" + Hex(state.Colors[1]));
@@ -130,14 +132,14 @@ TEST(Renderer, CentersTruncateTowardZero)
 {
     // x sum -7 over 2 points -> -3; y sum 9 over 2 -> 4
     TViewerState state = MakeState({{-3, 4}, {-4, 5}}, {{0, 0}});
-    const Lines lines = Draw(state, 0, {true, false, false, false});
+    const Lines lines = Draw(state, 0, {.Lines = true, .Points = false, .Centers = false, .Hull = false});
     EXPECT_EQ(lines[1], "moveto -3,4");
 }
 
 TEST(Renderer, AllZeroRowIsOneClusterOfCircles)
 {
     TViewerState state = MakeState({{50, 50}, {60, 60}, {70, 50}}, {{0, 0, 0}});
-    const Lines lines = Draw(state, 0, {false, true, false, false});
+    const Lines lines = Draw(state, 0, {.Lines = false, .Points = true, .Centers = false, .Hull = false});
     EXPECT_EQ(state.NCenters, 1);
     for (std::size_t i = 1; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].substr(0, 8), "ellipse ");
@@ -147,7 +149,7 @@ TEST(Renderer, ClusterNumberWithNoPointsHasNoCrossOrOutline)
 {
     // Clusters 0 and 2; 1 has no points.
     TViewerState state = MakeState({{10, 10}, {200, 200}, {20, 10}, {15, 30}}, {{0, 2, 0, 0}});
-    const Lines lines = Draw(state, 0, {false, false, true, true});
+    const Lines lines = Draw(state, 0, {.Lines = false, .Points = false, .Centers = true, .Hull = true});
     EXPECT_EQ(state.NCenters, 3);
     const auto bars = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.rfind("lineto", 0) == 0 && l.find("pen=ffffff") == std::string::npos;
@@ -197,7 +199,8 @@ TEST(RendererPixels, BlankFieldSquaresCirclesAndCrosses)
                                         {c0, '0'}, {c1, '1'}, {c2, '2'}};
     TCanvas canvas;
     std::string caption;
-    EXPECT_FALSE(ShowClustering(state, canvas, 0, {false, true, false, false}, caption));
+    EXPECT_FALSE(
+        ShowClustering(state, canvas, 0, {.Lines = false, .Points = true, .Centers = false, .Hull = false}, caption));
     EXPECT_EQ(Picture(canvas, 0, 0, 3, 2, legend), (Lines{"+++", "+.."}));
     EXPECT_EQ(Picture(canvas, 599, 598, 1, 2, legend), (Lines{"+", "+"}));
     // odd cluster: square over x-4 .. x+3
@@ -237,7 +240,8 @@ TEST(RendererPixels, CrossIsEdgedInWhiteOverThePoints)
     const std::map<TColor, char> legend{{clWhite, 'w'}, {clBlack, '#'}, {state.Colors[0], '0'}, {state.Colors[1], '1'}};
     TCanvas canvas;
     std::string caption;
-    EXPECT_FALSE(ShowClustering(state, canvas, 0, {false, true, true, false}, caption));
+    EXPECT_FALSE(
+        ShowClustering(state, canvas, 0, {.Lines = false, .Points = true, .Centers = true, .Hull = false}, caption));
     EXPECT_EQ(Picture(canvas, 94, 94, 13, 13, legend), (Lines{
                                                            "wwwwww0wwwwww",
                                                            "wwwwww0wwwwww",

@@ -1,0 +1,180 @@
+// The counts through main cells against the same counts made point by point.
+#include "binfixture.h"
+#include "measures.h"
+#include "offmain.h"
+#include "pointstability.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using TRow = std::vector<uint8_t>;
+
+// A row of n points in k clusters taken in turn, then `moved` points given a random number
+// below `numbers`: rows alike but for a few points, as runs of k-means are.
+TRow NearlyInTurn(std::size_t n, int k, std::size_t moved, int numbers, uint32_t seed, int offset = 0)
+{
+    std::mt19937 random(seed);
+    TRow row(n);
+    for (std::size_t j = 0; j < n; ++j)
+        row[j] = static_cast<uint8_t>((j / 7 + static_cast<std::size_t>(offset)) % static_cast<std::size_t>(k));
+    for (std::size_t m = 0; m < moved && n > 0; ++m)
+        row[random() % n] = static_cast<uint8_t>(random() % static_cast<uint32_t>(numbers));
+    return row;
+}
+
+TRow Random(std::size_t n, int numbers, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    TRow row(n);
+    for (uint8_t& number : row)
+        number = static_cast<uint8_t>(random() % static_cast<uint32_t>(numbers));
+    return row;
+}
+
+struct TRowPair {
+    const char* Name;
+    TRow A, B;
+};
+
+// Lengths on both sides of the 32-point blocks, numbers on both sides of 16 (the two halves of
+// the vector lookup), rows that agree, differ a little, or not at all.
+std::vector<TRowPair> SmallNumberedPairs()
+{
+    return {
+        {"one point", {3}, {5}},
+        {"31 points", Random(31, 32, 1), Random(31, 32, 2)},
+        {"32 points", Random(32, 32, 3), Random(32, 32, 4)},
+        {"33 points", Random(33, 32, 5), Random(33, 32, 6)},
+        {"the same row", NearlyInTurn(999, 20, 0, 20, 7), NearlyInTurn(999, 20, 0, 20, 7)},
+        {"renumbered", NearlyInTurn(1000, 20, 0, 20, 8), NearlyInTurn(1000, 20, 0, 20, 8, 3)},
+        {"a few moved", NearlyInTurn(4000, 20, 40, 20, 9), NearlyInTurn(4000, 20, 300, 20, 10)},
+        {"high numbers", NearlyInTurn(4000, 32, 50, 32, 11, 17), NearlyInTurn(4000, 31, 500, 32, 12)},
+        {"unrelated", Random(4000, 32, 13), Random(4000, 20, 14)},
+    };
+}
+
+TEST(OffMain, EveryPointOffItsPartnerIsFoundAndCountedByEitherScan)
+{
+    for (const TRowPair& pair : SmallNumberedPairs()) {
+        SCOPED_TRACE(pair.Name);
+        for (const TMainNumbers& main : {GuessMainNumbers(pair.A, pair.B), TMainNumbers{}}) {
+            std::vector<uint16_t> expected;
+            TOffCells expectedCells{};
+            for (std::size_t j = 0; j < pair.A.size(); ++j)
+                if (pair.B[j] != main[pair.A[j]]) {
+                    expected.push_back(static_cast<uint16_t>(j));
+                    ++expectedCells[pair.A[j] * OffMainNumbers + pair.B[j]];
+                }
+            for (const auto scan : {&CountOffMain, &CountOffMainPlain}) {
+                std::vector<uint16_t> points(pair.A.size());
+                TOffCells cells{};
+                const std::size_t count = scan(pair.A, pair.B, main, &cells, points.data());
+                points.resize(count);
+                EXPECT_EQ(points, expected);
+                EXPECT_EQ(cells, expectedCells);
+                EXPECT_EQ(scan(pair.A, pair.B, main, nullptr, nullptr), count);
+            }
+        }
+    }
+}
+
+TEST(OffMain, TheGuessIsEachClustersMostCommonPartner)
+{
+    // Points in clusters taken in turn by 5: every cluster must still be sampled.
+    TRow a(4000), b(4000);
+    for (std::size_t j = 0; j < a.size(); ++j) {
+        a[j] = static_cast<uint8_t>(j % 20);
+        b[j] = static_cast<uint8_t>((j % 20 + 7) % 20);
+    }
+    const TMainNumbers main = GuessMainNumbers(a, b);
+    for (uint8_t i = 0; i < 20; ++i)
+        EXPECT_EQ(main[i], (i + 7) % 20) << int{i};
+}
+
+TEST(OffMain, TheTableThroughMainCellsIsTheTableCountedPointByPoint)
+{
+    std::vector<TRowPair> pairs = SmallNumberedPairs();
+    pairs.push_back({"a number past the scan", NearlyInTurn(500, 20, 5, 20, 15, 40), NearlyInTurn(500, 20, 5, 40, 16)});
+    for (const TRowPair& pair : pairs) {
+        SCOPED_TRACE(pair.Name);
+        const TDenseLabels denseA(pair.A), denseB(pair.B);
+        std::vector<int32_t> sizesA(static_cast<std::size_t>(denseA.Clusters), 0);
+        for (const uint8_t number : pair.A)
+            ++sizesA[denseA.Map[number]];
+        const TContingency plain(pair.A, denseA, pair.B, denseB);
+        TOffMain off;
+        const TContingency throughMain(pair.A, denseA, sizesA, pair.B, denseB, &off);
+        EXPECT_EQ(throughMain.Counts, plain.Counts);
+        EXPECT_EQ(throughMain.RowSums, plain.RowSums);
+        EXPECT_EQ(throughMain.ColumnSums, plain.ColumnSums);
+        EXPECT_EQ(throughMain.Points, plain.Points);
+        EXPECT_EQ(off.Valid, std::string(pair.Name) != "a number past the scan");
+        const int64_t pairsA = PairsWithin(sizesA), pairsB = PairsWithin(plain.ColumnSums);
+        const double ari = AdjustedRand(pair.A, denseA, sizesA, pairsA, pair.B, denseB, pairsB);
+        EXPECT_EQ(std::bit_cast<uint64_t>(ari), std::bit_cast<uint64_t>(AdjustedRand(plain)));
+    }
+}
+
+// The point stabilities added through the points off the main against those added point by
+// point, to the bit, for several runs, some standing for more than one.
+TEST(OffMain, PointStabilityThroughMainCellsKeepsEveryBit)
+{
+    const std::size_t n = 3000;
+    const TRow reference = NearlyInTurn(n, 20, 0, 20, 20);
+    const TDenseLabels referenceDense(reference);
+    std::vector<int32_t> sizes(static_cast<std::size_t>(referenceDense.Clusters), 0);
+    for (const uint8_t number : reference)
+        ++sizes[referenceDense.Map[number]];
+    TPointStabilitySums plain(reference, referenceDense, 1), throughMain(reference, referenceDense, 2);
+    int64_t runs = 0;
+    for (uint32_t r = 0; r < 12; ++r) {
+        const TRow row = r % 4 == 3 ? Random(n, 24, r) : NearlyInTurn(n, 20, 30 * r, 23, 100 + r, static_cast<int>(r));
+        const TDenseLabels dense(row);
+        const int64_t times = 1 + r % 3;
+        TOffMain off;
+        const TContingency table(reference, referenceDense, sizes, row, dense, &off);
+        ASSERT_TRUE(off.Valid);
+        plain.Add(0, table, row, dense, times);
+        throughMain.Add(r % 2, table, row, dense, times, off);
+        runs += times;
+    }
+    const std::vector<double> expected = plain.Means(runs), got = throughMain.Means(runs);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t j = 0; j < n; ++j)
+        ASSERT_EQ(std::bit_cast<uint64_t>(got[j]), std::bit_cast<uint64_t>(expected[j])) << j;
+}
+
+// The canonical hash is taken 32 points at a time while every number is small and one point at
+// a time otherwise: the same partition must hash alike either way.
+TEST(OffMain, RowsThatPartitionAlikeHashAlikeWhateverTheirNumbers)
+{
+    const TRow row = NearlyInTurn(4000, 20, 200, 20, 30);
+    const auto renumbered = [&](int shift, int step) {
+        TRow out(row.size());
+        for (std::size_t j = 0; j < row.size(); ++j)
+            out[j] = static_cast<uint8_t>((row[j] * step + shift) % 256);
+        return out;
+    };
+    uint64_t expected = 0;
+    (void)TDenseLabels(row, &expected);
+    const TRow late = [&] {
+        TRow out = row;
+        for (uint8_t& number : out)
+            number = number == 5 ? 200 : number;  // a large number first met deep in the row
+        return out;
+    }();
+    for (const TRow& other : {renumbered(0, 1), renumbered(11, 1), renumbered(31, 7), renumbered(100, 3), late}) {
+        uint64_t hash = 0;
+        const TDenseLabels dense(other, &hash);
+        EXPECT_EQ(hash, expected);
+        EXPECT_EQ(dense.Clusters, 20);
+    }
+    uint64_t different = 0;
+    (void)TDenseLabels(NearlyInTurn(4000, 20, 201, 20, 30), &different);
+    EXPECT_NE(different, expected);
+}
+
+} // namespace
