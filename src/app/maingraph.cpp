@@ -6,6 +6,8 @@
 #include "graphimage.h"
 #include "comparewindow.h"
 #include "frame.h"
+#include "caption.h"
+#include "captionband.h"
 #include "picture.h"
 #include "runswindow.h"
 #include "session.h"
@@ -16,6 +18,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QProgressDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -36,6 +40,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <numeric>
 #include <array>
 
 namespace {
@@ -57,6 +62,11 @@ const QString PlaySpeedKey = QStringLiteral("PlaySpeed");
 constexpr std::array<int, 3> PlaySpeeds{2, 5, 10};  // steps a second
 constexpr int DefaultPlaySpeed = 5;
 constexpr int MillisecondsPerSecond = 1000;
+const QString PaletteKey = QStringLiteral("Palette");
+const QString PictureScaleKey = QStringLiteral("PictureScale");
+// The caption band over the foot of the field: its lines on white, a little see-through.
+const QColor CaptionBandBackground(255, 255, 255, 230);
+const QString CaptionMeasuring = QStringLiteral("measuring the runs...");
 
 } // namespace
 
@@ -140,6 +150,106 @@ void TMainGraph::AddActions()
         item->setEnabled(false);
     AddPlayActions();
     AddSwitches();
+    AddTalkActions();
+}
+
+void TMainGraph::AddTalkActions()
+{
+    CaptionAction_ = new QAction(QStringLiteral("Caption"), this);
+    CaptionAction_->setCheckable(true);
+    CaptionAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    CaptionAction_->setShortcutContext(Qt::WindowShortcut);
+    addAction(CaptionAction_);
+    connect(CaptionAction_, &QAction::toggled, this, [this](bool on) {
+        RunHandler([this, on] {
+            Session_->SetCaptionWanted(on);
+            ShowCaption();
+        });
+    });
+    connect(Session_.get(), &TSession::FiguresChanged, this, [this] { RunHandler([this] { ShowCaption(); }); });
+
+    CaptionBand_ = new QLabel(Ui_->GraphBox->viewport());
+    CaptionBand_->setObjectName(QStringLiteral("CaptionBand"));
+    CaptionBand_->setAutoFillBackground(true);
+    QPalette band = CaptionBand_->palette();
+    band.setColor(QPalette::Window, CaptionBandBackground);
+    band.setColor(QPalette::WindowText, Qt::black);
+    CaptionBand_->setPalette(band);
+    SetFontPixelSize(CaptionBand_, CaptionFontPixelSize);
+    CaptionBand_->setContentsMargins(CaptionMargin, CaptionMargin, CaptionMargin, CaptionMargin);
+    CaptionBand_->hide();
+
+    PaletteMenu_ = new QMenu(QStringLiteral("Palette"), this);
+    Palettes_ = new QActionGroup(this);
+    const std::optional<TPaletteKind> kept = PaletteNamed(QSettings().value(PaletteKey).toString().toStdString());
+    for (const auto& [kind, text] : {std::pair{TPaletteKind::Standard, QStringLiteral("Standard Colors")},
+                                     std::pair{TPaletteKind::Distinct, QStringLiteral("Distinct Colors")}}) {
+        QAction* item = PaletteMenu_->addAction(text);
+        item->setCheckable(true);
+        Palettes_->addAction(item);
+        connect(item, &QAction::triggered, this, [this, kind] { RunHandler([this, kind] { SetPalette(kind); }); });
+    }
+    const TPaletteKind palette = kept.value_or(TPaletteKind::Standard);
+    Palettes_->actions()[static_cast<int>(palette)]->setChecked(true);
+    State_.Colors = PaletteOf(palette);
+
+    ScaleMenu_ = new QMenu(QStringLiteral("Picture Scale"), this);
+    Scales_ = new QActionGroup(this);
+    const int keptScale = QSettings().value(PictureScaleKey, MinPictureScale).toInt();
+    for (int scale = MinPictureScale; scale <= MaxPictureScale; ++scale) {
+        QAction* item = ScaleMenu_->addAction(QStringLiteral("%1 x").arg(scale));
+        item->setCheckable(true);
+        item->setData(scale);
+        item->setChecked(scale == (keptScale >= MinPictureScale && keptScale <= MaxPictureScale ? keptScale : 1));
+        Scales_->addAction(item);
+        connect(item, &QAction::triggered, this, [scale] { QSettings().setValue(PictureScaleKey, scale); });
+    }
+}
+
+void TMainGraph::SetPalette(TPaletteKind kind)
+{
+    Palettes_->actions()[static_cast<int>(kind)]->setChecked(true);
+    QSettings().setValue(PaletteKey, QString::fromLatin1(PaletteName(kind)));
+    State_.Colors = PaletteOf(kind);
+    if (State_.Loaded())
+        static_cast<void>(ShowClustering(State_.Current));
+}
+
+int TMainGraph::PictureScale() const
+{
+    return Scales_->checkedAction()->data().toInt();
+}
+
+std::vector<std::string> TMainGraph::CaptionFor(int32_t index) const
+{
+    if (!CaptionAction_ || !CaptionAction_->isChecked() || !State_.Loaded() || index < 0 ||
+        index >= State_.NClusterings)
+        return {};
+    if (const TSummary* summary = Session_->Summary())
+        return CaptionLines(*summary, TRun::AtIndex(index));
+    return {QStringLiteral("run %1 / %2").arg(index + 1).arg(State_.NClusterings).toStdString(),
+            CaptionMeasuring.toStdString()};
+}
+
+// The band lies over the foot of the field as the scroll box shows it, only while the switch is on.
+void TMainGraph::ShowCaption()
+{
+    if (!CaptionBand_)
+        return;
+    const std::vector<std::string> lines = CaptionFor(State_.Current);
+    if (lines.empty()) {
+        CaptionBand_->hide();
+        return;
+    }
+    QString text;
+    for (const std::string& line : lines)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(line);
+    CaptionBand_->setText(text);
+    const QWidget* viewport = Ui_->GraphBox->viewport();
+    const int height = std::min(CaptionBandHeight(lines.size()), viewport->height());
+    CaptionBand_->setGeometry(0, viewport->height() - height, viewport->width(), height);
+    CaptionBand_->show();
+    CaptionBand_->raise();
 }
 
 // The session's switches, shared with the runs window. Turned on here, marking the mistakes and
@@ -192,6 +302,10 @@ void TMainGraph::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     menu.addAction(PlayAction_);
     menu.addMenu(SpeedMenu_);
+    menu.addSeparator();
+    menu.addAction(CaptionAction_);
+    menu.addMenu(PaletteMenu_);
+    menu.addMenu(ScaleMenu_);
     menu.exec(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
                                                           : Ui_->GraphBox->mapToGlobal(Ui_->GraphBox->rect().center()));
 }
@@ -257,8 +371,10 @@ void TMainGraph::SavePictureClick()
     QByteArray format = PictureFormatOf(QFile::encodeName(path).toStdString());
     if (format.isEmpty())
         format = dialog.selectedNameFilter() == SvgFilter ? SvgFormat : QByteArrayLiteral("png");
+    const std::vector<std::string> caption = CaptionFor(State_.Current);
     const std::string error =
-        WritePicture(State_, State_.Current, FrameRequest(), QFile::encodeName(path).toStdString(), format);
+        WritePicture(State_, State_.Current, FrameRequest(), QFile::encodeName(path).toStdString(), format,
+                     {.Caption = caption, .Scale = format == SvgFormat ? 1 : PictureScale()});
     if (!error.empty())
         ShowMessage("Cannot write " + QFile::encodeName(path).toStdString() + ": " + error);
 }
@@ -306,8 +422,9 @@ void TMainGraph::SaveAnimationClick()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const std::string path = QFile::encodeName(dialog.selectedFiles().value(0)).toStdString();
+    const std::vector<int32_t> runs = RunSequence(AnimateSelectedRuns());
     QProgressDialog progress(QStringLiteral("Drawing the clusterings..."), QStringLiteral("Cancel"), 0,
-                             State_.NClusterings, this);
+                             static_cast<int>(runs.size()), this);
     progress.setWindowTitle(QStringLiteral("Save Animation As"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
@@ -323,7 +440,16 @@ void TMainGraph::SaveAnimationClick()
                        .MatchTo = matchTo,
                        .PointColors = pointColors,
                        .MistakesAgainst = mistakesAgainst ? &*mistakesAgainst : nullptr};
-    const std::string error = WriteAnimation(State_, 0, State_.NClusterings - 1, animation, path,
+    animation.DelayMs = MillisecondsPerSecond / PlaySpeed();
+    animation.Scale = PictureScale();
+    if (CaptionAction_->isChecked()) {
+        // A copy, as the rest: the figures of the runs as they are now.
+        std::vector<std::vector<std::string>> captions(static_cast<std::size_t>(State_.NClusterings));
+        for (const int32_t run : runs)
+            captions[static_cast<std::size_t>(run)] = CaptionFor(run);
+        animation.CaptionFor = [captions](int32_t index) { return captions[static_cast<std::size_t>(index)]; };
+    }
+    const std::string error = WriteAnimation(State_, runs, animation, path,
                                              [&progress](int32_t done, int32_t) {
                                                  progress.setValue(done);
                                                  return !progress.wasCanceled();
@@ -360,8 +486,12 @@ void TMainGraph::PlayClick()
     }
     if (!State_.Loaded() || State_.NClusterings < 2)
         return;
-    if (State_.Current >= State_.NClusterings - 1)
-        RightButClick();  // from the first again
+    PlayRuns_ = RunSequence(true);
+    if (PlayRuns_.size() < 2)
+        return;
+    const auto at = std::ranges::find(PlayRuns_, State_.Current);
+    if (at == PlayRuns_.end() || at + 1 == PlayRuns_.end())
+        ShowRun(PlayRuns_.front());  // from the first again
     PlayTimer_->start(MillisecondsPerSecond / PlaySpeed());
     PlayAction_->setText(PauseText);
 }
@@ -372,13 +502,45 @@ void TMainGraph::Pause()
     PlayAction_->setText(PlayText);
 }
 
-// One step of playing, the way Next steps; it stops on the last clustering.
+// One step of playing, to the next of the runs it plays; it stops on the last.
 void TMainGraph::PlayStep()
 {
-    if (State_.Loaded() && State_.Current < State_.NClusterings - 1)
-        RightButClick();
-    if (!State_.Loaded() || State_.Current >= State_.NClusterings - 1)
+    const auto at = std::ranges::find(PlayRuns_, State_.Current);
+    if (State_.Loaded() && at != PlayRuns_.end() && at + 1 != PlayRuns_.end())
+        ShowRun(*(at + 1));
+    const auto now = std::ranges::find(PlayRuns_, State_.Current);
+    if (!State_.Loaded() || now == PlayRuns_.end() || now + 1 == PlayRuns_.end())
         Pause();
+}
+
+std::vector<int32_t> TMainGraph::RunSequence(bool selectedOnly) const
+{
+    std::vector<int32_t> runs;
+    if (selectedOnly)
+        runs = Runs_->TableRuns(true);
+    if (runs.size() < 2)
+        runs = Runs_->TableRuns(false);
+    if (runs.empty() || runs.size() > static_cast<std::size_t>(State_.NClusterings)) {
+        runs.resize(static_cast<std::size_t>(std::max(State_.NClusterings, 0)));
+        std::iota(runs.begin(), runs.end(), 0);
+    }
+    return runs;
+}
+
+// With several of the runs window's rows selected: all runs, or only those?
+bool TMainGraph::AnimateSelectedRuns()
+{
+    const std::size_t selected = Runs_->TableRuns(true).size();
+    if (selected < 2)
+        return false;
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Save Animation As"),
+                    QStringLiteral("Animate all the runs, or the %1 selected, in the table's order?").arg(selected),
+                    QMessageBox::NoButton, this);
+    QPushButton* all = box.addButton(QStringLiteral("All Runs"), QMessageBox::AcceptRole);
+    QPushButton* chosen = box.addButton(QStringLiteral("Selected Runs"), QMessageBox::AcceptRole);
+    box.setDefaultButton(chosen);
+    box.exec();
+    return box.clickedButton() != all;
 }
 
 void TMainGraph::StepByHand(void (TMainGraph::*handler)())
@@ -392,7 +554,9 @@ void TMainGraph::CopyPictureClick()
 {
     if (!State_.Loaded())
         return;
-    QGuiApplication::clipboard()->setImage(FrameImage(DrawFrameBitmap(State_, State_.Current, FrameRequest())));
+    const int scale = PictureScale();
+    QGuiApplication::clipboard()->setImage(WithCaption(
+        Blocks(FrameImage(DrawFrameBitmap(State_, State_.Current, FrameRequest())), scale), CaptionFor(State_.Current), scale));
 }
 
 TMainGraph::~TMainGraph() = default;
@@ -520,6 +684,7 @@ bool TMainGraph::ShowClustering(int32_t index)
     setWindowTitle(QString::fromStdString(frame.Caption));
     Ui_->Graph->ShowCanvas();
     Session_->SetShownRun(TRun::AtIndex(index), frame.Mistakes ? &*frame.Mistakes : nullptr);
+    ShowCaption();
     return false;
 }
 
@@ -582,6 +747,7 @@ void TMainGraph::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const QRect box = Ui_->GraphBox->geometry();
     Ui_->GraphBox->setGeometry(box.left(), box.top(), width() - box.left(), height() - box.top());
+    ShowCaption();
 }
 
 void TMainGraph::showEvent(QShowEvent* event)

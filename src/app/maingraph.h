@@ -3,6 +3,7 @@
 #include "binfile.h"
 #include "canvas.h"
 #include "frame.h"
+#include "palette.h"
 #include "renderer.h"
 #include "viewerstate.h"
 
@@ -13,6 +14,7 @@
 
 class QAction;
 class QActionGroup;
+class QLabel;
 class QMenu;
 class QTimer;
 class TCompareWindow;
@@ -83,8 +85,25 @@ public:
     QMenu* SpeedMenu() const { return SpeedMenu_; }
     // Every clustering of the loaded file as one looping GIF, drawn as the drawing shows it,
     // with progress and a way to stop; written whole or not at all.
+    // Its frames take the chosen speed's time; while the runs window is shown they follow the
+    // table's order, and with several rows selected the user chooses all runs or those.
     void SaveAnimationClick();
     QAction* SaveAnimationAction() const { return SaveAnimationAction_; }
+    // The runs Play and Save Animation As go through: while the runs window is shown, its table's
+    // rows in its order (only the selected rows when selectedOnly and several are selected);
+    // else every clustering in the file's order.
+    std::vector<int32_t> RunSequence(bool selectedOnly) const;
+    // Caption (Ctrl+K), checkable, off by default: the run's figures from the session's summary
+    // in a band over the foot of the field, and beneath the field in saved and copied pictures
+    // and animations.
+    QAction* CaptionAction() const { return CaptionAction_; }
+    // The caption's lines for clustering index; none while the switch is off.
+    std::vector<std::string> CaptionFor(int32_t index) const;
+    // The cluster palette (kept in the settings) and the scale of saved and copied pictures.
+    QMenu* PaletteMenu() const { return PaletteMenu_; }
+    QMenu* ScaleMenu() const { return ScaleMenu_; }
+    void SetPalette(TPaletteKind kind);
+    int PictureScale() const;
     // The open file as one self-contained web page, with the reference and the switches as shown.
     void SaveWebPageClick();
     QAction* SaveWebPageAction() const { return SaveWebPageAction_; }
@@ -124,6 +143,9 @@ private:
     void AddActions();
     void AddSwitches();
     void AddPlayActions();
+    void AddTalkActions();
+    void ShowCaption();
+    bool AnimateSelectedRuns();
     void PlayStep();
     // A step or an open by the user: playing stops first.
     void StepByHand(void (TMainGraph::*handler)());
@@ -149,6 +171,13 @@ private:
     QAction* SaveAnimationAction_;
     QAction* CompareAction_;
     QAction* SaveWebPageAction_;
+    QAction* CaptionAction_ = nullptr;
+    QMenu* PaletteMenu_ = nullptr;
+    QActionGroup* Palettes_ = nullptr;
+    QMenu* ScaleMenu_ = nullptr;
+    QActionGroup* Scales_ = nullptr;
+    QLabel* CaptionBand_ = nullptr;
+    std::vector<int32_t> PlayRuns_;  // what Play goes through, taken when it starts
     QMenu* SpeedMenu_;
     QActionGroup* Speeds_;
     QTimer* PlayTimer_;

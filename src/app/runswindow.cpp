@@ -37,6 +37,10 @@ TRunsWindow::TRunsWindow(TSession& session, QWidget* mainWindow)
     Ui_->Table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);  // SSE
     Ui_->Progress->setMaximum(TMeasureProgress::Steps);
     Ui_->StabilityBar->setPixmap(QPixmap::fromImage(StabilityBarImage()));
+    // A narrow window squeezes the bar rather than growing past the screen.
+    Ui_->StabilityBar->setScaledContents(true);
+    Ui_->StabilityBar->setMinimumWidth(1);
+    Ui_->StabilityBar->setMaximumSize(Ui_->StabilityBar->pixmap().size());
     setFocusProxy(Ui_->Table);
 
     connect(Ui_->Table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -193,9 +197,28 @@ void TRunsWindow::SelectShownRun()
     if (Ui_->Table->currentIndex().row() == index.row())
         return;
     Selecting_ = true;
-    Ui_->Table->setCurrentIndex(index);
+    // Within a selection of several rows (the runs being played), the selection stays.
+    QItemSelectionModel* selection = Ui_->Table->selectionModel();
+    const bool keep = selection->isRowSelected(index.row(), {}) && selection->selectedRows().size() > 1;
+    selection->setCurrentIndex(index, keep ? QItemSelectionModel::NoUpdate
+                                           : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Ui_->Table->scrollTo(index);
     Selecting_ = false;
+}
+
+std::vector<int32_t> TRunsWindow::TableRuns(bool selectedOnly) const
+{
+    std::vector<int32_t> runs;
+    if (!isVisible())
+        return runs;
+    const QItemSelectionModel* selection = Ui_->Table->selectionModel();
+    for (int row = 0; row < Proxy_->rowCount(); ++row) {
+        if (selectedOnly && !selection->isRowSelected(row, {}))
+            continue;
+        if (const std::optional<TRun> run = Model_->RunOfRow(Proxy_->mapToSource(Proxy_->index(row, 0)).row()))
+            runs.push_back(run->Index());
+    }
+    return runs;
 }
 
 void TRunsWindow::ShowRunOfRow(const QModelIndex& index)
@@ -234,6 +257,8 @@ void TRunsWindow::showEvent(QShowEvent* event)
     if (!Placed_) {
         Placed_ = true;
         RestoreWindowPlace(this, PlaceKey);
+        // Where it was, or where the window manager puts it; then inside the screen.
+        KeepOnScreen(this);
     }
     QWidget::showEvent(event);
     Session_.SetFiguresShown(true);

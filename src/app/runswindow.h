@@ -30,6 +30,9 @@ public:
     const TSummary* Summary() const { return Session_.Summary(); }
     bool Measuring() const { return Session_.Measuring(); }
     void SetMeasureFunction(TSession::TMeasureFunction measure) { Session_.SetMeasureFunction(std::move(measure)); }
+    // The runs (0-based) of the table's rows in the table's order, or of its selected rows only;
+    // empty while the window is hidden.
+    std::vector<int32_t> TableRuns(bool selectedOnly) const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -160,7 +160,14 @@ QString TSession::ReferenceName() const
 
 bool TSession::Wanted() const
 {
-    return Shown_ || MatchColors_->isChecked() || Stability_->isChecked() || Mistakes_->isChecked();
+    return Shown_ || MatchColors_->isChecked() || Stability_->isChecked() || Mistakes_->isChecked() || CaptionWanted_;
+}
+
+void TSession::SetCaptionWanted(bool wanted)
+{
+    CaptionWanted_ = wanted;
+    if (wanted && Stale_ && !Measuring())
+        Measure();
 }
 
 void TSession::SetFiguresShown(bool shown)

@@ -56,7 +56,7 @@ public:
     void ChooseRun(TRun run);
     // Reads a truth file (path as the system names it) for the loaded file and compares with it;
     // returns why it cannot be used, else "".
-    std::string LoadTruth(const std::string& path, const QString& name);
+    [[nodiscard]] std::string LoadTruth(const std::string& path, const QString& name);
     bool HasTruth() const { return Truth_.has_value(); }
     // The truth the runs are compared with, when they are.
     const TReference* Truth() const { return UseTruth() ? &*Truth_ : nullptr; }
@@ -76,6 +76,9 @@ public:
     // A window that shows the figures was shown or hidden: while one is shown they are
     // measured; hidden, the work stops unless a switch waits for it.
     void SetFiguresShown(bool shown);
+    // The caption's figures are wanted (or no longer): while they are, the file is measured with
+    // no window showing the figures.
+    void SetCaptionWanted(bool wanted);
 
     // The switches, checkable; Ctrl+T and Ctrl+M for the last two.
     QAction* MatchColorsAction() const { return MatchColors_; }
@@ -160,6 +163,7 @@ private:
     QString Failure_;
     bool Stale_ = false;  // the file's figures are still to be measured
     bool Shown_ = false;  // a window showing the figures is shown
+    bool CaptionWanted_ = false;
     std::vector<uint8_t> Reference_;
     std::optional<TMistakeReference> MistakeReference_;
     std::vector<TColor> StabilityColors_;

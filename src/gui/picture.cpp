@@ -1,6 +1,8 @@
 #include "picture.h"
 
 #include "atomicfile.h"
+#include "caption.h"
+#include "captionband.h"
 #include "canvas.h"
 #include "colorscale.h"
 #include "gifwriter.h"
@@ -13,6 +15,7 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <numeric>
 
 QImage CanvasImage(const TCanvas& canvas)
 {
@@ -96,16 +99,18 @@ QImage FrameImage(const TFrameBitmap& bitmap)
 }
 
 std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest& request, const std::string& path,
-                         const QByteArray& format)
+                         const QByteArray& format, const TPictureLook& look)
 {
     if (format == SvgFormat) {
         TRecordingSurface surface;
         DrawFrame(state, index, request, surface);
-        const std::string svg = ToSvg(surface.Ops, FrameHeight(request));
+        const std::string svg = ToSvg(surface.Ops, FrameHeight(request), look.Caption);
         return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(svg.data()), svg.size()});
     }
     const TFrameBitmap bitmap = DrawFrameBitmap(state, index, request);
-    return WriteImage(FrameImage(bitmap), path, format);
+    if (look.Caption.empty() && look.Scale <= 1)
+        return WriteImage(FrameImage(bitmap), path, format);
+    return WriteImage(WithCaption(Blocks(FrameImage(bitmap), look.Scale), look.Caption, look.Scale), path, format);
 }
 
 namespace {
@@ -130,18 +135,56 @@ TFrameBitmap FrameThatFitsAGif(TViewerState& state, int32_t index, const TFrameR
 std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
                            const std::string& path, const std::function<bool(int32_t, int32_t)>& progress)
 {
-    TGifWriter gif(path, GraphWidth, GraphHeight);
+    std::vector<int32_t> indices(static_cast<std::size_t>(std::max(last - first + 1, 0)));
+    std::iota(indices.begin(), indices.end(), first);
+    return WriteAnimation(state, indices, animation, path, progress);
+}
+
+namespace {
+
+// The caption's lines of every frame, so that the frames are all one size.
+std::size_t CaptionLinesOf(std::span<const int32_t> indices, const TAnimation& animation)
+{
+    std::size_t lines = 0;
+    if (animation.CaptionFor)
+        for (const int32_t m : indices)
+            lines = std::max(lines, animation.CaptionFor(m).size());
+    return lines;
+}
+
+} // namespace
+
+std::string WriteAnimation(TViewerState& state, std::span<const int32_t> indices, const TAnimation& animation,
+                           const std::string& path, const std::function<bool(int32_t, int32_t)>& progress)
+{
+    const int scale = std::max(animation.Scale, 1);
+    const std::size_t captionLines = CaptionLinesOf(indices, animation);
+    const int width = GraphWidth * scale;
+    const int height = (GraphHeight + CaptionBandHeight(captionLines)) * scale;
+    const bool plain = scale == 1 && captionLines == 0;
+    TGifWriter gif(path, width, height);
     if (!gif.Error().empty())
         return gif.Error();
     TFrameRequest request = animation.Frame;
     request.ColorBar = false;
-    const int32_t total = last - first + 1;
-    for (int32_t m = first; m <= last; ++m) {
-        if (progress && !progress(m - first, total))
+    const auto total = static_cast<int32_t>(indices.size());
+    for (int32_t i = 0; i < total; ++i) {
+        const int32_t m = indices[static_cast<std::size_t>(i)];
+        if (progress && !progress(i, total))
             return {};
         const TFrameBitmap bitmap = FrameThatFitsAGif(state, m, request);
-        const int delayMs = m == last ? std::max(animation.DelayMs, LastFrameHoldMs) : animation.DelayMs;
-        if (!gif.AddFrame(bitmap.Pixels, delayMs / FrameDelayStepMs))
+        const int delayMs = i == total - 1 ? std::max(animation.DelayMs, LastFrameHoldMs) : animation.DelayMs;
+        QImage frame;
+        if (!plain) {
+            std::vector<std::string> lines = animation.CaptionFor ? animation.CaptionFor(m) : std::vector<std::string>();
+            lines.resize(captionLines);
+            frame = WithCaption(Blocks(FrameImage(bitmap), scale), lines, scale, false);
+        }
+        const std::span<const uint32_t> pixels =
+            plain ? std::span<const uint32_t>(bitmap.Pixels)
+                  : std::span<const uint32_t>(reinterpret_cast<const uint32_t*>(frame.constBits()),
+                                              static_cast<std::size_t>(width) * height);
+        if (!gif.AddFrame(pixels, delayMs / FrameDelayStepMs))
             return gif.FrameRefused() ? "clustering " + std::to_string(m + 1) + ": " + gif.Error() : gif.Error();
     }
     if (gif.Commit())

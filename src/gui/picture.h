@@ -33,11 +33,20 @@ QByteArray PictureFormatOf(const std::string& path);
 // ".tiff", ".png", ...): what a text is never written under.
 bool NamesAPicture(const std::string& path);
 
+// How a picture is shown beyond its frame: an image made larger (Scale: every pixel an N x N
+// block) and a caption band beneath (Caption's lines, see captionband.h); an SVG carries the
+// caption as text and is not scaled. With neither, the picture is the frame as it is.
+struct TPictureLook {
+    std::span<const std::string> Caption{};
+    int Scale = 1;
+};
+
 // Draws clustering index as request asks (see DrawFrame) and writes it to path in format: the
-// frame's bitmap pixel for pixel, or SVG with one element per drawing operation. The file is
-// written whole or not at all; returns the system's reason when it cannot be written, else "".
+// frame's bitmap pixel for pixel, or SVG with one element per drawing operation, as look asks.
+// The file is written whole or not at all; returns the system's reason when it cannot be
+// written, else "".
 [[nodiscard]] std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest& request, const std::string& path,
-                         const QByteArray& format);
+                         const QByteArray& format, const TPictureLook& look = {});
 // A frame's bitmap as an image of its own.
 QImage FrameImage(const TFrameBitmap& bitmap);
 // Every point's stability as its colour on the scale.
@@ -54,10 +63,14 @@ inline constexpr int LastFrameHoldMs = 2000;
 inline constexpr int FrameDelayStepMs = 10;
 
 // How an animation is drawn: every frame as Frame asks (its colour bar aside: the frames have
-// none), each shown DelayMs (a multiple of FrameDelayStepMs).
+// none), each shown DelayMs (a multiple of FrameDelayStepMs); each frame as N x N blocks
+// (Scale), and with CaptionFor, each frame's caption beneath it (its text black on white, so that
+// a frame keeps to few colours).
 struct TAnimation {
     TFrameRequest Frame;
     int DelayMs = DefaultFrameDelayMs;
+    std::function<std::vector<std::string>(int32_t index)> CaptionFor;
+    int Scale = 1;
 };
 
 // Draws clusterings first to last (inclusive) as one looping GIF, each frame the bitmap that
@@ -70,4 +83,7 @@ struct TAnimation {
 // stop: then nothing is written and the result is empty. The file is written whole or not at
 // all; returns the reason when it cannot be written, else "".
 [[nodiscard]] std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
+                           const std::string& path, const std::function<bool(int32_t, int32_t)>& progress = {});
+// The same with the clusterings of indices, in that order (the last of them held).
+[[nodiscard]] std::string WriteAnimation(TViewerState& state, std::span<const int32_t> indices, const TAnimation& animation,
                            const std::string& path, const std::function<bool(int32_t, int32_t)>& progress = {});

@@ -34,4 +34,4 @@ std::string TruthText(const std::vector<uint8_t>& labels, const std::vector<int6
 std::string WebPageHtml(const TWebPage& page);
 // Writes the page to path whole or not at all; returns the system's reason when it cannot be
 // written, else "".
-std::string WriteWebPage(const TWebPage& page, const std::string& path);
+[[nodiscard]] std::string WriteWebPage(const TWebPage& page, const std::string& path);

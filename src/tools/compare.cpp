@@ -5,6 +5,7 @@
 #include "comparison.h"
 #include "comparisonformat.h"
 #include "picture.h"
+#include "pictureoptions.h"
 #include "svgimage.h"
 
 #include <QGuiApplication>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr long MaxScale = 8;
 const char* const BinSuffix = ".bin";
 
 namespace Option {
@@ -34,11 +34,6 @@ const TToolOption Label("label",
 const TToolOption CompareSse("compare-sse",
                              "With --compare's chart: a panel beneath with every run's SSE above the best, a strip "
                              "per file, each run in the colour of its CI.");
-const TToolOption Scale("scale",
-                        "With --compare's chart: drawn at N times its size, the text and lines as sharp (1 to 8; the "
-                        "SVG asks for N times its size).",
-                        "N");
-
 }  // namespace Option
 
 struct TCompareCommand {
@@ -94,12 +89,20 @@ TCompareCommand ParseCompare(const TToolCommandLine& tool, const TCompareSharedO
                                                : TSummaryFormat::Text;
     command.Picture = PictureFormatOf(command.Output);
     command.SsePanel = tool.IsSet(Option::CompareSse);
+    // Of the pictures' choices, the chart takes the scale alone.
+    const TPictureChoices choices = ParsePictureChoices(tool);
+    std::string others = GivenPictureChoices(tool);
+    const bool scaled = others.find("--scale") != std::string::npos;
+    for (const std::string scale : {", --scale", "--scale, ", "--scale"})
+        if (const std::size_t at = others.find(scale); at != std::string::npos)
+            others.erase(at, scale.size());
+    if (!others.empty())
+        tool.UsageError(others + " do not go with --compare");
     if (!command.Picture.isEmpty() && (tool.IsSet(shared.Csv) || tool.IsSet(shared.Json)))
         tool.UsageError("--csv and --json write the table, not a chart");
-    if (command.Picture.isEmpty() && (command.SsePanel || tool.IsSet(Option::Scale)))
+    if (command.Picture.isEmpty() && (command.SsePanel || scaled))
         tool.UsageError("--compare-sse and --scale go with a chart (-o OUT.png or OUT.svg)");
-    if (tool.IsSet(Option::Scale))
-        command.Scale = static_cast<int>(tool.Number(Option::Scale, "the scale", 1, MaxScale));
+    command.Scale = choices.Scale;
     for (const std::string& file : command.Files)
         tool.RefuseSameFile(command.Output, shared.Output.Flag(), file, "a clustering file");
     tool.RefuseSameFile(command.Output, shared.Output.Flag(), command.Truth, shared.Truth.Flag());
@@ -164,7 +167,7 @@ void WriteChart(const TToolCommandLine& tool, const TCompareCommand& command, co
 
 void AddCompareOptions(TToolCommandLine& tool)
 {
-    for (const TToolOption* option : {&Option::Compare, &Option::Label, &Option::CompareSse, &Option::Scale})
+    for (const TToolOption* option : {&Option::Compare, &Option::Label, &Option::CompareSse})
         tool.Add(*option);
 }
 

@@ -2,9 +2,12 @@
 
 #include "atomicfile.h"
 #include "compare.h"
+#include "caption.h"
+#include "captionband.h"
 #include "gifwriter.h"
 #include "frame.h"
 #include "picture.h"
+#include "pictureoptions.h"
 #include "pointstabilityformat.h"
 #include "renderer.h"
 #include "renderhtml.h"
@@ -18,6 +21,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <string>
 
@@ -28,6 +32,13 @@ namespace {
 constexpr int ThumbSize = 200;
 constexpr int LabelHeight = 20;
 constexpr int LabelPixelSize = 13;
+// A thumbnail's caption: one figure a line beneath it.
+constexpr int ThumbCaptionHeight = 56;
+constexpr int ThumbCaptionPixelSize = 10;
+constexpr int ThumbCaptionMargin = 3;
+// The caption of a truth's labels drawn by their stability.
+constexpr const char* TruthCaption = "the truth";
+constexpr const char* TruthCaptionStability = "points coloured by their stability over the runs";
 
 const char* const Usage =
     "tremalux-render FILE.bin [-i N] [--marks LIST] -o OUT.png|OUT.svg|OUT.jpg|...\n"
@@ -41,7 +52,9 @@ const char* const Usage =
     "       tremalux-render A.bin B.bin ... --compare [--truth LABELS] [--label NAME]... [--csv | --json] [-o OUT]\n"
     "       tremalux-render A.bin B.bin ... --compare [--truth LABELS] [--label NAME]... [--compare-sse] [--scale N] "
     "-o OUT.png|OUT.svg\n"
-    "       tremalux-render [FILE.bin ...] --html OUT.html [--truth LABELS] [--marks LIST]";
+    "       tremalux-render [FILE.bin ...] --html OUT.html [--truth LABELS] [--marks LIST]\n"
+    "       every picture also takes [--caption] [--match] [--color-by stability] [--palette distinct] [--scale N],\n"
+    "       --sheet and --animate [--order file|sse|ci], and -i A-B there and with --all as a list too: -i 3,7,12-15";
 const char* const Description = "Draws clusterings of a clustering file exactly as the viewer shows them.";
 
 struct TOptions {
@@ -62,6 +75,7 @@ struct TOptions {
     std::string Animation;
     int DelayMs = DefaultFrameDelayMs;
     std::string Html;
+    TPictureChoices Choices;
 };
 
 std::string FormatList()
@@ -125,7 +139,7 @@ namespace Option {
 
 const TToolOption Index("i",
                         "Clustering N, counted from 1 as the viewer's title does (default 1); with --sheet, "
-                        "--animate and --all, a range A-B.",
+                        "--animate and --all, a list of runs and ranges A-B, as in 3,7,12-15 (default all).",
                         "N");
 const TToolOption Marks("marks",
                         "points,lines,centers,hull,mistakes in any combination, or none (default all but mistakes). "
@@ -174,18 +188,24 @@ void AddOptions(TToolCommandLine& tool)
                                       &Option::Csv, &Option::Json, &Option::Reference.Truth, &Option::Reference.Run,
                                       &Option::Html, &Option::Output})
         tool.Add(*option);
+    AddPictureChoiceOptions(tool);
     AddCompareOptions(tool);
 }
 
 // The sheet's size in pixels, in 64 bits (1000000 columns of 200 pixels and as many rows of 220).
 int64_t SheetWidth(const TOptions& options)
 {
-    return int64_t{options.Columns} * ThumbSize;
+    return int64_t{options.Columns} * ThumbSize * options.Choices.Scale;
+}
+
+int CellHeight(const TOptions& options)
+{
+    return ThumbSize + LabelHeight + (options.Choices.Caption ? ThumbCaptionHeight : 0);
 }
 
 int64_t SheetHeight(const TOptions& options)
 {
-    return int64_t{options.Rows} * (ThumbSize + LabelHeight);
+    return int64_t{options.Rows} * CellHeight(options) * options.Choices.Scale;
 }
 
 [[noreturn]] void SheetBeyondAnImage(const TToolCommandLine& tool, const TOptions& options, const std::string& grid,
@@ -223,9 +243,10 @@ void ParseMeasureOptions(const TToolCommandLine& tool, TOptions& options)
     options.ReferenceRun = Option::Reference.ReferenceRun(tool);
     if (!options.Summary && !options.PointStability && (tool.IsSet(Option::Csv) || tool.IsSet(Option::Json)))
         tool.UsageError("--csv and --json go with --summary or --point-stability");
-    if (!options.Summary && !options.PointStability && !options.Mistakes &&
+    if (!options.Summary && !options.PointStability && !options.Mistakes && !options.Choices.NeedReference() &&
         Option::Reference.Given(tool))
-        tool.UsageError("--truth and --reference-run go with --summary, --point-stability or --marks ...,mistakes");
+        tool.UsageError("--truth and --reference-run go with --summary, --point-stability or --marks ...,mistakes "
+                        "(and with --caption, --match, --color-by or --order ci)");
 }
 
 // --sheet COLSxROWS.
@@ -306,6 +327,28 @@ void ParseFormat(const TToolCommandLine& tool, TOptions& options)
     }
 }
 
+// The picture choices where they change nothing: with the text modes, --order but with the
+// sheet and the animation, --color-by over a picture coloured by stability already.
+void RefuseChoicesThatDoNothing(const TToolCommandLine& tool, const TOptions& options)
+{
+    const bool table = options.Summary || (options.PointStability && PictureFormatOf(options.Output).isEmpty() &&
+                                           !tool.IsSet(Option::Animate));
+    if (table && options.Choices.Any())
+        tool.UsageError(GivenPictureChoices(tool) + (options.Summary ? " go with a picture, not --summary"
+                                                                     : " go with a picture, not the points' table"));
+    if (options.Choices.Order && !options.Columns && !tool.IsSet(Option::Animate))
+        tool.UsageError("--order goes with --sheet and --animate");
+    if (options.Choices.ColorByStability && options.PointStability)
+        tool.UsageError("--point-stability colours the points by stability already; --color-by does not go with it");
+}
+
+// --scale makes an image larger; an SVG scales itself.
+void RefuseScaledSvg(const TToolCommandLine& tool, const TOptions& options)
+{
+    if (options.Choices.Scale != 1 && options.Format == SvgFormat)
+        tool.UsageError("--scale goes with images; an SVG drawing scales by itself");
+}
+
 // --html: the files, their truth and the marks; the other modes' options do not go with it.
 TOptions ParseHtmlOptions(const TToolCommandLine& tool, TOptions& options)
 {
@@ -314,6 +357,8 @@ TOptions ParseHtmlOptions(const TToolCommandLine& tool, TOptions& options)
                                      &Option::Csv, &Option::Json, &Option::Reference.Run})
         if (tool.IsSet(*other))
             tool.UsageError(other->Flag() + " does not go with --html");
+    if (!GivenPictureChoices(tool).empty())
+        tool.UsageError(GivenPictureChoices(tool) + " do not go with --html");
     options.Html = tool.FileName(Option::Html);
     options.Truth = Option::Reference.TruthFile(tool);
     if (tool.IsSet(Option::Marks))
@@ -337,6 +382,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     if (tool.IsSet(Option::Marks))
         options.Marks = ParseMarks(tool, tool.Text(Option::Marks), options.Mistakes);
     options.All = tool.IsSet(Option::All);
+    options.Choices = ParsePictureChoices(tool);
     ParseMeasureOptions(tool, options);
     ParseSheet(tool, options);
     ParseAnimation(tool, options);
@@ -344,6 +390,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
             (tool.IsSet(Option::Animate) ? 1 : 0) >
         1)
         tool.UsageError("--all, --sheet, --animate, --summary and --point-stability do not go together");
+    RefuseChoicesThatDoNothing(tool, options);
     if (tool.IsSet(Option::Animate)) {
         if (tool.IsSet(Option::Output))
             tool.UsageError("--animate names its own output; -o does not go with it");
@@ -353,6 +400,7 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     if (!options.Summary && !options.PointStability)
         tool.RefuseNoOutput(options.Output);
     ParseFormat(tool, options);
+    RefuseScaledSvg(tool, options);
     RefuseIdleOptions(tool, options);
     return options;
 }
@@ -374,36 +422,85 @@ std::pair<int32_t, int32_t> ParseRange(const TToolCommandLine& tool, const std::
     return {first - 1, last - 1};
 }
 
+// The runs -i lists (or every run), in the order written.
+std::vector<int32_t> ListedRuns(const TToolCommandLine& tool, const TOptions& options, int32_t clusterings)
+{
+    std::vector<int32_t> indices;
+    if (options.Index) {
+        TRunList list = ParseRunList(*options.Index, clusterings);
+        if (!list.Error.empty())
+            tool.UsageError(list.Error);
+        indices = std::move(list.Indices);
+    } else {
+        indices.resize(static_cast<std::size_t>(std::max(clusterings, 0)));
+        std::iota(indices.begin(), indices.end(), 0);
+    }
+    return indices;
+}
+
+// The runs a sheet, an animation or --all draws, in --order's order.
+std::vector<int32_t> RunsToDraw(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options,
+                                const TPictureFigures& figures)
+{
+    std::vector<int32_t> indices = ListedRuns(tool, options, state.NClusterings);
+    figures.Order(state, indices);
+    return indices;
+}
+
+// What every frame of the tool shows besides its run: the marks, the mistakes, and what the
+// choices ask for.
+TFrameRequest FrameRequestOf(const TOptions& options, const TMistakeReference* mistakesAgainst,
+                             const TPictureFigures& figures)
+{
+    return {.Marks = options.Marks,
+            .MatchTo = figures.MatchTo(),
+            .PointColors = figures.PointColors(),
+            .MistakesAgainst = mistakesAgainst,
+            .ColorBar = !figures.PointColors().empty()};
+}
+
+// One cell of the sheet: the label, the thumbnail, and its caption when asked for.
+void DrawCell(QPainter& painter, const QImage& picture, int m, int count, const std::vector<std::string>& caption,
+              int x, int y, int scale)
+{
+    const QImage thumb = picture.scaled(ThumbSize, ThumbSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QFont font = painter.font();
+    font.setPixelSize(LabelPixelSize * scale);
+    painter.setFont(font);
+    painter.drawText(QRect(x, y, ThumbSize * scale, LabelHeight * scale), Qt::AlignCenter,
+                     QStringLiteral("%1 / %2").arg(m + 1).arg(count));
+    painter.drawImage(x, y + LabelHeight * scale, Blocks(thumb, scale));
+    if (!caption.empty())
+        DrawWrappedCaption(painter,
+                           QRect(x + ThumbCaptionMargin * scale, y + (LabelHeight + ThumbSize) * scale,
+                                 (ThumbSize - 2 * ThumbCaptionMargin) * scale, ThumbCaptionHeight * scale),
+                           caption, ThumbCaptionPixelSize * scale);
+}
+
 void Sheet(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
-           const TMistakeReference* mistakesAgainst)
+           const TMistakeReference* mistakesAgainst, const TPictureFigures& figures)
 {
     const int64_t cells = int64_t{options.Columns} * options.Rows;
-    int32_t first = 0;
-    int32_t last = static_cast<int32_t>(std::min<int64_t>(state.NClusterings, cells) - 1);
-    if (options.Index) {
-        std::tie(first, last) = ParseRange(tool, *options.Index, state.NClusterings);
-        last = static_cast<int32_t>(std::min<int64_t>(last, first + cells - 1));
-    }
+    std::vector<int32_t> indices = RunsToDraw(tool, state, options, figures);
+    if (static_cast<int64_t>(indices.size()) > cells)
+        indices.resize(static_cast<std::size_t>(cells));
     QImage sheet(static_cast<int>(SheetWidth(options)), static_cast<int>(SheetHeight(options)), QImage::Format_RGB32);
     if (sheet.isNull())
         SheetBeyondAnImage(tool, options, tool.Text(Option::Sheet), " here (no memory for it)");
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
-    QFont font = painter.font();
-    font.setPixelSize(LabelPixelSize);
-    painter.setFont(font);
     painter.setPen(Qt::black);
-    for (int32_t m = first; m <= last; ++m) {
-        const int cell = m - first;
-        const int x = (cell % options.Columns) * ThumbSize;
-        const int y = (cell / options.Columns) * (ThumbSize + LabelHeight);
-        const TFrameBitmap frame = DrawFrameBitmap(state, m, {.Marks = options.Marks, .MistakesAgainst = mistakesAgainst});
-        const QImage thumb =
-            FrameImage(frame).scaled(ThumbSize, ThumbSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        painter.drawText(QRect(x, y, ThumbSize, LabelHeight), Qt::AlignCenter,
-                         QStringLiteral("%1 / %2").arg(m + 1).arg(state.NClusterings));
-        painter.drawImage(x, y + LabelHeight, thumb);
-        ShowProgress("drawing", m - first + 1, last - first + 1);
+    TFrameRequest request = FrameRequestOf(options, mistakesAgainst, figures);
+    request.ColorBar = false;  // a thumbnail is the field
+    const int scale = options.Choices.Scale;
+    const auto columns = static_cast<std::size_t>(options.Columns);
+    for (std::size_t cell = 0; cell < indices.size(); ++cell) {
+        const int32_t m = indices[cell];
+        const int x = static_cast<int>(cell % columns) * ThumbSize * scale;
+        const int y = static_cast<int>(cell / columns) * CellHeight(options) * scale;
+        const TFrameBitmap frame = DrawFrameBitmap(state, m, request);
+        DrawCell(painter, FrameImage(frame), m, state.NClusterings, figures.ThumbCaptionFor(m), x, y, scale);
+        ShowProgress("drawing", static_cast<int64_t>(cell) + 1, static_cast<int64_t>(indices.size()));
     }
     painter.end();
     WriteOrExit(tool, options.Output, WriteImage(sheet, options.Output, options.Format));
@@ -457,7 +554,7 @@ void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOpt
 // The table of every point's stability, or the picture of it: the reference (or run -i N) with
 // every point in its stability colour.
 void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
-                    const TMistakeReference* mistakesAgainst)
+                    const TMistakeReference* mistakesAgainst, const TPictureFigures& figures)
 {
     if (state.NClusterings == 0)
         tool.Fail(ExitUsage, options.File + " holds no clusterings");
@@ -485,15 +582,20 @@ void PointStability(const TToolCommandLine& tool, TViewerState& state, const TOp
                                         : summary.ReferenceRun->Index();
     const std::span<const uint8_t> labels = truth && !options.Index ? reference : std::span<const uint8_t>();
     const std::vector<TColor> colors = StabilityColors(summary.PointStability);
+    std::vector<std::string> caption;
+    if (options.Choices.Caption)
+        caption = labels.empty() ? CaptionLines(summary, TRun::AtIndex(index))
+                                 : std::vector<std::string>{TruthCaption, TruthCaptionStability};
     // The mistakes are a run's: none are marked over a truth's labels.
     WriteOrExit(tool, options.Output,
                 WritePicture(state, index,
                              {.Marks = options.Marks,
                               .Labels = labels,
+                              .MatchTo = figures.MatchTo(),
                               .PointColors = colors,
                               .MistakesAgainst = labels.empty() ? mistakesAgainst : nullptr,
                               .ColorBar = !colors.empty()},
-                             options.Output, options.Format));
+                             options.Output, options.Format, {.Caption = caption, .Scale = options.Choices.Scale}));
 }
 
 // Where --all puts picture m: DIR/NNNNN.FORMAT, counted from 1.
@@ -504,26 +606,27 @@ std::string AllPicturePath(const QDir& folder, int32_t m, const QByteArray& form
     return folder.filePath(QString::fromLatin1(name)).toStdString();
 }
 
-// The clusterings --all draws: all, or -i's range.
-std::pair<int32_t, int32_t> AllRange(const TToolCommandLine& tool, const TOptions& options, int32_t clusterings)
+// Clustering index as a picture at path, with what the choices ask for.
+void WriteRunPicture(const TToolCommandLine& tool, TViewerState& state, int32_t index, const TOptions& options,
+                     const TMistakeReference* mistakesAgainst, const TPictureFigures& figures, const std::string& path)
 {
-    if (options.Index)
-        return ParseRange(tool, *options.Index, clusterings);
-    return {0, clusterings - 1};
+    const std::vector<std::string> caption = figures.CaptionFor(index);
+    WriteOrExit(tool, path,
+                WritePicture(state, index, FrameRequestOf(options, mistakesAgainst, figures), path, options.Format,
+                             {.Caption = caption, .Scale = options.Choices.Scale}));
 }
 
 void All(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
-         const TMistakeReference* mistakesAgainst)
+         const TMistakeReference* mistakesAgainst, const TPictureFigures& figures)
 {
     const QDir folder(QString::fromStdString(options.Output));
     if (!QDir().mkpath(folder.path()))
         tool.Fail(ExitWrite, "cannot make the folder " + options.Output);
-    const auto [first, last] = AllRange(tool, options, state.NClusterings);
-    for (int32_t m = first; m <= last; ++m) {
-        const std::string path = AllPicturePath(folder, m, options.Format);
-        WriteOrExit(tool, path,
-                    WritePicture(state, m, {.Marks = options.Marks, .MistakesAgainst = mistakesAgainst}, path, options.Format));
-        ShowProgress("drawing", m - first + 1, last - first + 1);
+    const std::vector<int32_t> indices = ListedRuns(tool, options, state.NClusterings);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        WriteRunPicture(tool, state, indices[i], options, mistakesAgainst, figures,
+                        AllPicturePath(folder, indices[i], options.Format));
+        ShowProgress("drawing", static_cast<int64_t>(i) + 1, static_cast<int64_t>(indices.size()));
     }
 }
 
@@ -542,26 +645,25 @@ std::vector<TNamedFile> OutputsOf(const TToolCommandLine& tool, const TOptions& 
         return {{options.Output, Option::Output.Flag()}};
     std::vector<TNamedFile> pictures;
     const QDir folder(QString::fromStdString(options.Output));
-    const auto [first, last] = AllRange(tool, options, clusterings);
-    for (int32_t m = first; m <= last; ++m)
+    for (const int32_t m : ListedRuns(tool, options, clusterings))
         pictures.push_back({AllPicturePath(folder, m, options.Format), Option::Output.Flag()});
     return pictures;
 }
 
 void Animate(const TToolCommandLine& tool, TViewerState& state, const TOptions& options,
-             const TMistakeReference* mistakesAgainst)
+             const TMistakeReference* mistakesAgainst, const TPictureFigures& figures)
 {
     if (state.NClusterings == 0)
         tool.Fail(ExitUsage, options.File + " holds no clusterings");
-    int32_t first = 0;
-    int32_t last = state.NClusterings - 1;
-    if (options.Index)
-        std::tie(first, last) = ParseRange(tool, *options.Index, state.NClusterings);
+    const std::vector<int32_t> indices = RunsToDraw(tool, state, options, figures);
     TAnimation animation;
-    animation.Frame = {.Marks = options.Marks, .MistakesAgainst = mistakesAgainst};
+    animation.Frame = FrameRequestOf(options, mistakesAgainst, figures);
     animation.DelayMs = options.DelayMs;
+    if (options.Choices.Caption)
+        animation.CaptionFor = [&figures](int32_t index) { return figures.CaptionFor(index); };
+    animation.Scale = options.Choices.Scale;
     const std::string error =
-        WriteAnimation(state, first, last, animation, options.Animation, [](int32_t done, int32_t total) {
+        WriteAnimation(state, indices, animation, options.Animation, [](int32_t done, int32_t total) {
             ShowProgress("drawing", done, total);
             return true;
         });
@@ -599,27 +701,37 @@ int main(int argc, char* argv[])
         Summary(tool, state, options);
         return ExitOk;
     }
+    state.Colors = PaletteOf(options.Choices.Palette);
     const std::optional<TMistakeReference> reference = MistakeReferenceOf(tool, state, options);
     const TMistakeReference* const mistakesAgainst = reference ? &*reference : nullptr;
-    if (options.PointStability) {
-        PointStability(tool, state, options, mistakesAgainst);
-    } else if (options.Columns) {
-        // The labels need fonts, not a display.
+    // Labels and captions need fonts, not a display.
+    std::optional<QGuiApplication> application;
+    if (options.Columns || options.Choices.Caption) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication application(argc, argv);
-        Sheet(tool, state, options, mistakesAgainst);
+        application.emplace(argc, argv);
+    }
+    // The point stability's picture takes its own measures; it needs these only to match colours.
+    TPictureChoices measured = options.Choices;
+    if (options.PointStability) {
+        measured = TPictureChoices();
+        measured.Match = options.Choices.Match;
+    }
+    const TPictureFigures figures(state, measured,
+                                  measured.NeedReference() ? SummaryOptions(tool, state, options) : TSummaryOptions{});
+    if (options.PointStability) {
+        PointStability(tool, state, options, mistakesAgainst, figures);
+    } else if (options.Columns) {
+        Sheet(tool, state, options, mistakesAgainst, figures);
     } else if (options.All) {
-        All(tool, state, options, mistakesAgainst);
+        All(tool, state, options, mistakesAgainst, figures);
     } else if (!options.Animation.empty()) {
-        Animate(tool, state, options, mistakesAgainst);
+        Animate(tool, state, options, mistakesAgainst, figures);
     } else {
         if (state.NClusterings == 0)
             tool.Fail(ExitUsage, options.File + " holds no clusterings");
         const int32_t index = ParseRange(tool, options.Index.value_or("1"), state.NClusterings).first;
-        WriteOrExit(tool, options.Output,
-                    WritePicture(state, index, {.Marks = options.Marks, .MistakesAgainst = mistakesAgainst}, options.Output,
-                                 options.Format));
+        WriteRunPicture(tool, state, index, options, mistakesAgainst, figures, options.Output);
     }
     return ExitOk;
 }

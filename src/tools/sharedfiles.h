@@ -24,4 +24,4 @@ struct TSharedFile {
     const TNamedFile* First;   // an input, or an earlier output
     const TNamedFile* Output;
 };
-std::optional<TSharedFile> FindSharedFile(const std::vector<TNamedFile>& inputs, const std::vector<TNamedFile>& outputs);
+[[nodiscard]] std::optional<TSharedFile> FindSharedFile(const std::vector<TNamedFile>& inputs, const std::vector<TNamedFile>& outputs);

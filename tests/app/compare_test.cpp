@@ -183,7 +183,9 @@ private slots:
         QTest::newRow("csv and json") << QStringList{"--csv", "--json"} << 1 << "--csv and --json do not go together";
         QTest::newRow("sse panel without a chart") << QStringList{"--compare-sse"} << 1 << "go with a chart";
         QTest::newRow("scale without a chart") << QStringList{"--scale", "2", "-o", "@t.txt"} << 1 << "go with a chart";
-        QTest::newRow("scale too large") << QStringList{"--scale", "9", "-o", "@c.png"} << 1 << "from 1 to 8, not 9";
+        QTest::newRow("scale too large") << QStringList{"--scale", "5", "-o", "@c.png"} << 1 << "from 1 to 4, not 5";
+        QTest::newRow("another picture choice")
+            << QStringList{"--caption", "-o", "@c.png"} << 1 << "--caption do not go with --compare";
         QTest::newRow("labels beyond the files")
             << QStringList{"--label", "a", "--label", "b", "--label", "c", "--label", "d"} << 1
             << "4 labels for 3 files";

@@ -32,23 +32,23 @@ class TPageSession {
 public:
     // Reads the clustering file at path (through the reader the viewer uses); false with Text()
     // set to the viewer's message, a new line and the reader's reason.
-    bool Load(const std::string& path);
+    [[nodiscard]] bool Load(const std::string& path);
     // Takes the truth: one label per point, as tremalux-render --truth reads it; false with
     // Text() set to the reason. An empty text drops the truth.
-    bool SetTruth(const std::string& text);
+    [[nodiscard]] bool SetTruth(const std::string& text);
     // Measures the runs against the truth or the best run; false with Text() set when that
     // cannot be done. Text() is then the summary as JSON.
-    bool Measure();
+    [[nodiscard]] bool Measure();
 
     // Reads the points of a batch at path: text (one "x,y" a line, as tremalux-kmeans reads them)
     // or a .npy array of shape (N, 2); false with Text() set to the reason.
-    bool LoadPoints(const std::string& path);
+    [[nodiscard]] bool LoadPoints(const std::string& path);
     int32_t PointsRead() const { return static_cast<int32_t>(Points_.size()); }
     // Runs a batch on the points read as tremalux-kmeans runs it with these options (its
     // defaults for the rest: fitted to the field, renumbered to match the best run, in run
     // order); Batch() is then the clustering file. False with Text() set to the reason, or when
     // progress stopped it.
-    bool MakeBatch(const TBatchOptions& options, const TBatchProgress& progress);
+    [[nodiscard]] bool MakeBatch(const TBatchOptions& options, const TBatchProgress& progress);
     const std::vector<uint8_t>& Batch() const { return Batch_; }
 
     // Draws run index (counted from 0) with the switches through the frame function every
