@@ -38,7 +38,8 @@ QByteArray DataJson(const TWebPage& page)
         files.append(
             QJsonObject{{"name", QString::fromStdString(file.Name)},
                         {"bin", Packed(bytes)},
-                        {"truth", file.Truth.empty() ? QString() : Packed(QByteArray::fromStdString(file.Truth))}});
+                        {"truth", file.Truth.empty() ? QString() : Packed(QByteArray::fromStdString(file.Truth))},
+                        {"truthName", QString::fromStdString(file.TruthName)}});
     }
     const QJsonObject marks{{"points", page.Marks.Points},       {"lines", page.Marks.Lines},
                             {"centers", page.Marks.Centers},     {"hull", page.Marks.Hull},

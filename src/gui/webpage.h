@@ -15,6 +15,7 @@ struct TWebPageFile {
     std::string Name;            // as the page shows it
     std::vector<uint8_t> Bytes;  // the clustering file as it is
     std::string Truth;           // a labels file's text, or empty
+    std::string TruthName;       // the labels file's name, as the comparison names it, or empty
 };
 
 // What the page opens with: its files (the first shown first; none for an empty page) and the

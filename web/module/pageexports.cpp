@@ -1,6 +1,7 @@
 // The functions the web page calls. Each takes the session it made with tx_open; texts go in as
 // a pointer and a length in the module's memory and come out through tx_text and tx_text_length.
 
+#include "pagecomparison.h"
 #include "pagesession.h"
 
 #include <cstdlib>
@@ -131,4 +132,64 @@ TX_EXPORT(tx_text) const char* TxText(TPageSession* session)
 TX_EXPORT(tx_text_length) uint32_t TxTextLength(TPageSession* session)
 {
     return static_cast<uint32_t>(session->Text().size());
+}
+
+// The page's files side by side (see pagecomparison.h).
+TX_EXPORT(tx_compare_open) TPageComparison* TxCompareOpen()
+{
+    return std::make_unique<TPageComparison>().release();
+}
+
+TX_EXPORT(tx_compare_clear) void TxCompareClear(TPageComparison* comparison)
+{
+    comparison->Clear();
+}
+
+// 1 when the clustering file at path was read as one more file named name, 0 with the message
+// in tx_compare_text.
+TX_EXPORT(tx_compare_add)
+int TxCompareAdd(TPageComparison* comparison, const char* path, uint32_t pathLength, const char* name,
+                 uint32_t nameLength)
+{
+    return comparison->Add(std::string(path, pathLength), std::string(name, nameLength)) ? 1 : 0;
+}
+
+// 1 with the comparison's JSON in tx_compare_text and its chart in tx_compare_chart, 0 with the
+// reason in tx_compare_text.
+TX_EXPORT(tx_compare)
+int TxCompare(TPageComparison* comparison, int32_t anchor, const char* truth, uint32_t truthLength,
+              const char* truthName, uint32_t truthNameLength)
+{
+    return comparison->Compare(anchor, std::string(truth, truthLength), std::string(truthName, truthNameLength)) ? 1
+                                                                                                                 : 0;
+}
+
+TX_EXPORT(tx_compare_text) const char* TxCompareText(TPageComparison* comparison)
+{
+    return comparison->Text().data();
+}
+
+TX_EXPORT(tx_compare_text_length) uint32_t TxCompareTextLength(TPageComparison* comparison)
+{
+    return static_cast<uint32_t>(comparison->Text().size());
+}
+
+TX_EXPORT(tx_compare_chart) const char* TxCompareChart(TPageComparison* comparison)
+{
+    return comparison->Chart().data();
+}
+
+TX_EXPORT(tx_compare_chart_length) uint32_t TxCompareChartLength(TPageComparison* comparison)
+{
+    return static_cast<uint32_t>(comparison->Chart().size());
+}
+
+TX_EXPORT(tx_compare_left) const char* TxCompareLeft(TPageComparison* comparison)
+{
+    return comparison->Left().data();
+}
+
+TX_EXPORT(tx_compare_left_length) uint32_t TxCompareLeftLength(TPageComparison* comparison)
+{
+    return static_cast<uint32_t>(comparison->Left().size());
 }

@@ -30,6 +30,7 @@ class TxModule {
     this.wasi.memory = this.exports.memory;
     this.exports._initialize();
     this.session = this.exports.tx_open();
+    this.comparison = this.exports.tx_compare_open();
   }
 
   bytes() { return new Uint8Array(this.exports.memory.buffer); }
@@ -91,6 +92,32 @@ class TxModule {
     this.exports.tx_caption(this.session, index);
     const text = this.text();
     return text ? text.split('\n') : [];
+  }
+
+  // A text the comparison holds, by its export's name.
+  compareText(name) {
+    const at = this.exports[name](this.comparison);
+    return new TextDecoder().decode(this.bytes().slice(at, at + this.exports[name + '_length'](this.comparison)));
+  }
+
+  // The files side by side as tremalux-render --compare compares them, those of the points of
+  // files[anchor]: { json, comparison, chart, left } or { error }. files are { name, bytes }.
+  compare(files, anchor, truth, truthName) {
+    this.exports.tx_compare_clear(this.comparison);
+    for (const { name, bytes } of files) {
+      this.wasi.files.clear();
+      this.wasi.files.set('compare.bin', bytes);
+      const ok = this.withText('/compare.bin', (at, length) => this.withText(name, (nameAt, nameLength) =>
+        this.exports.tx_compare_add(this.comparison, at, length, nameAt, nameLength)));
+      this.wasi.files.clear();
+      if (!ok) return { error: name + ': ' + this.compareText('tx_compare_text') };
+    }
+    const ok = this.withText(truth || '', (at, length) => this.withText(truthName || '', (nameAt, nameLength) =>
+      this.exports.tx_compare(this.comparison, anchor, at, length, nameAt, nameLength)));
+    const text = this.compareText('tx_compare_text');
+    if (!ok) return { error: text };
+    const left = this.compareText('tx_compare_left');
+    return { json: text, comparison: JSON.parse(text), chart: this.compareText('tx_compare_chart'), left: left ? left.split('\n') : [] };
   }
 
   points() { return this.exports.tx_points(this.session); }

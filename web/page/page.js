@@ -24,7 +24,7 @@ class TxPage {
     this.sort = { key: 'run', ascending: true };
     this.timer = null;
     this.timings = {};
-    this.entries = data.files.map((file) => ({ name: file.name, load: () => TxUnpackEntry(file) }));
+    this.entries = data.files.map((file) => ({ name: file.name, truthName: file.truthName || '', load: () => TxUnpackEntry(file) }));
     this.points = null;
     this.worker = null;
     this.batch = null;
@@ -235,12 +235,54 @@ class TxPage {
     const { bytes, truth } = await entry.load();
     await this.open(entry.name, bytes, truth);
     this.$('file').value = String(index);
+    await this.showComparison(index);
   }
 
   showEntries() {
     const choice = this.$('file');
     choice.replaceChildren(...this.entries.map((entry, index) => new Option(entry.name, String(index))));
     this.$('file-choice').hidden = this.entries.length < 2;
+  }
+
+  // With several files: the files of the shown one's points side by side, against its truth or
+  // else the best run of them all, as tremalux-render --compare gives them, table and chart.
+  async showComparison(anchor) {
+    this.comparison = null;
+    delete this.$('comparison').dataset.anchor;
+    if (this.entries.length < 2) {
+      this.$('comparison').hidden = true;
+      return;
+    }
+    const files = [];
+    for (const entry of this.entries) files.push({ name: entry.name, bytes: (await entry.load()).bytes });
+    const { truth } = await this.entries[anchor].load();
+    const result = await this.guarded(async () => this.module.compare(files, anchor, truth, this.entries[anchor].truthName));
+    if (result === undefined) return;
+    this.$('comparison').hidden = false;
+    const body = this.$('comparison-table').tBodies[0];
+    body.replaceChildren();
+    if (result.error) {
+      this.$('comparison-reference').textContent = result.error;
+      this.$('comparison-chart').hidden = true;
+      return;
+    }
+    this.comparison = result;
+    const reference = result.comparison.reference;
+    this.$('comparison-reference').textContent = reference === null ? 'No file holds a run.' :
+      reference.kind === 'truth' ? 'Compared with the truth' + (reference.file ? ` (${reference.file})` : '') + '.' :
+      `Compared with the best run of all the files: run ${reference.run} of ${reference.label} (SSE ${reference.sse}).`;
+    for (const file of result.comparison.files) {
+      const row = body.insertRow();
+      for (const value of [file.label, file.runs, file.distinct_solutions, file.best_sse, file.overall_best ? 'yes' : 'no',
+        file.mean_ci, file.success_rate, file.mean_ari, file.ci_histogram.join(' ')])
+        row.insertCell().textContent = value === null ? '–' : String(value);
+    }
+    this.$('comparison-left').hidden = result.left.length === 0;
+    this.$('comparison-left').textContent = 'Not compared, of other points: ' + result.left.join(', ') + '.';
+    const chart = this.$('comparison-chart');
+    chart.src = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(result.chart);
+    chart.hidden = false;
+    this.$('comparison').dataset.anchor = this.entries[anchor].name;
   }
 
   batchOptions() {

@@ -387,6 +387,57 @@ test('several files: a choice of file', async () => {
   await Close(opened);
 });
 
+// tremalux-render --compare run where the files are, so that it names them as the page does.
+function ToolCompare(dir, files, options) {
+  const json = execFileSync(render, [...files, '--compare', ...options, '--json'], { cwd: dir }).toString();
+  execFileSync(render, [...files, '--compare', ...options, '-o', path.join(work, 'chart.svg')], { cwd: dir });
+  return { json, chart: fs.readFileSync(path.join(work, 'chart.svg'), 'utf8') };
+}
+
+async function PageComparison(page) {
+  return page.evaluate(async () => {
+    const p = await window.tremalux;
+    const chart = document.getElementById('comparison-chart');
+    await chart.decode();
+    return { json: p.comparison?.json, chart: p.comparison?.chart, src: chart.src, shown: chart.naturalWidth > 0 };
+  });
+}
+
+async function ComparisonCells(page) {
+  return page.locator('#comparison-table tbody tr').evaluateAll((rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+}
+
+// The table's cells as the page should write them from the tool's JSON.
+function CellsOf(json) {
+  return JSON.parse(json).files.map((f) => [f.label, f.runs, f.distinct_solutions, f.best_sse, f.overall_best ? 'yes' : 'no',
+    f.mean_ci, f.success_rate, f.mean_ari, f.ci_histogram.join(' ')].map((v) => (v === null ? '\u2013' : String(v))));
+}
+
+test('several files: the comparison\'s table and chart are tremalux-render --compare\'s', async () => {
+  const files = ['twenty-blobs.bin', 'twenty-blobs-kmeans++.bin', 'twenty-blobs-swap.bin'];
+  for (const options of [[], ['--truth', 'twenty-blobs-truth.txt']]) {
+    const opened = await Open(PageFile(files, options.length ? ['--truth', truth] : []));
+    const { page } = opened;
+    const tool = ToolCompare(samples, files, options);
+    const shown = await PageComparison(page);
+    assert.equal(shown.json, tool.json, `${options.join(' ')}: the comparison's JSON, to the byte`);
+    assert.equal(shown.chart, tool.chart, `${options.join(' ')}: the chart's SVG, to the byte`);
+    assert.ok(shown.shown, 'the chart is drawn');
+    assert.equal(decodeURIComponent(shown.src.slice(shown.src.indexOf(',') + 1)), tool.chart, 'the chart shown');
+    assert.deepEqual(await ComparisonCells(page), CellsOf(tool.json));
+    assert.match(await page.locator('#comparison-reference').textContent(), options.length ? /truth \(twenty-blobs-truth\.txt\)/ : /run \d+ of /);
+    // Another file shown: the same comparison.
+    await page.locator('#file').selectOption({ label: 'twenty-blobs-swap.bin' });
+    await page.waitForFunction(() => document.getElementById('comparison').dataset.anchor === 'twenty-blobs-swap.bin');
+    assert.equal((await PageComparison(page)).json, tool.json);
+    await Close(opened);
+  }
+  // One file: no comparison.
+  const single = await Open(PageFile(['twenty-blobs.bin']));
+  assert.ok(await single.page.locator('#comparison').isHidden());
+  await Close(single);
+});
+
 test('timings and sizes (reported, not judged here)', async () => {
   for (const file of fs.readdirSync(samples).filter((f) => f.endsWith('.bin')).sort()) {
     const out = PageFile([file]);
@@ -469,6 +520,8 @@ test('points dropped, runs made through the form: the downloaded file is tremalu
   const kmeans = path.join(path.dirname(render), 'tremalux-kmeans');
   const opened = await Open(PageFile([]));
   const { page } = opened;
+  const downloads = fs.mkdtempSync(path.join(work, 'lab-'));
+  const names = [];
   assert.equal(await Caption(page), '', 'the empty page draws nothing');
   for (const [name, bytes] of [['lab-points.txt', Buffer.from(LabText)], ['lab-points.npy', NpyOf(LabPoints)]]) {
     await Drop(page, name, bytes);
@@ -477,8 +530,9 @@ test('points dropped, runs made through the form: the downloaded file is tremalu
     for (const batch of Batches) {
       await RunForm(page, batch);
       const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Download clustering file' }).click()]);
-      const got = path.join(work, 'lab-page.bin');
+      const got = path.join(downloads, download.suggestedFilename());
       await download.saveAs(got);
+      names.push(download.suggestedFilename());
       const expected = path.join(work, 'lab-tool.bin');
       execFileSync(kmeans, [text, '-k', String(batch.k), '--runs', String(batch.runs), ...batch.tool, '--seed', String(batch.seed), '-o', expected]);
       assert.ok(fs.readFileSync(got).equals(fs.readFileSync(expected)), `${name}, ${JSON.stringify(batch)}: the files differ`);
@@ -490,6 +544,12 @@ test('points dropped, runs made through the form: the downloaded file is tremalu
     }
   }
   assert.equal(await page.locator('#file option').count(), 2 * Batches.length, 'every batch is one entry');
+  // Every batch side by side, as the tool compares the downloaded files.
+  const tool = ToolCompare(downloads, names, []);
+  await page.waitForFunction((last) => document.getElementById('comparison').dataset.anchor === last, names.at(-1));
+  assert.equal((await PageComparison(page)).json, tool.json, 'the batches\' comparison');
+  assert.equal((await PageComparison(page)).chart, tool.chart, 'the batches\' chart');
+  assert.deepEqual(await ComparisonCells(page), CellsOf(tool.json));
   await Close(opened);
 });
 
