@@ -4,6 +4,7 @@
 #include "art.h"
 #include "exceptiondisplay.h"
 #include "graphimage.h"
+#include "comparewindow.h"
 #include "frame.h"
 #include "caption.h"
 #include "captionband.h"
@@ -144,7 +145,8 @@ void TMainGraph::AddActions()
     SaveAnimationAction_ = action(QStringLiteral("Save Animation As..."), {}, &TMainGraph::SaveAnimationClick);
     SaveWebPageAction_ = action(QStringLiteral("Save as Web Page..."), {}, &TMainGraph::SaveWebPageClick);
     PlayAction_ = action(PlayText, QKeySequence(Qt::Key_Space), &TMainGraph::PlayClick);
-    for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, SaveWebPageAction_, PlayAction_})
+    CompareAction_ = action(QStringLiteral("Compare Files..."), {}, &TMainGraph::CompareClick);
+    for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, SaveWebPageAction_, PlayAction_, CompareAction_})
         item->setEnabled(false);
     AddPlayActions();
     AddSwitches();
@@ -295,8 +297,8 @@ void TMainGraph::contextMenuEvent(QContextMenuEvent* event)
     if (event->reason() == QContextMenuEvent::Mouse && !onDrawing)
         return;
     QMenu menu(this);
-    menu.addActions({RunsAction_, SaveAction_, SaveAnimationAction_, SaveWebPageAction_, CopyAction_, StabilityAction_,
-                     MistakesAction_});
+    menu.addActions({RunsAction_, CompareAction_, SaveAction_, SaveAnimationAction_, SaveWebPageAction_, CopyAction_,
+                     StabilityAction_, MistakesAction_});
     menu.addSeparator();
     menu.addAction(PlayAction_);
     menu.addMenu(SpeedMenu_);
@@ -317,6 +319,21 @@ void TMainGraph::RunsClick()
     Runs_->show();
     Runs_->raise();
     Runs_->activateWindow();
+}
+
+void TMainGraph::CompareClick()
+{
+    if (!State_.Loaded())
+        return;
+    if (!Compare_) {
+        Compare_ = std::make_unique<TCompareWindow>(this, *Session_);
+        connect(Compare_.get(), &TCompareWindow::FileChosen, this,
+                [this](const QString& path) { RunHandler([this, path] { OpenFile(path); }); });
+    }
+    Compare_->SetOpenFile(FileName_, State_);
+    Compare_->show();
+    Compare_->raise();
+    Compare_->activateWindow();
 }
 
 void TMainGraph::ShowCurrent()
@@ -643,16 +660,17 @@ bool TMainGraph::LoadBinFile(const QString& fileName)
 {
     Session_->LoadStarting();
     const bool failed = ::LoadBinFile(State_, *this, QFile::encodeName(fileName).toStdString());
+    FileName_ = failed ? QString() : fileName;
     if (failed)
         Session_->ClearFile();
     else
         Session_->SetFile(State_, fileName);
-    FileName_ = failed ? QString() : fileName;
     SaveWebPageAction_->setEnabled(!failed);
     SaveAction_->setEnabled(!failed);
     CopyAction_->setEnabled(!failed);
     SaveAnimationAction_->setEnabled(!failed && State_.NClusterings > 0);
     PlayAction_->setEnabled(!failed && State_.NClusterings > 1);
+    CompareAction_->setEnabled(!failed);
     return failed;
 }
 

@@ -17,6 +17,7 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QTimer;
+class TCompareWindow;
 class TGraphImage;
 class TOpenProgress;
 class TRunsWindow;
@@ -47,6 +48,12 @@ public:
     const TViewerState& State() const { return State_; }
     TGraphImage* Graph() const;
     TRunsWindow* RunsWindow() const { return Runs_.get(); }
+    // Compare Files... in the drawing's menu: the open file beside others of the same points, in
+    // a window of its own; choosing a file there opens it here (the session keeps its truth, as
+    // it does for any file of as many points).
+    void CompareClick();
+    QAction* CompareAction() const { return CompareAction_; }
+    TCompareWindow* CompareWindow() const { return Compare_.get(); }
 
     TSession* Session() const { return Session_.get(); }
 
@@ -152,6 +159,8 @@ private:
     std::unique_ptr<TOpenProgress> OpenProgress_;
     std::unique_ptr<TSession> Session_;  // outlives the runs window, its view
     std::unique_ptr<TRunsWindow> Runs_;
+    std::unique_ptr<TCompareWindow> Compare_;
+    QString FileName_;  // the file loaded, as the dialog gave it
     QAction* RunsAction_;
     QAction* MistakesAction_;
     QAction* SaveAction_;
@@ -160,6 +169,7 @@ private:
     QAction* StabilityAction_;
     QAction* PlayAction_;
     QAction* SaveAnimationAction_;
+    QAction* CompareAction_;
     QAction* SaveWebPageAction_;
     QAction* CaptionAction_ = nullptr;
     QMenu* PaletteMenu_ = nullptr;
@@ -168,7 +178,6 @@ private:
     QActionGroup* Scales_ = nullptr;
     QLabel* CaptionBand_ = nullptr;
     std::vector<int32_t> PlayRuns_;  // what Play goes through, taken when it starts
-    QString FileName_;
     QMenu* SpeedMenu_;
     QActionGroup* Speeds_;
     QTimer* PlayTimer_;

@@ -61,6 +61,8 @@ public:
     // The truth the runs are compared with, when they are.
     const TReference* Truth() const { return UseTruth() ? &*Truth_ : nullptr; }
     void ChooseTruth();
+    // The truth file's name, as LoadTruth was given it.
+    const QString& TruthName() const { return TruthName_; }
     // Why the truth chosen before was dropped; empty when it was not.
     const QString& ReferenceNote() const { return ReferenceNote_; }
     // "the truth" or "run N", as the figures name their reference.

@@ -1,6 +1,7 @@
 // tremalux-render: the viewer's pictures as files, and figures on how unstable the runs were.
 
 #include "atomicfile.h"
+#include "compare.h"
 #include "caption.h"
 #include "captionband.h"
 #include "gifwriter.h"
@@ -48,6 +49,9 @@ const char* const Usage =
     "       tremalux-render FILE.bin --point-stability [--csv | --json] [--truth LABELS | --reference-run N] [-o OUT]\n"
     "       tremalux-render FILE.bin --point-stability [--truth LABELS | --reference-run N] [-i N] [--marks LIST] "
     "-o OUT.png|OUT.svg|...\n"
+    "       tremalux-render A.bin B.bin ... --compare [--truth LABELS] [--label NAME]... [--csv | --json] [-o OUT]\n"
+    "       tremalux-render A.bin B.bin ... --compare [--truth LABELS] [--label NAME]... [--compare-sse] [--scale N] "
+    "-o OUT.png|OUT.svg\n"
     "       tremalux-render [FILE.bin ...] --html OUT.html [--truth LABELS] [--marks LIST]\n"
     "       every picture also takes [--caption] [--match] [--color-by stability] [--palette distinct] [--scale N],\n"
     "       --sheet and --animate [--order file|sse|ci], and -i A-B there and with --all as a list too: -i 3,7,12-15";
@@ -185,6 +189,7 @@ void AddOptions(TToolCommandLine& tool)
                                       &Option::Html, &Option::Output})
         tool.Add(*option);
     AddPictureChoiceOptions(tool);
+    AddCompareOptions(tool);
 }
 
 // The sheet's size in pixels, in 64 bits (1000000 columns of 200 pixels and as many rows of 220).
@@ -366,6 +371,8 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     AddOptions(tool);
     tool.Process(argc, argv);
     TOptions options;
+    if (CompareAsked(tool))
+        return options;  // its own options, read by RunCompare
     if (tool.IsSet(Option::Html))
         return ParseHtmlOptions(tool, options);
     options.File = tool.OnlyFile("clustering file");
@@ -670,6 +677,13 @@ int main(int argc, char* argv[])
     SilenceQtMessages();
     TToolCommandLine tool("tremalux-render", Usage, Description, Epilogue());
     const TOptions options = ParseOptions(tool, argc, argv);
+    if (CompareAsked(tool))
+        return RunCompare(tool,
+                          {.Truth = Option::Reference.Truth, .Csv = Option::Csv, .Json = Option::Json, .Output = Option::Output,
+                           .OtherModes = {&Option::Index, &Option::Marks, &Option::All, &Option::Format, &Option::Sheet,
+                                          &Option::Animate, &Option::Delay, &Option::Summary, &Option::PointStability,
+                                          &Option::Reference.Run, &Option::Html}},
+                          argc, argv);
     if (!options.Html.empty()) {
         WriteHtmlOrExit(tool, {.Output = options.Html,
                                .Files = tool.Positionals(),

@@ -106,6 +106,14 @@ std::string TToolCommandLine::Text(const TToolOption& option) const
     return Parser_.value(option.Qt()).toLocal8Bit().toStdString();
 }
 
+std::vector<std::string> TToolCommandLine::Texts(const TToolOption& option) const
+{
+    std::vector<std::string> out;
+    for (const QString& value : Parser_.values(option.Qt()))
+        out.push_back(value.toLocal8Bit().toStdString());
+    return out;
+}
+
 std::vector<std::string> TToolCommandLine::Positionals() const
 {
     std::vector<std::string> out;

@@ -58,6 +58,8 @@ public:
 
     bool IsSet(const TToolOption& option) const { return Parser_.isSet(option.Qt()); }
     std::string Text(const TToolOption& option) const;
+    // Every value of an option given more than once, in the order given.
+    std::vector<std::string> Texts(const TToolOption& option) const;
     std::vector<std::string> Positionals() const;
     // The one file named on the command line; a usage error when there is none or more than one.
     std::string OnlyFile(const std::string& what) const;

@@ -971,7 +971,7 @@ private slots:
         poll.start(5);
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(300, 300), window.mapToGlobal(QPoint(300, 300)));
         QApplication::sendEvent(&window, &event);
-        QCOMPARE(texts, QStringList({"Runs...", "Save Picture As...", "Save Animation As...", "Save as Web Page...", "Copy Picture",
+        QCOMPARE(texts, QStringList({"Runs...", "Compare Files...", "Save Picture As...", "Save Animation As...", "Save as Web Page...", "Copy Picture",
                                      "Color by Stability", "Mark Mistakes", "-", "Play", "Speed", "-", "Caption",
                                      "Palette", "Picture Scale"}));
         QCOMPARE(window.PlayAction()->shortcut(), QKeySequence(Qt::Key_Space));
