@@ -51,5 +51,11 @@ desktop-file-validate --no-hints "$root/usr/share/applications/tremalux.desktop"
 zcat "$root/usr/share/doc/tremalux/changelog.gz" | head -1 | grep -q "^tremalux ($version)" \
   || fail "the changelog's first entry is not version $version"
 
+# The web page's module is inside the installed tremalux-render: the empty page is written with
+# no file beside the program.
+"$root/usr/bin/tremalux-render" --html "$root/empty.html" || fail "tremalux-render --html fails"
+grep -q '<script type="application/octet-stream" id="tremalux-module">H4sI' "$root/empty.html" \
+  || fail "the installed tremalux-render writes a page without its module"
+
 lintian --fail-on error --display-info --pedantic "$deb" 2>/dev/null || fail "lintian reports errors"
 echo "checkpackage: all checks passed"

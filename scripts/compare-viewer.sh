@@ -18,7 +18,9 @@ build() {
   for room in app gui reports view clustering formats data; do includes+=(-I"$1/src/$room"); done
   local libs=()
   for lib in app picture reports view gif clustering formats data; do libs+=("$2/lib/libtremalux_$lib.a"); done
-  g++ -std=c++20 -O1 -fPIC "${includes[@]}" scripts/viewersaves.cpp "${libs[@]}" -lgif \
+  # Resources compiled as objects of their own (the web page's), where the build has them.
+  while IFS= read -r object; do libs+=("$object"); done < <(find "$2/src" -path '*_resources_*' -name '*.o')
+  g++ -std=c++20 -O1 -fPIC "${includes[@]}" scripts/viewersaves.cpp "${libs[@]}" -lgif -lz \
     $(pkg-config --cflags --libs Qt6Widgets) -o "$3"
 }
 build "$oldSource" "$oldBuild" "$work/old-driver" || exit 2

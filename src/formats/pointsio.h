@@ -2,6 +2,7 @@
 
 // Reading points from text and writing clustering files.
 
+#include "field.h"
 #include "points.h"
 
 #include <cstddef>
@@ -47,9 +48,6 @@ bool HoldsAsPixel(double value);
 // would be the 257th distinct one, or labels.size() when every label has its number.
 std::size_t ClusterNumbersOfLabels(std::span<const int64_t> labels, std::vector<uint8_t>& numbers);
 
-// Maps points into the 600 x 600 field with one scale for both axes, keeping `margin` pixels
-// free on every side and centring the data; y is flipped so that it grows upwards, as in a plot.
-std::vector<TPointF> FitToField(const std::vector<TPointF>& points, double margin = 20);
 
 // The points as the file will store them: fitted into the field when asked, then as 32-bit floats,
 // so that the runs are measured on what the viewer will draw.

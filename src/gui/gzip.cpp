@@ -40,7 +40,7 @@ void AppendLittleEndian(QByteArray& out, uint32_t value)
         out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-} // namespace
+}  // namespace
 
 QByteArray Gzip(const QByteArray& bytes)
 {

@@ -33,14 +33,16 @@ QByteArray DataJson(const TWebPage& page)
 {
     QJsonArray files;
     for (const TWebPageFile& file : page.Files) {
-        const QByteArray bytes(reinterpret_cast<const char*>(file.Bytes.data()), static_cast<qsizetype>(file.Bytes.size()));
-        files.append(QJsonObject{{"name", QString::fromStdString(file.Name)},
-                                 {"bin", Packed(bytes)},
-                                 {"truth", file.Truth.empty() ? QString() : Packed(QByteArray::fromStdString(file.Truth))}});
+        const QByteArray bytes(reinterpret_cast<const char*>(file.Bytes.data()),
+                               static_cast<qsizetype>(file.Bytes.size()));
+        files.append(
+            QJsonObject{{"name", QString::fromStdString(file.Name)},
+                        {"bin", Packed(bytes)},
+                        {"truth", file.Truth.empty() ? QString() : Packed(QByteArray::fromStdString(file.Truth))}});
     }
-    const QJsonObject marks{{"points", page.Marks.Points}, {"lines", page.Marks.Lines},
-                            {"centers", page.Marks.Centers}, {"hull", page.Marks.Hull},
-                            {"mistakes", page.Mistakes}, {"matched", page.MatchColors},
+    const QJsonObject marks{{"points", page.Marks.Points},       {"lines", page.Marks.Lines},
+                            {"centers", page.Marks.Centers},     {"hull", page.Marks.Hull},
+                            {"mistakes", page.Mistakes},         {"matched", page.MatchColors},
                             {"stability", page.ColorByStability}};
     QByteArray json = QJsonDocument(QJsonObject{{"files", files}, {"marks", marks}, {"run", page.Current}})
                           .toJson(QJsonDocument::Compact);
@@ -53,7 +55,7 @@ QByteArray Escaped(const std::string& text)
     return QByteArray::fromStdString(text).replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
 }
 
-} // namespace
+}  // namespace
 
 std::string TruthText(const std::vector<uint8_t>& labels, const std::vector<int64_t>& names)
 {

@@ -16,26 +16,25 @@ std::vector<uint8_t> BytesOrExit(const TToolCommandLine& tool, const std::string
     return {bytes.begin(), bytes.end()};
 }
 
-} // namespace
+}  // namespace
 
 void WriteHtmlOrExit(const TToolCommandLine& tool, const THtmlOptions& options)
 {
     TWebPage page;
     page.Marks = options.Marks;
     page.Mistakes = options.Mistakes;
-    const std::string truth =
-        options.Truth.empty() ? std::string() : [&] {
-            const std::vector<uint8_t> bytes = BytesOrExit(tool, options.Truth);
-            return std::string(bytes.begin(), bytes.end());
-        }();
+    const std::string truth = options.Truth.empty() ? std::string() : [&] {
+        const std::vector<uint8_t> bytes = BytesOrExit(tool, options.Truth);
+        return std::string(bytes.begin(), bytes.end());
+    }();
     for (const std::string& path : options.Files) {
         tool.RefuseSameFile(options.Output, "--html", path, "the clustering file");
         TViewerState state;
         LoadOrExit(tool, state, path);
         if (!options.Truth.empty())
             (void)ReadTruthOrExit(tool, options.Truth, state.NPoints);
-        page.Files.push_back({QFileInfo(QFile::decodeName(path.c_str())).fileName().toStdString(),
-                              BytesOrExit(tool, path), truth});
+        page.Files.push_back(
+            {QFileInfo(QFile::decodeName(path.c_str())).fileName().toStdString(), BytesOrExit(tool, path), truth});
     }
     const std::string error = WriteWebPage(page, options.Output);
     if (!error.empty())

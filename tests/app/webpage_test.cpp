@@ -50,7 +50,8 @@ std::optional<QByteArray> Gunzip(const QByteArray& member)
 // The page's data element, parsed.
 QJsonObject PageData(const QByteArray& html)
 {
-    const QRegularExpression element(QStringLiteral("<script type=\"application/json\" id=\"tremalux-data\">([^<]*)</script>"));
+    const QRegularExpression element(
+        QStringLiteral("<script type=\"application/json\" id=\"tremalux-data\">([^<]*)</script>"));
     const QRegularExpressionMatch match = element.match(QString::fromUtf8(html));
     return match.hasMatch() ? QJsonDocument::fromJson(match.captured(1).toUtf8()).object() : QJsonObject();
 }
@@ -66,7 +67,7 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-} // namespace
+}  // namespace
 
 class TWebPageTest : public QObject {
     Q_OBJECT
@@ -113,7 +114,8 @@ private slots:
         QCOMPARE(files.size(), 2);
         QCOMPARE(files[0]["name"].toString(), QStringLiteral("first.bin"));
         QCOMPARE(files[1]["name"].toString(), QStringLiteral("a <b> & c.bin"));
-        const QByteArray bytes(reinterpret_cast<const char*>(fixture.Bytes().data()), static_cast<qsizetype>(fixture.Bytes().size()));
+        const QByteArray bytes(reinterpret_cast<const char*>(fixture.Bytes().data()),
+                               static_cast<qsizetype>(fixture.Bytes().size()));
         QCOMPARE(Unpacked(files[0]["bin"]), bytes);
         QCOMPARE(Unpacked(files[0]["truth"]), QByteArray("0\n1\n0\n1\n0\n1\n"));
         QCOMPARE(files[1]["truth"].toString(), QString());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -27,6 +29,21 @@ TEST(PointsIo, WrittenFilesRoundTripThroughTheReader)
     EXPECT_EQ(state.Points[0].y, -3);
     EXPECT_EQ(state.Points[1].x, 599);
     EXPECT_EQ(std::vector<uint8_t>(state.Row(1).begin(), state.Row(1).end()), rows[1]);
+}
+
+// The page's file in memory and the tools' file on disk are one file, none or many rows alike.
+TEST(PointsIo, FileBytesAreTheWrittenFile)
+{
+    TTempDir dir;
+    const std::vector<TPointF> points{{12.9, -3.7}, {599.5, 0.25}, {300, 300}};
+    for (const std::vector<std::vector<uint8_t>>& rows :
+         {std::vector<std::vector<uint8_t>>{}, {{0, 1, 2}}, {{0, 1, 2}, {2, 2, 0}, {1, 0, 1}}}) {
+        const std::string path = (dir.Path() / ("rows" + std::to_string(rows.size()) + ".bin")).string();
+        ASSERT_EQ(WriteBinFile(path, points, rows), "");
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(BinFileBytes(points, rows), written) << rows.size() << " rows";
+    }
 }
 
 struct TParseCase {

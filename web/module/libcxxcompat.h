@@ -8,16 +8,14 @@
 #if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
 namespace std {
 template <class T>
-    requires is_unbounded_array_v<T>
-unique_ptr<T> make_unique_for_overwrite(size_t n)
+requires is_unbounded_array_v<T> unique_ptr<T> make_unique_for_overwrite(size_t n)
 {
     return unique_ptr<T>(new remove_extent_t<T>[n]);
 }
 template <class T>
-    requires(!is_array_v<T>)
-unique_ptr<T> make_unique_for_overwrite()
+requires(!is_array_v<T>) unique_ptr<T> make_unique_for_overwrite()
 {
     return unique_ptr<T>(new T);
 }
-} // namespace std
+}  // namespace std
 #endif

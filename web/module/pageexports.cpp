@@ -57,7 +57,8 @@ TX_EXPORT(tx_runs) int32_t TxRuns(TPageSession* session)
 }
 
 // The runs' progress, told to the page: false from the page stops the batch.
-extern "C" __attribute__((import_module("tremalux"), import_name("progress"))) int TxProgressImport(int done, int total);
+extern "C" __attribute__((import_module("tremalux"), import_name("progress"))) int TxProgressImport(int done,
+                                                                                                    int total);
 
 // 1 when the points file at path was read, 0 with the reason in tx_text.
 TX_EXPORT(tx_load_points) int TxLoadPoints(TPageSession* session, const char* path, uint32_t length)

@@ -26,7 +26,7 @@ public:
     std::string Message;
 };
 
-} // namespace
+}  // namespace
 
 bool TPageSession::Load(const std::string& path)
 {
@@ -135,7 +135,8 @@ bool TPageSession::MakeBatch(const TBatchOptions& options, const TBatchProgress&
     }
     // What would throw in the generator is refused here.
     if (options.K < 1 || options.K > MaxClusterNumbers || static_cast<std::size_t>(options.K) > Points_.size()) {
-        Text_ = "k = " + std::to_string(options.K) + " needs at least as many points, not " + std::to_string(Points_.size()) +
+        Text_ = "k = " + std::to_string(options.K) + " needs at least as many points, not " +
+                std::to_string(Points_.size()) +
                 (options.K > MaxClusterNumbers ? ", and at most " + std::to_string(MaxClusterNumbers) : "");
         return false;
     }
