@@ -403,6 +403,10 @@ void TMainGraph::SaveWebPageClick()
     page.Mistakes = MistakesAction_->isChecked();
     page.MatchColors = Session_->MatchingReference() != nullptr;
     page.ColorByStability = StabilityAction_->isChecked();
+    page.Caption = CaptionAction_->isChecked();
+    page.Palette = Palettes_->actions().indexOf(Palettes_->checkedAction()) == static_cast<int>(TPaletteKind::Distinct)
+                       ? TPaletteKind::Distinct
+                       : TPaletteKind::Standard;
     page.Current = State_.Current;
     const std::string error = WriteWebPage(page, QFile::encodeName(path).toStdString());
     if (!error.empty())

@@ -43,7 +43,8 @@ QByteArray DataJson(const TWebPage& page)
     const QJsonObject marks{{"points", page.Marks.Points},       {"lines", page.Marks.Lines},
                             {"centers", page.Marks.Centers},     {"hull", page.Marks.Hull},
                             {"mistakes", page.Mistakes},         {"matched", page.MatchColors},
-                            {"stability", page.ColorByStability}};
+                            {"stability", page.ColorByStability}, {"caption", page.Caption},
+                            {"palette", QString::fromLatin1(PaletteName(page.Palette))}};
     QByteArray json = QJsonDocument(QJsonObject{{"files", files}, {"marks", marks}, {"run", page.Current}})
                           .toJson(QJsonDocument::Compact);
     // Inside a script element: no "</script>" may appear, so no '<' at all.

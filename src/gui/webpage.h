@@ -4,6 +4,7 @@
 // WebAssembly, the page's script and styles, and the clustering files, all inline; it makes no
 // network request and works opened from a file.
 
+#include "palette.h"
 #include "renderer.h"
 
 #include <cstdint>
@@ -24,6 +25,8 @@ struct TWebPage {
     bool Mistakes = false;
     bool MatchColors = false;
     bool ColorByStability = false;
+    bool Caption = false;
+    TPaletteKind Palette = TPaletteKind::Standard;
     int32_t Current = 0;  // the run shown first, counted from 0
 };
 

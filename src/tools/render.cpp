@@ -52,7 +52,8 @@ const char* const Usage =
     "       tremalux-render A.bin B.bin ... --compare [--truth LABELS] [--label NAME]... [--csv | --json] [-o OUT]\n"
     "       tremalux-render A.bin B.bin ... --compare [--truth LABELS] [--label NAME]... [--compare-sse] [--scale N] "
     "-o OUT.png|OUT.svg\n"
-    "       tremalux-render [FILE.bin ...] --html OUT.html [--truth LABELS] [--marks LIST]\n"
+    "       tremalux-render [FILE.bin ...] --html OUT.html [--truth LABELS] [--marks LIST] [--caption] [--match]\n"
+    "                       [--color-by stability] [--palette distinct]\n"
     "       every picture also takes [--caption] [--match] [--color-by stability] [--palette distinct] [--scale N],\n"
     "       --sheet and --animate [--order file|sse|ci], and -i A-B there and with --all as a list too: -i 3,7,12-15";
 const char* const Description = "Draws clusterings of a clustering file exactly as the viewer shows them.";
@@ -173,7 +174,8 @@ const TReferenceOptions Reference({.Lead = "Compare with",
                                    .RunTail = " instead of the best run."});
 const TToolOption Html("html",
                        "The files (or none) as one web page that needs nothing else: the drawing, stepping, playing, "
-                       "the switches, the runs table and the totals, made in the browser by this program's own code. "
+                       "the switches, the runs table and the totals, made in the browser by this program's own code; "
+                       "--caption, --match, --color-by and --palette set the switches it opens with. "
                        "Opens from a file in any current browser, offline.",
                        "OUT.html");
 const TToolOption Output("o", "Where to write (the summary and the points go to standard output without it).", "PATH");
@@ -349,7 +351,7 @@ void RefuseScaledSvg(const TToolCommandLine& tool, const TOptions& options)
         tool.UsageError("--scale goes with images; an SVG drawing scales by itself");
 }
 
-// --html: the files, their truth and the marks; the other modes' options do not go with it.
+// --html: the files, their truth, the marks and the switches; the other modes' options do not go with it.
 TOptions ParseHtmlOptions(const TToolCommandLine& tool, TOptions& options)
 {
     for (const TToolOption* other : {&Option::Output, &Option::Index, &Option::All, &Option::Format, &Option::Sheet,
@@ -357,8 +359,10 @@ TOptions ParseHtmlOptions(const TToolCommandLine& tool, TOptions& options)
                                      &Option::Csv, &Option::Json, &Option::Reference.Run})
         if (tool.IsSet(*other))
             tool.UsageError(other->Flag() + " does not go with --html");
-    if (!GivenPictureChoices(tool).empty())
-        tool.UsageError(GivenPictureChoices(tool) + " do not go with --html");
+    // The other choices are the page's switches as it opens.
+    options.Choices = ParsePictureChoices(tool);
+    if (options.Choices.Scale != 1 || options.Choices.Order)
+        tool.UsageError("--scale and --order do not go with --html");
     options.Html = tool.FileName(Option::Html);
     options.Truth = Option::Reference.TruthFile(tool);
     if (tool.IsSet(Option::Marks))
@@ -689,7 +693,8 @@ int main(int argc, char* argv[])
                                .Files = tool.Positionals(),
                                .Truth = options.Truth,
                                .Marks = options.Marks,
-                               .Mistakes = options.Mistakes});
+                               .Mistakes = options.Mistakes,
+                               .Choices = options.Choices});
         return ExitOk;
     }
 

@@ -23,6 +23,10 @@ void WriteHtmlOrExit(const TToolCommandLine& tool, const THtmlOptions& options)
     TWebPage page;
     page.Marks = options.Marks;
     page.Mistakes = options.Mistakes;
+    page.Caption = options.Choices.Caption;
+    page.Palette = options.Choices.Palette;
+    page.MatchColors = options.Choices.Match;
+    page.ColorByStability = options.Choices.ColorByStability;
     const std::string truth = options.Truth.empty() ? std::string() : [&] {
         const std::vector<uint8_t> bytes = BytesOrExit(tool, options.Truth);
         return std::string(bytes.begin(), bytes.end());

@@ -2,6 +2,7 @@
 
 // tremalux-render --html OUT.html: the clustering files as one self-contained web page.
 
+#include "pictureoptions.h"
 #include "renderer.h"
 #include "toolsupport.h"
 
@@ -14,6 +15,7 @@ struct THtmlOptions {
     std::string Truth;
     TMarks Marks;
     bool Mistakes = false;
+    TPictureChoices Choices;  // the caption, palette, matched and stability colours the page opens with
 };
 
 // Loads every file as the viewer does (exits with 2 on one it rejects), checks the truth against

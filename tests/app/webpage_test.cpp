@@ -105,6 +105,8 @@ private slots:
         page.Files.push_back({"a <b> & c.bin", fixture.Bytes(), ""});
         page.Marks.Lines = false;
         page.Mistakes = true;
+        page.Caption = true;
+        page.Palette = TPaletteKind::Distinct;
         const QByteArray html = QByteArray::fromStdString(WebPageHtml(page));
         QVERIFY(!html.contains("@@"));
         QVERIFY(!html.contains("http:") && !html.contains("https:") && !html.contains(" src="));
@@ -123,6 +125,8 @@ private slots:
         QCOMPARE(marks["lines"].toBool(), false);
         QCOMPARE(marks["points"].toBool(), true);
         QCOMPARE(marks["mistakes"].toBool(), true);
+        QCOMPARE(marks["caption"].toBool(), true);
+        QCOMPARE(marks["palette"].toString(), QStringLiteral("distinct"));
         // The module is a WebAssembly binary.
         const QRegularExpression module(QStringLiteral("id=\"tremalux-module\">([^<]*)</script>"));
         const QByteArray wasm = Unpacked(module.match(QString::fromLatin1(html)).captured(1));
@@ -157,6 +161,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
         Part<QCheckBox>(*window.RunsWindow(), "MatchColors")->setChecked(true);
         Part<QCheckBox>(window, "ShowLines")->setChecked(false);
+        window.CaptionAction()->setChecked(true);
+        window.SetPalette(TPaletteKind::Distinct);
         const QString out = QString::fromStdString((dir.Path() / "grid.html").string());
         WhenModal([out](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -176,6 +182,20 @@ private slots:
         QCOMPARE(marks["matched"].toBool(), true);
         QCOMPARE(marks["lines"].toBool(), false);
         QCOMPARE(marks["stability"].toBool(), false);
+        QCOMPARE(marks["caption"].toBool(), true);
+        QCOMPARE(marks["palette"].toString(), QStringLiteral("distinct"));
+        window.SetPalette(TPaletteKind::Standard);
+    }
+
+    // A page without the switches opens with the caption off and the standard colours.
+    void switchesDefaultOff()
+    {
+        const TBinFixture fixture = GridFixture(6, 3, 2);
+        TWebPage page;
+        page.Files.push_back({"grid.bin", fixture.Bytes(), ""});
+        const QJsonObject marks = PageData(QByteArray::fromStdString(WebPageHtml(page)))["marks"].toObject();
+        QCOMPARE(marks["caption"].toBool(), false);
+        QCOMPARE(marks["palette"].toString(), QStringLiteral("standard"));
     }
 };
 

@@ -117,6 +117,12 @@ TX_EXPORT(tx_frame_height) int32_t TxFrameHeight(TPageSession* session)
     return session->Frame().Height;
 }
 
+// The caption of run index (from 0) in tx_text, one line a line; empty before tx_measure.
+TX_EXPORT(tx_caption) void TxCaption(TPageSession* session, int32_t index)
+{
+    session->Caption(index);
+}
+
 TX_EXPORT(tx_text) const char* TxText(TPageSession* session)
 {
     return session->Text().data();

@@ -1,8 +1,10 @@
 #include "pagesession.h"
 
 #include "binfile.h"
+#include "caption.h"
 #include "colorscale.h"
 #include "imports.h"
+#include "palette.h"
 #include "pointsio.h"
 #include "summaryformat.h"
 
@@ -176,6 +178,16 @@ void TPageSession::Draw(int32_t index, uint32_t switches)
     request.ColorBar = !request.PointColors.empty();
     if ((switches & ShowMistakes) && MistakeReference_)
         request.MistakesAgainst = &*MistakeReference_;
+    State_.Colors = PaletteOf((switches & ShowDistinct) ? TPaletteKind::Distinct : TPaletteKind::Standard);
     Frame_ = DrawFrameBitmap(State_, index, request);
     Text_ = Frame_.Frame.Caption;
+}
+
+void TPageSession::Caption(int32_t index)
+{
+    Text_.clear();
+    if (!Summary_)
+        return;
+    for (const std::string& line : CaptionLines(*Summary_, TRun::AtIndex(index)))
+        Text_ += (Text_.empty() ? "" : "\n") + line;
 }

@@ -26,6 +26,8 @@ enum TDrawSwitch : uint32_t {
     ShowMistakes = 1u << 4,
     ShowMatched = 1u << 5,
     ShowStability = 1u << 6,
+    // The distinct palette instead of the standard one.
+    ShowDistinct = 1u << 7,
 };
 
 class TPageSession {
@@ -55,6 +57,10 @@ public:
     // picture of the program is drawn by: the field, and the stability's strip beneath it when
     // colouring by stability; Text() is the caption.
     void Draw(int32_t index, uint32_t switches);
+
+    // The caption a picture of run index carries with --caption: the summary's figures, its lines
+    // in Text() one a line; empty before the runs are measured.
+    void Caption(int32_t index);
 
     const TViewerState& State() const { return State_; }
     // The last frame drawn: GraphWidth wide, the field's rows then the strip's.

@@ -1,7 +1,7 @@
 // The page's module: the viewer's own C++ compiled to WebAssembly, and calls into it that turn
 // its pointers and lengths into JavaScript values. A module that stops (a trap) is replaced by a
 // fresh one on the next call to start().
-const TxSwitch = { points: 1, lines: 2, centers: 4, hull: 8, mistakes: 16, matched: 32, stability: 64 };
+const TxSwitch = { points: 1, lines: 2, centers: 4, hull: 8, mistakes: 16, matched: 32, stability: 64, distinct: 128 };
 const TxField = { width: 600, height: 600 };
 
 async function TxGunzip(bytes) {
@@ -84,6 +84,13 @@ class TxModule {
     const ok = this.exports.tx_measure(this.session);
     const text = this.text();
     return ok ? { summary: JSON.parse(text), json: text } : { error: text };
+  }
+
+  // The summary's caption of run index, its lines; none before the runs are measured.
+  caption(index) {
+    this.exports.tx_caption(this.session, index);
+    const text = this.text();
+    return text ? text.split('\n') : [];
   }
 
   points() { return this.exports.tx_points(this.session); }

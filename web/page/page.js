@@ -38,6 +38,7 @@ class TxPage {
     for (const [name, id] of Object.entries(TxMarkIds)) if (this.$(id).checked) bits |= TxSwitch[name];
     if (this.$('matched').checked) bits |= TxSwitch.matched;
     if (this.$('stability').checked) bits |= TxSwitch.stability;
+    if (this.$('palette').value === 'distinct') bits |= TxSwitch.distinct;
     return bits;
   }
 
@@ -62,6 +63,8 @@ class TxPage {
 
   showEmpty() {
     this.$('caption').textContent = '';
+    this.$('run-caption').replaceChildren();
+    this.$('run-caption').hidden = true;
     this.field.fillStyle = '#fff';
     this.field.fillRect(0, 0, TxField.width, TxField.height);
     this.$('strip').hidden = true;
@@ -81,9 +84,18 @@ class TxPage {
     this.$('strip').hidden = !strip;
     if (strip) this.strip.putImageData(new ImageData(strip, TxField.width, strip.length / 4 / TxField.width), 0, 0);
     this.$('caption').textContent = caption;
+    this.showRunCaption();
     document.title = this.name + ' \u2013' + caption;
     this.markCurrentRow();
     this.timings.lastDraw = performance.now() - started;
+  }
+
+  // Under the drawing when the Caption switch is on: the lines the tools write beneath a picture
+  // of this run, from the same code; none until the runs are measured.
+  showRunCaption() {
+    const lines = this.$('caption-switch').checked && this.summary ? this.module.caption(this.current) : [];
+    this.$('run-caption').replaceChildren(...lines.map((line) => Object.assign(document.createElement('div'), { textContent: line })));
+    this.$('run-caption').hidden = lines.length === 0;
   }
 
   markCurrentRow() {
@@ -307,7 +319,8 @@ class TxPage {
     this.$('next').onclick = () => this.show(this.current + 1);
     this.$('play').onclick = () => this.play();
     this.$('speed').onchange = () => { if (this.timer !== null) { this.pause(); this.play(); } };
-    for (const id of [...Object.values(TxMarkIds), 'matched', 'stability']) this.$(id).onchange = () => this.draw();
+    for (const id of [...Object.values(TxMarkIds), 'matched', 'stability', 'palette']) this.$(id).onchange = () => this.draw();
+    this.$('caption-switch').onchange = () => this.showRunCaption();
     for (const th of this.$('runs').tHead.rows[0].cells)
       th.onclick = () => {
         if (!this.summary) return;
@@ -343,6 +356,8 @@ class TxPage {
     this.$('cancel').onclick = () => this.cancelBatch();
     this.$('download').onclick = () => this.download();
     for (const [name, id] of Object.entries(TxMarkIds)) if (name in this.data.marks) this.$(id).checked = this.data.marks[name];
+    this.$('caption-switch').checked = Boolean(this.data.marks.caption);
+    if (this.data.marks.palette === 'distinct') this.$('palette').value = 'distinct';
   }
 }
 

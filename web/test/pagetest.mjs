@@ -32,7 +32,7 @@ function PageFile(files, options = []) {
   const key = [...files, ...options].join(' ');
   if (!pages.has(key)) {
     const out = path.join(work, `page-${pages.size}.html`);
-    Render(...files.map((f) => path.join(samples, f)), '--html', out, ...options);
+    Render(...files.map((f) => path.resolve(samples, f)), '--html', out, ...options);
     pages.set(key, out);
   }
   return pages.get(key);
@@ -111,7 +111,22 @@ function Differences(actual, expected) {
   return { count, first };
 }
 
-// Pictures the page must draw exactly as tremalux-render -o OUT.png does.
+// Pictures the page must draw exactly as tremalux-render -o OUT.png does. stability colours by
+// stability as --point-stability draws it, colorBy as --color-by stability does; match is Match
+// colors against --match, palette the page's choice against --palette.
+// The samples' runs are numbered to match their best run already; this copy of one has clusters 0
+// and 2 swapped in every run but the best, for Match colors to undo.
+const Relabelled = path.join(work, 'six-relabelled.bin');
+{
+  const bytes = fs.readFileSync(path.join(samples, 'six-overlapping.bin'));
+  const best = JSON.parse(Render(path.join(samples, 'six-overlapping.bin'), '--summary', '--json')).reference.run;
+  const n = bytes.readUInt16LE(0);
+  const first = 2 + 8 * n + 4;
+  for (let i = first; i < bytes.length; i++)
+    if (Math.floor((i - first) / n) !== best - 1 && (bytes[i] === 0 || bytes[i] === 2)) bytes[i] = 2 - bytes[i];
+  fs.writeFileSync(Relabelled, bytes);
+}
+
 const Pictures = [
   { file: 'six-overlapping.bin', run: 1, marks: 'points,lines,centers,hull' },
   { file: 'six-overlapping.bin', run: 7, marks: 'points,hull' },
@@ -122,7 +137,28 @@ const Pictures = [
   { file: 'twenty-blobs.bin', run: 5, marks: 'points,lines,mistakes', stability: true },
   { file: 'twenty-blobs-trace.bin', run: 3, marks: 'points,lines,centers,hull' },
   { file: 'twenty-blobs-swap.bin', run: 50, marks: 'points,lines,centers,hull,mistakes' },
+  { file: Relabelled, run: 9, marks: 'points,lines,centers,hull', match: true },
+  { file: 'twenty-blobs.bin', run: 40, marks: 'points,centers,hull,mistakes', match: true, truth: true },
+  { file: 'twenty-blobs.bin', run: 60, marks: 'points,hull', match: true, colorBy: true, truth: true },
+  { file: 'twenty-blobs.bin', run: 2, marks: 'points,lines,centers,hull', palette: 'distinct' },
+  { file: Relabelled, run: 12, marks: 'points,lines,centers', match: true, palette: 'distinct' },
+  { file: 'twenty-blobs-trace.bin', run: 5, marks: 'points,lines,centers,hull', colorBy: true },
 ];
+
+// The tool's options for a picture of the table.
+function PictureOptions(c) {
+  return [
+    ...(c.stability ? ['--point-stability'] : []), ...(c.colorBy ? ['--color-by', 'stability'] : []),
+    ...(c.match ? ['--match'] : []), ...(c.palette ? ['--palette', c.palette] : []),
+    '-i', String(c.run), '--marks', c.marks, ...(c.truth ? ['--truth', truth] : []),
+  ];
+}
+
+function ToolPicture(file, options) {
+  const png = path.join(work, 'expected.png');
+  Render(path.resolve(samples, file), ...options, '-o', png);
+  return ReadPng(fs.readFileSync(png)).rgba;
+}
 
 test('the canvas is the tool\'s picture, pixel for pixel', async () => {
   const byPage = new Map();
@@ -135,18 +171,22 @@ test('the canvas is the tool\'s picture, pixel for pixel', async () => {
     const { file, truth: withTruth } = cases[0];
     const opened = await Open(PageFile([file], withTruth ? ['--truth', truth] : []));
     for (const c of cases) {
-      const png = path.join(work, 'expected.png');
-      const reference = c.truth ? ['--truth', truth] : [];
-      const mode = c.stability ? ['--point-stability'] : [];
-      Render(path.join(samples, c.file), ...mode, '-i', String(c.run), '--marks', c.marks, ...reference, '-o', png);
-      const expected = ReadPng(fs.readFileSync(png));
-      await opened.page.locator('#stability').setChecked(Boolean(c.stability));
+      const options = PictureOptions(c);
+      const expected = ToolPicture(c.file, options);
+      const name = `${path.basename(c.file)} ${options.join(' ')}`;
+      // The case must show what each colour switch changes.
+      for (const without of [c.match && { match: false }, c.palette && { palette: undefined }].filter(Boolean)) {
+        const plain = ToolPicture(c.file, PictureOptions({ ...c, ...without }));
+        assert.ok(Differences(plain, expected).count > 0, `${name}: the same picture without ${Object.keys(without)[0]}`);
+      }
+      await opened.page.locator('#stability').setChecked(Boolean(c.stability || c.colorBy));
+      await opened.page.locator('#matched').setChecked(Boolean(c.match));
+      await opened.page.locator('#palette').selectOption(c.palette ?? 'standard');
       await SetMarks(opened.page, c.marks);
       await ShowRun(opened.page, c.run);
       const actual = await Canvas(opened.page);
-      const name = `${c.file} -i ${c.run} --marks ${c.marks}${c.stability ? ' by stability' : ''}${c.truth ? ' with the truth' : ''}`;
-      assert.equal(actual.length, expected.rgba.length, name + ': the picture\'s size');
-      const { count, first } = Differences(actual, expected.rgba);
+      assert.equal(actual.length, expected.length, name + ': the picture\'s size');
+      const { count, first } = Differences(actual, expected);
       assert.equal(count, 0, `${name}: ${count} pixels differ, the first at (${first % 600}, ${Math.floor(first / 600)})`);
     }
     await Close(opened);
@@ -195,6 +235,69 @@ test('Play steps to the last run and stops there; Pause stops it', async () => {
   await page.waitForTimeout(400);
   assert.equal(await Caption(page), held);
   assert.equal(await page.locator('#play').textContent(), 'Play');
+  await Close(opened);
+});
+
+// The caption's lines as the tool writes them beneath an SVG picture of run N, as text.
+function ToolCaption(file, run, options) {
+  const svg = path.join(work, 'caption.svg');
+  Render(path.join(samples, file), '-i', String(run), '--caption', ...options, '-o', svg);
+  const text = fs.readFileSync(svg, 'utf8');
+  const band = text.slice(text.lastIndexOf('<g font-family'));
+  const entities = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" };
+  return [...band.matchAll(/<text[^>]*>([^<]*)<\/text>/g)].map((m) => m[1].replace(/&(\w+);/g, (_, e) => entities[e]));
+}
+
+async function RunCaption(page) {
+  if (await page.locator('#run-caption').isHidden()) return [];
+  return page.locator('#run-caption div').allTextContents();
+}
+
+test('the caption under the drawing is the tool\'s, line for line; the canvas stays the picture without it', async () => {
+  const withTruth = ['--truth', truth];
+  const opened = await Open(PageFile(['twenty-blobs.bin'], [...withTruth, '--caption']));
+  const { page } = opened;
+  assert.ok(await page.locator('#caption-switch').isChecked(), '--caption opens the page with the switch on');
+  for (const run of [1, 13, 200]) {
+    await ShowRun(page, run);
+    const lines = ToolCaption('twenty-blobs.bin', run, withTruth);
+    assert.equal(lines.length, 2, 'the tool writes two lines');
+    assert.deepEqual(await RunCaption(page), lines, `run ${run}`);
+  }
+  const expected = ToolPicture('twenty-blobs.bin', PictureOptions({ run: 200, marks: 'points,lines,centers,hull' }));
+  assert.equal(Differences(await Canvas(page), expected).count, 0, 'the canvas with the caption on');
+  await page.keyboard.press('ArrowRight');
+  assert.deepEqual(await RunCaption(page), ToolCaption('twenty-blobs.bin', 1, withTruth), 'stepped on to run 1');
+  await page.locator('#caption-switch').setChecked(false);
+  assert.deepEqual(await RunCaption(page), [], 'switched off');
+  await page.locator('#next').click();
+  assert.deepEqual(await RunCaption(page), [], 'still off after a step');
+  await page.locator('#caption-switch').setChecked(true);
+  assert.deepEqual(await RunCaption(page), ToolCaption('twenty-blobs.bin', 2, withTruth), 'on again at run 2');
+  await Close(opened);
+
+  // Against the best run, and off until switched on.
+  const plain = await Open(PageFile(['six-overlapping.bin']));
+  assert.ok(!(await plain.page.locator('#caption-switch').isChecked()));
+  await ShowRun(plain.page, 7);
+  assert.deepEqual(await RunCaption(plain.page), []);
+  await plain.page.locator('#caption-switch').setChecked(true);
+  const lines = ToolCaption('six-overlapping.bin', 7, []);
+  assert.match(lines[0], /against run \d+ \(lowest SSE\)/);
+  assert.deepEqual(await RunCaption(plain.page), lines);
+  await Close(plain);
+});
+
+test('--match, --color-by, --palette and --caption with --html: the page opens with those switches', async () => {
+  const options = ['--match', '--color-by', 'stability', '--palette', 'distinct', '--caption'];
+  const opened = await Open(PageFile(['six-overlapping.bin'], options));
+  const { page } = opened;
+  assert.ok(await page.locator('#matched').isChecked());
+  assert.ok(await page.locator('#stability').isChecked());
+  assert.equal(await page.locator('#palette').inputValue(), 'distinct');
+  assert.deepEqual(await RunCaption(page), ToolCaption('six-overlapping.bin', 1, []));
+  const expected = ToolPicture('six-overlapping.bin', ['--match', '--color-by', 'stability', '--palette', 'distinct', '-i', '1']);
+  assert.equal(Differences(await Canvas(page), expected).count, 0, 'the first picture');
   await Close(opened);
 });
 
