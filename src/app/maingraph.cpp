@@ -187,7 +187,7 @@ void TMainGraph::AddTalkActions()
         QAction* item = PaletteMenu_->addAction(text);
         item->setCheckable(true);
         Palettes_->addAction(item);
-        connect(item, &QAction::triggered, this, [this, kind] { RunHandler([this, kind] { SetPalette(kind); }); });
+        connect(item, &QAction::triggered, this, [this, kind = kind] { RunHandler([this, kind] { SetPalette(kind); }); });
     }
     const TPaletteKind palette = kept.value_or(TPaletteKind::Standard);
     Palettes_->actions()[static_cast<int>(palette)]->setChecked(true);

@@ -47,7 +47,7 @@ QImage CoreDrawing(const TViewerState& loaded, int32_t index, const TMarks& mark
     TViewerState state = loaded;
     TCanvas canvas;
     std::string caption;
-    ShowClustering(state, canvas, index, marks, caption);
+    QTest::qVerify(!ShowClustering(state, canvas, index, marks, caption), "drawn", "", __FILE__, __LINE__);
     return CanvasImage(canvas).copy();
 }
 
@@ -84,7 +84,7 @@ private:
     {
         window.show();
         QVERIFY(!window.LoadBinFile(QString::fromStdString(Dir.Write("runs.bin", DifferentRuns().Bytes()))));
-        window.ShowClustering(0);
+        QVERIFY(!window.ShowClustering(0));
         if (showRuns) {
             window.RunsWindow()->show();
             QTRY_VERIFY_WITH_TIMEOUT(window.RunsWindow()->Summary() != nullptr, 20000);
