@@ -4,25 +4,25 @@
 // clusterings, 160 MB), 3000 points in 20 Gaussian blobs with 300 clusterings, and 3000 points
 // on a circle in one cluster.
 
-#include "binfile.h"
-#include "binfixture.h"
-#include "graphimage.h"
-#include "hull.h"
-#include "hullreference.h"
 #include "alignedfile.h"
 #include "alignment.h"
 #include "atomicfile.h"
+#include "binfile.h"
+#include "binfixture.h"
 #include "generatorwork.h"
+#include "graphimage.h"
+#include "hull.h"
+#include "hullreference.h"
 #include "kmeans.h"
-#include "parallel.h"
-#include "randomswap.h"
-#include "summary.h"
-#include "summaryformat.h"
 #include "maingraph.h"
 #include "mistakemap.h"
+#include "parallel.h"
+#include "randomswap.h"
 #include "recording.h"
 #include "renderer.h"
 #include "runswindow.h"
+#include "summary.h"
+#include "summaryformat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -492,7 +492,8 @@ double PairedShellOverCore(int pairs)
         Require(window.LoadBinFile(QString::fromStdString(Data->Largest)), "loading the data");
         window.close();  // releases, as closing the window does
         const auto t2 = std::chrono::steady_clock::now();
-        ratios.push_back(std::chrono::duration<double>(t2 - t1).count() / std::chrono::duration<double>(t1 - t0).count());
+        ratios.push_back(std::chrono::duration<double>(t2 - t1).count() /
+                         std::chrono::duration<double>(t1 - t0).count());
     }
     std::sort(ratios.begin(), ratios.end());
     return ratios[ratios.size() / 2];
@@ -529,13 +530,14 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const auto quickAt = std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, QuickFlag) == 0; });
+    const auto quickAt =
+        std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, QuickFlag) == 0; });
     const bool quick = quickAt != argv + argc;
     if (quick) {
         std::rotate(quickAt, quickAt + 1, argv + argc);
@@ -626,11 +628,13 @@ int main(int argc, char* argv[])
     row("  plain Lloyd, the same runs", m["generator_plain"], "ms", "");
     row("  bounded / plain", m["generator_bounded"] / m["generator_plain"], "x", "<= 0.25 x");
     row("generator: 4000 points, k 20, 40000 runs, 2 cores", m["generator_largest"], "ms", "");
-    row("random swap: 3000 points, k 20, 5000 trials, per run", m["random_swap"] / SwapRuns, "ms", "well under 1000 ms");
+    row("random swap: 3000 points, k 20, 5000 trials, per run", m["random_swap"] / SwapRuns, "ms",
+        "well under 1000 ms");
     row("  trials as two bounded iterations each", m["random_swap_by_iterations"] / SwapRuns, "ms", "");
     row("  search / iterations", m["random_swap"] / m["random_swap_by_iterations"], "x", "");
     row("summary, every measure: 40000 distinct runs", m["summary_largest"], "ms", "<= 2000 ms");
-    row("  of which every point's stability", m["summary_largest"] - m["summary_largest_no_points"], "ms", "<= 1000 ms");
+    row("  of which every point's stability", m["summary_largest"] - m["summary_largest_no_points"], "ms",
+        "<= 1000 ms");
     row("  and its JSON, every run's mistakes in it", m["summary_json_largest"], "ms", "<= 2000 ms");
     row("mistakes of a run, found and marked", m["mistakes_of_a_run"], "ms", "well under 1 ms");
     row("runs window filled after a load of it", m["runs_window_fill"], "ms", "<= 2000 ms");

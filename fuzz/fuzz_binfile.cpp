@@ -85,7 +85,7 @@ int MemoryFile()
     return fd;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

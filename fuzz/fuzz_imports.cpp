@@ -50,7 +50,8 @@ void CheckHeader(const std::string& bytes)
         Fail("the data starts beyond the file");
     if (!array.ReadData(in, error))
         return CheckWhere(error);
-    if (array.Data.size() != h.Count * static_cast<uint64_t>(h.ItemSize) || h.DataOffset + array.Data.size() > bytes.size())
+    if (array.Data.size() != h.Count * static_cast<uint64_t>(h.ItemSize) ||
+        h.DataOffset + array.Data.size() > bytes.size())
         Fail("data read that the file does not hold");
 }
 
@@ -68,8 +69,7 @@ void CheckPoints(const std::string& bytes, std::size_t maxPoints)
             Fail("a point read is not finite");
 }
 
-template <typename Reader>
-void CheckLabels(Reader read, std::size_t points, TRunsIn runsIn, std::size_t limit)
+template <typename Reader> void CheckLabels(Reader read, std::size_t points, TRunsIn runsIn, std::size_t limit)
 {
     std::vector<std::vector<uint8_t>> runs(limit / 2, std::vector<uint8_t>(points, 0));
     const std::size_t before = runs.size();
@@ -88,7 +88,7 @@ void CheckLabels(Reader read, std::size_t points, TRunsIn runsIn, std::size_t li
             Fail("a run without one label per point");
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
@@ -101,11 +101,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
     CheckHeader(bytes);
     CheckPoints(bytes, points);
-    CheckLabels([&](TRunSink sink) { std::istringstream in(bytes); return ReadNpyLabels(in, points, runsIn, sink); },
-                points, runsIn, limit);
-    CheckLabels([&](TRunSink sink) { std::istringstream in(bytes); return ReadLabelMatrix(in, points, runsIn, sink); },
-                points, runsIn, limit);
-    CheckLabels([&](TRunSink sink) { std::istringstream in(bytes); return ReadPartitionLabels(in, points, sink); },
-                points, runsIn, limit);
+    CheckLabels(
+        [&](TRunSink sink) {
+            std::istringstream in(bytes);
+            return ReadNpyLabels(in, points, runsIn, sink);
+        },
+        points, runsIn, limit);
+    CheckLabels(
+        [&](TRunSink sink) {
+            std::istringstream in(bytes);
+            return ReadLabelMatrix(in, points, runsIn, sink);
+        },
+        points, runsIn, limit);
+    CheckLabels(
+        [&](TRunSink sink) {
+            std::istringstream in(bytes);
+            return ReadPartitionLabels(in, points, sink);
+        },
+        points, runsIn, limit);
     return 0;
 }

@@ -67,7 +67,7 @@ void CheckLabels(const std::string& text, std::size_t count)
         Fail("labels read are not one per point");
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -62,7 +62,7 @@ void WriteImportSeeds(const std::string& dir)
     WriteImport(dir, "pa-plain", 4, either, Text("3\n3\n1\n0\n"));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {

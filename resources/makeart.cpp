@@ -219,9 +219,9 @@ void OpenStrip(QPainter& painter, int scale)
 
 constexpr int BannerWidth = 285;
 constexpr int BannerHeight = 161;
-constexpr int BannerShown = 24;       // first column the about box shows
+constexpr int BannerShown = 24;  // first column the about box shows
 constexpr int BannerShownWidth = 232;
-constexpr int PointsBottom = 112;     // no point reaches below this row
+constexpr int PointsBottom = 112;  // no point reaches below this row
 const QRectF WordMark(BannerShown, 120, BannerShownWidth, 36);
 
 TViewerState SampleClustering()
@@ -363,8 +363,8 @@ QString SvgNumber(double v)
 QString IconSvg()
 {
     QString out = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 %1 %1\">\n")
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 %1 %1\">\n")
                       .arg(IconGrid);
     out += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"%6\" stroke=\"%7\" "
                           "stroke-width=\"%8\"/>\n")
@@ -377,9 +377,10 @@ QString IconSvg()
         QString points;
         for (const QPointF& p : cluster.Points)
             points += SvgNumber(p.x()) + QLatin1Char(',') + SvgNumber(p.y()) + QLatin1Char(' ');
-        out += QStringLiteral("<polygon points=\"%1\" fill=\"%2\" fill-opacity=\"%3\" stroke=\"%2\" stroke-width=\"%4\" "
-                              "stroke-linejoin=\"round\"/>\n")
-                   .arg(points.trimmed(), color, SvgNumber(IconWashAlpha / 255.0), SvgNumber(IconOutlineStroke));
+        out +=
+            QStringLiteral("<polygon points=\"%1\" fill=\"%2\" fill-opacity=\"%3\" stroke=\"%2\" stroke-width=\"%4\" "
+                           "stroke-linejoin=\"round\"/>\n")
+                .arg(points.trimmed(), color, SvgNumber(IconWashAlpha / 255.0), SvgNumber(IconOutlineStroke));
         for (const QPointF& p : cluster.Points)
             out += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke=\"%5\" stroke-width=\"%6\"/>\n")
                        .arg(SvgNumber(center.x()), SvgNumber(center.y()), SvgNumber(p.x()), SvgNumber(p.y()), color,
@@ -393,12 +394,12 @@ QString IconSvg()
                 out += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"%4\"/>\n")
                            .arg(SvgNumber(p.x()), SvgNumber(p.y()), SvgNumber(IconDotRadius), color);
         }
-        out += QStringLiteral("<path d=\"M%1 %2H%3M%4 %5V%6\" stroke=\"%7\" stroke-width=\"%8\" "
-                              "stroke-linecap=\"round\"/>\n")
-                   .arg(SvgNumber(center.x() - IconCrossArm), SvgNumber(center.y()),
-                        SvgNumber(center.x() + IconCrossArm), SvgNumber(center.x()),
-                        SvgNumber(center.y() - IconCrossArm), SvgNumber(center.y() + IconCrossArm), SvgColor(Navy),
-                        SvgNumber(IconCrossStroke));
+        out +=
+            QStringLiteral("<path d=\"M%1 %2H%3M%4 %5V%6\" stroke=\"%7\" stroke-width=\"%8\" "
+                           "stroke-linecap=\"round\"/>\n")
+                .arg(SvgNumber(center.x() - IconCrossArm), SvgNumber(center.y()), SvgNumber(center.x() + IconCrossArm),
+                     SvgNumber(center.x()), SvgNumber(center.y() - IconCrossArm), SvgNumber(center.y() + IconCrossArm),
+                     SvgColor(Navy), SvgNumber(IconCrossStroke));
     }
     out += QStringLiteral("</svg>\n");
     return out;
@@ -421,7 +422,7 @@ bool SaveIcons(const QDir& dir)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {

@@ -4,8 +4,8 @@
 // builds can be compared file by file (scripts/compare-viewer.sh builds it against each).
 //   QT_QPA_PLATFORM=offscreen viewersaves FILE.bin TRUTH.txt|"" OUT-DIR   ("": no truth chosen)
 
-#include "maingraph.h"
 #include "graphimage.h"
+#include "maingraph.h"
 #include "runswindow.h"
 
 #include <QAction>
@@ -71,7 +71,7 @@ QCheckBox* Box(TMainGraph& window, const char* name)
     return window.RunsWindow()->findChild<QCheckBox*>(QString::fromLatin1(name));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {

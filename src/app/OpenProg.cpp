@@ -11,7 +11,7 @@ namespace {
 
 constexpr int FlushIntervalMs = 16;
 
-} // namespace
+}  // namespace
 
 TOpenProgress::TOpenProgress(QWidget* owner) : QWidget(owner, Qt::Tool), Ui_(std::make_unique<Ui::TOpenProgress>())
 {

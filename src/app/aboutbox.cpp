@@ -1,8 +1,8 @@
 #include "aboutbox.h"
 
+#include "art.h"
 #include "exceptiondisplay.h"
 #include "ui_aboutbox.h"
-#include "art.h"
 #include "windowplacement.h"
 
 namespace {
@@ -17,7 +17,7 @@ void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
     widget->setPalette(palette);
 }
 
-} // namespace
+}  // namespace
 
 TCopyr::TCopyr(QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),

@@ -19,7 +19,8 @@ enum TStripPicture { StripNormal, StripDisabled, StripPressed };
 
 QString ArtPath(const QString& name, int scale)
 {
-    return scale == 1 ? QStringLiteral(":/art/%1.png").arg(name) : QStringLiteral(":/art/%1@%2x.png").arg(name).arg(scale);
+    return scale == 1 ? QStringLiteral(":/art/%1.png").arg(name)
+                      : QStringLiteral(":/art/%1@%2x.png").arg(name).arg(scale);
 }
 
 QPixmap AtScale(const QString& name, int scale)
@@ -37,7 +38,7 @@ QPixmap StripPicture(const QPixmap& strip, int scale, TStripPicture picture)
     return glyph;
 }
 
-} // namespace
+}  // namespace
 
 void InitArt()
 {

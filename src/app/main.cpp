@@ -35,7 +35,7 @@ bool AnswerWithoutDisplay(int argc, char* argv[])
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {

@@ -2,51 +2,51 @@
 
 #include "OpenProg.h"
 #include "art.h"
-#include "exceptiondisplay.h"
-#include "graphimage.h"
-#include "comparewindow.h"
-#include "frame.h"
 #include "caption.h"
 #include "captionband.h"
+#include "comparewindow.h"
+#include "exceptiondisplay.h"
+#include "frame.h"
+#include "graphimage.h"
 #include "picture.h"
 #include "runswindow.h"
 #include "session.h"
-#include "webpage.h"
 #include "ui_maingraph.h"
+#include "webpage.h"
 #include "windowplacement.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QProgressDialog>
-#include <QLabel>
-#include <QPushButton>
-#include <QTimer>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
-#include <QMimeData>
-#include <QSettings>
-#include <QUrl>
-#include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QMenu>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
+#include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
-#include <numeric>
 #include <array>
+#include <numeric>
 
 namespace {
 
 constexpr int LabelFontPixelSize = 19;
-constexpr int GlyphSize = 40;                  // the Open glyph: 40 x 40
+constexpr int GlyphSize = 40;  // the Open glyph: 40 x 40
 const QSize ArrowGlyphSize(40, 30);
 const QString BinFilter = QStringLiteral("Bin files(*.bin)");
 const QString LastFolderKey = QStringLiteral("LastFolder");
@@ -68,7 +68,7 @@ const QString PictureScaleKey = QStringLiteral("PictureScale");
 const QColor CaptionBandBackground(255, 255, 255, 230);
 const QString CaptionMeasuring = QStringLiteral("measuring the runs...");
 
-} // namespace
+}  // namespace
 
 TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<Ui::TMainGraph>())
 {
@@ -103,15 +103,18 @@ TMainGraph::TMainGraph(QWidget* parent) : QWidget(parent), Ui_(std::make_unique<
     connect(Ui_->Open, &QPushButton::released, this, [this, open] { Ui_->Open->setIcon(open.Normal); });
 
     connect(Ui_->Open, &QPushButton::clicked, this, [this] { RunHandler([this] { OpenClick(); }); });
-    connect(Ui_->LeftBut, &QPushButton::clicked, this, [this] { RunHandler([this] { StepByHand(&TMainGraph::LeftButClick); }); });
-    connect(Ui_->RightBut, &QPushButton::clicked, this, [this] { RunHandler([this] { StepByHand(&TMainGraph::RightButClick); }); });
+    connect(Ui_->LeftBut, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { StepByHand(&TMainGraph::LeftButClick); }); });
+    connect(Ui_->RightBut, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { StepByHand(&TMainGraph::RightButClick); }); });
     for (QCheckBox* box : {Ui_->ShowPoints, Ui_->ShowCenter, Ui_->ShowLines, Ui_->ShowHull})
         connect(box, &QCheckBox::toggled, this, [this] { RunHandler([this] { ShowPointsClick(); }); });
 
     // Keys beyond the buttons: the arrows step, Ctrl+O opens; each pauses playing first.
     const auto shortcut = [this](QKeySequence keys, void (TMainGraph::*handler)()) {
         auto* key = new QShortcut(keys, this);
-        connect(key, &QShortcut::activated, this, [this, handler] { RunHandler([this, handler] { StepByHand(handler); }); });
+        connect(key, &QShortcut::activated, this,
+                [this, handler] { RunHandler([this, handler] { StepByHand(handler); }); });
     };
     shortcut(QKeySequence(Qt::Key_Left), &TMainGraph::LeftButClick);
     shortcut(QKeySequence(Qt::Key_Right), &TMainGraph::RightButClick);
@@ -135,18 +138,22 @@ void TMainGraph::AddActions()
         auto* item = new QAction(text, this);
         item->setShortcut(keys);
         item->setShortcutContext(Qt::WindowShortcut);
-        connect(item, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        connect(item, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
         addAction(item);
         return item;
     };
     RunsAction_ = action(QStringLiteral("Runs..."), QKeySequence(Qt::CTRL | Qt::Key_R), &TMainGraph::RunsClick);
-    SaveAction_ = action(QStringLiteral("Save Picture As..."), QKeySequence(Qt::CTRL | Qt::Key_S), &TMainGraph::SavePictureClick);
-    CopyAction_ = action(QStringLiteral("Copy Picture"), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainGraph::CopyPictureClick);
+    SaveAction_ =
+        action(QStringLiteral("Save Picture As..."), QKeySequence(Qt::CTRL | Qt::Key_S), &TMainGraph::SavePictureClick);
+    CopyAction_ =
+        action(QStringLiteral("Copy Picture"), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainGraph::CopyPictureClick);
     SaveAnimationAction_ = action(QStringLiteral("Save Animation As..."), {}, &TMainGraph::SaveAnimationClick);
     SaveWebPageAction_ = action(QStringLiteral("Save as Web Page..."), {}, &TMainGraph::SaveWebPageClick);
     PlayAction_ = action(PlayText, QKeySequence(Qt::Key_Space), &TMainGraph::PlayClick);
     CompareAction_ = action(QStringLiteral("Compare Files..."), {}, &TMainGraph::CompareClick);
-    for (QAction* item : {SaveAction_, CopyAction_, SaveAnimationAction_, SaveWebPageAction_, PlayAction_, CompareAction_})
+    for (QAction* item :
+         {SaveAction_, CopyAction_, SaveAnimationAction_, SaveWebPageAction_, PlayAction_, CompareAction_})
         item->setEnabled(false);
     AddPlayActions();
     AddSwitches();
@@ -187,7 +194,8 @@ void TMainGraph::AddTalkActions()
         QAction* item = PaletteMenu_->addAction(text);
         item->setCheckable(true);
         Palettes_->addAction(item);
-        connect(item, &QAction::triggered, this, [this, kind = kind] { RunHandler([this, kind] { SetPalette(kind); }); });
+        connect(item, &QAction::triggered, this,
+                [this, kind = kind] { RunHandler([this, kind] { SetPalette(kind); }); });
     }
     const TPaletteKind palette = kept.value_or(TPaletteKind::Standard);
     Palettes_->actions()[static_cast<int>(palette)]->setChecked(true);
@@ -386,7 +394,8 @@ void TMainGraph::SaveWebPageClick()
     Pause();
     QFile source(FileName_);
     if (!source.open(QIODevice::ReadOnly)) {
-        ShowMessage("Cannot read " + QFile::encodeName(FileName_).toStdString() + ": " + source.errorString().toStdString());
+        ShowMessage("Cannot read " + QFile::encodeName(FileName_).toStdString() + ": " +
+                    source.errorString().toStdString());
         return;
     }
     const QByteArray bytes = source.readAll();
@@ -397,7 +406,8 @@ void TMainGraph::SaveWebPageClick()
         return;
     TWebPage page;
     const TReference* truth = Session_->Truth();
-    page.Files.push_back({QFileInfo(FileName_).fileName().toStdString(), {bytes.begin(), bytes.end()},
+    page.Files.push_back({QFileInfo(FileName_).fileName().toStdString(),
+                          {bytes.begin(), bytes.end()},
                           truth ? TruthText(truth->Labels, truth->Names) : std::string()});
     page.Marks = Marks();
     page.Mistakes = MistakesAction_->isChecked();
@@ -453,11 +463,10 @@ void TMainGraph::SaveAnimationClick()
             captions[static_cast<std::size_t>(run)] = CaptionFor(run);
         animation.CaptionFor = [captions](int32_t index) { return captions[static_cast<std::size_t>(index)]; };
     }
-    const std::string error = WriteAnimation(State_, runs, animation, path,
-                                             [&progress](int32_t done, int32_t) {
-                                                 progress.setValue(done);
-                                                 return !progress.wasCanceled();
-                                             });
+    const std::string error = WriteAnimation(State_, runs, animation, path, [&progress](int32_t done, int32_t) {
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
     progress.reset();
     if (!error.empty())
         ShowMessage("Cannot write " + path + ": " + error);
@@ -559,8 +568,9 @@ void TMainGraph::CopyPictureClick()
     if (!State_.Loaded())
         return;
     const int scale = PictureScale();
-    QGuiApplication::clipboard()->setImage(WithCaption(
-        Blocks(FrameImage(DrawFrameBitmap(State_, State_.Current, FrameRequest())), scale), CaptionFor(State_.Current), scale));
+    QGuiApplication::clipboard()->setImage(
+        WithCaption(Blocks(FrameImage(DrawFrameBitmap(State_, State_.Current, FrameRequest())), scale),
+                    CaptionFor(State_.Current), scale));
 }
 
 TMainGraph::~TMainGraph() = default;
@@ -626,7 +636,7 @@ QString DroppedFile(const QMimeData* data)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 void TMainGraph::dragEnterEvent(QDragEnterEvent* event)
 {

@@ -5,10 +5,10 @@
 namespace {
 
 // The headers, in the order of TRunColumn and of TSolutionColumn.
-const QStringList RunColumns{QStringLiteral("Run"), QStringLiteral("Clusters"), QStringLiteral("SSE"),
-                             QStringLiteral("Group"), QStringLiteral("CI"), QStringLiteral("ARI")};
+const QStringList RunColumns{QStringLiteral("Run"),   QStringLiteral("Clusters"), QStringLiteral("SSE"),
+                             QStringLiteral("Group"), QStringLiteral("CI"),       QStringLiteral("ARI")};
 const QStringList GroupColumns{QStringLiteral("Group"), QStringLiteral("Runs"), QStringLiteral("SSE"),
-                               QStringLiteral("CI"), QStringLiteral("ARI"), QStringLiteral("First run")};
+                               QStringLiteral("CI"),    QStringLiteral("ARI"),  QStringLiteral("First run")};
 static_assert(static_cast<int>(TRunColumn::Count) == static_cast<int>(TSolutionColumn::Count),
               "both tables have the same number of columns");
 
@@ -33,7 +33,7 @@ QVariant Ari(bool number, double value)
     return Cell(number, value, QString::number(value, 'f', AriPlaces));
 }
 
-} // namespace
+}  // namespace
 
 TRunsModel::TRunsModel(QObject* parent) : QAbstractTableModel(parent)
 {
@@ -54,7 +54,8 @@ void TRunsModel::SetSummary(const TSummary* summary)
             ++group.Runs;
             group.FirstRun = it->Run;
         }
-        std::stable_sort(Groups_.begin(), Groups_.end(), [](const TGroupRow& a, const TGroupRow& b) { return a.Runs > b.Runs; });
+        std::stable_sort(Groups_.begin(), Groups_.end(),
+                         [](const TGroupRow& a, const TGroupRow& b) { return a.Runs > b.Runs; });
         RowOfGroup_.assign(Groups_.size() + 1, -1);
         for (std::size_t row = 0; row < Groups_.size(); ++row)
             RowOfGroup_[static_cast<std::size_t>(Groups_[row].Group)] = static_cast<int>(row);

@@ -21,11 +21,14 @@ namespace {
 
 const QString PlaceKey = QStringLiteral("RunsWindowPlace");
 
-} // namespace
+}  // namespace
 
 TRunsWindow::TRunsWindow(TSession& session, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Window), Session_(session), Ui_(std::make_unique<Ui::TRunsWindow>()),
-      Model_(new TRunsModel(this)), Proxy_(new QSortFilterProxyModel(this))
+    : QWidget(mainWindow, Qt::Window),
+      Session_(session),
+      Ui_(std::make_unique<Ui::TRunsWindow>()),
+      Model_(new TRunsModel(this)),
+      Proxy_(new QSortFilterProxyModel(this))
 {
     Ui_->setupUi(this);
     Proxy_->setSourceModel(Model_);
@@ -103,7 +106,8 @@ void TRunsWindow::ShowFigures()
 {
     if (!Session_.Summary())
         Model_->SetSummary(nullptr);
-    setWindowTitle(Session_.FileName().isEmpty() ? QStringLiteral("Runs") : QStringLiteral("Runs of ") + Session_.FileName());
+    setWindowTitle(Session_.FileName().isEmpty() ? QStringLiteral("Runs")
+                                                 : QStringLiteral("Runs of ") + Session_.FileName());
     ShowReference();
     ShowTotals();
     ShowStability();

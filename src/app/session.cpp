@@ -15,16 +15,19 @@ namespace {
 
 const char* const UnknownFailure = "an error of unknown kind";
 
-} // namespace
+}  // namespace
 
 TSession::TSession(QObject* parent)
-    : QObject(parent), MatchColors_(Switch(QStringLiteral("Match Colors"))),
-      Stability_(Switch(QStringLiteral("Color by Stability"))), Mistakes_(Switch(QStringLiteral("Mark Mistakes"))),
+    : QObject(parent),
+      MatchColors_(Switch(QStringLiteral("Match Colors"))),
+      Stability_(Switch(QStringLiteral("Color by Stability"))),
+      Mistakes_(Switch(QStringLiteral("Mark Mistakes"))),
       MeasureFunction_(&Summarise)
 {
     Stability_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     Mistakes_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    Mistakes_->setToolTip(QStringLiteral("Ring the reference's clusters the run missed (dashed) or crowded (solid); Ctrl+M"));
+    Mistakes_->setToolTip(
+        QStringLiteral("Ring the reference's clusters the run missed (dashed) or crowded (solid); Ctrl+M"));
     connect(MatchColors_, &QAction::toggled, this, [this] { emit DrawingChanged(); });
     connect(Stability_, &QAction::toggled, this, [this](bool on) {
         emit StabilityChanged(on);
@@ -32,9 +35,10 @@ TSession::TSession(QObject* parent)
     });
     connect(Mistakes_, &QAction::toggled, this, [this](bool on) { RunHandler([this, on] { MistakesToggled(on); }); });
     connect(this, &TSession::WorkProgressed, this, &TSession::Progressed, Qt::QueuedConnection);
-    connect(this, &TSession::WorkDone, this,
-            [this](uint64_t generation) { RunHandler([this, generation] { Finished(generation); }); },
-            Qt::QueuedConnection);
+    connect(
+        this, &TSession::WorkDone, this,
+        [this](uint64_t generation) { RunHandler([this, generation] { Finished(generation); }); },
+        Qt::QueuedConnection);
 }
 
 TSession::~TSession()

@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -45,8 +45,7 @@ void FitInArea(QWidget* window, bool moveAlways = true)
     window->move(outer.topLeft());
 }
 
-
-} // namespace
+}  // namespace
 
 void SetFontPixelSize(QWidget* widget, int pixelSize)
 {

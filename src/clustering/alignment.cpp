@@ -19,7 +19,8 @@ int64_t MaximumAssignment(const std::vector<int32_t>& overlap, int n, std::vecto
     std::vector<int> rowOfColumn(size, 0), way(size, 0);
     std::vector<bool> used(size);
     const auto cost = [&](int i, int j) {
-        return -int64_t{overlap[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j - 1)]};
+        return -int64_t{
+            overlap[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j - 1)]};
     };
     for (int i = 1; i <= n; ++i) {
         rowOfColumn[0] = i;
@@ -120,7 +121,7 @@ std::array<uint8_t, MaxClusterNumbers> NewNumbers(const TDenseLabels& dense, std
     return numberOf;
 }
 
-} // namespace
+}  // namespace
 
 void TAligner::Align(std::span<const uint8_t> row, std::span<uint8_t> out)
 {
@@ -134,11 +135,11 @@ void TAligner::Align(std::span<const uint8_t> row, std::span<uint8_t> out)
         ++overlap[dense.Map[row[j]] * width + referenceIndex[j]];
     MaximumAssignment(Overlap_, n, Match_);
 
-    const std::array<uint8_t, MaxClusterNumbers> numberOf = NewNumbers(dense, Match_, Overlap_, width, ReferenceNumber_);
+    const std::array<uint8_t, MaxClusterNumbers> numberOf =
+        NewNumbers(dense, Match_, Overlap_, width, ReferenceNumber_);
     for (std::size_t j = 0; j < row.size(); ++j)
         out[j] = numberOf[row[j]];
 }
-
 
 void AlignToBestRun(std::vector<std::vector<uint8_t>>& rows, TRun bestRun)
 {

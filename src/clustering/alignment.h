@@ -39,4 +39,3 @@ int64_t MaximumAssignment(const std::vector<int32_t>& overlap, int n, std::vecto
 
 // Every row renumbered to match row best, whose numbers stay as they are.
 void AlignToBestRun(std::vector<std::vector<uint8_t>>& rows, TRun best);
-

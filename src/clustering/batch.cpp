@@ -10,7 +10,7 @@
 #include <numeric>
 
 std::vector<std::vector<uint8_t>> RunBatch(const std::vector<TPointF>& points, const TBatchOptions& options,
-                                          const TBatchProgress& progress)
+                                           const TBatchProgress& progress)
 {
     const TKMeansPoints prepared(points);
     std::vector<std::vector<uint8_t>> rows(static_cast<std::size_t>(options.Runs));
@@ -40,8 +40,8 @@ std::vector<std::vector<uint8_t>> RunBatch(const std::vector<TPointF>& points, c
     return rows;
 }
 
-void OrderBatch(std::span<const TGraphPoint> drawn, std::vector<std::vector<uint8_t>>& rows, bool align,
-                bool sortBySse, const std::function<void(int64_t done, int64_t total)>& measured)
+void OrderBatch(std::span<const TGraphPoint> drawn, std::vector<std::vector<uint8_t>>& rows, bool align, bool sortBySse,
+                const std::function<void(int64_t done, int64_t total)>& measured)
 {
     const TPackedPoints packed(drawn);
     std::vector<double> sses(rows.size());

@@ -136,7 +136,7 @@ __attribute__((target("avx2"))) void FindNearestAvx2(const std::vector<double>& 
 
 #endif
 
-} // namespace
+}  // namespace
 
 TNearestColumns::TNearestColumns(std::size_t rows)
     : Center(std::make_unique_for_overwrite<int32_t[]>(rows + ScanWidth - 1)),
@@ -173,7 +173,9 @@ TScanKind FastestScanKind()
 }
 
 TCenterTable::TCenterTable(std::size_t k, TScanKind kind)
-    : Kind_(ScanKindAvailable(kind) ? kind : TScanKind::Scalar), X_(k), Y_(k)
+    : Kind_(ScanKindAvailable(kind) ? kind : TScanKind::Scalar),
+      X_(k),
+      Y_(k)
 {
 }
 

@@ -29,8 +29,7 @@ struct TNearest {
 };
 
 // The rule itself, center by center in order: distance(c) gives the squared distance to center c.
-template <class TDistance>
-TNearest NearestOf(std::size_t k, const TDistance& distance)
+template <class TDistance> TNearest NearestOf(std::size_t k, const TDistance& distance)
 {
     TNearest nearest{0, distance(0)};
     for (std::size_t c = 1; c < k; ++c) {

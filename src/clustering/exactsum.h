@@ -44,4 +44,4 @@ inline double Value(TUnits units)
     return std::ldexp(static_cast<double>(units), -UnitBits);
 }
 
-} // namespace SimilarityUnits
+}  // namespace SimilarityUnits

@@ -21,7 +21,8 @@ uint64_t SplitMix(uint64_t x)
 }
 
 // Every point in a random cluster, the centers their means; an empty cluster starts at a random point.
-std::vector<TPointF> PartitionStart(std::span<const TPointF> points, int k, TRandom& random, std::vector<uint8_t>& labels)
+std::vector<TPointF> PartitionStart(std::span<const TPointF> points, int k, TRandom& random,
+                                    std::vector<uint8_t>& labels)
 {
     for (auto& label : labels)
         label = static_cast<uint8_t>(random.Below(static_cast<uint64_t>(k)));
@@ -133,7 +134,7 @@ std::vector<TPointF> MakeStart(std::span<const TPointF> points, int k, TInit ini
     return StartCenters(points, k, init, random, labels);
 }
 
-} // namespace
+}  // namespace
 
 uint64_t TRandom::Next()
 {
@@ -171,8 +172,7 @@ uint64_t RunSeed(uint64_t seed, uint64_t run)
     return SplitMix(SplitMix(seed) ^ (run * 0xD1B54A32D192ED03ull));
 }
 
-TKMeansRun RunKMeans(const TKMeansPoints& prepared, int k, TInit init, uint64_t seed, int maxIterations,
-                     TLloyd lloyd)
+TKMeansRun RunKMeans(const TKMeansPoints& prepared, int k, TInit init, uint64_t seed, int maxIterations, TLloyd lloyd)
 {
     const std::span<const TPointF> points = prepared.Points;
     TKMeansRun run;
@@ -183,8 +183,7 @@ TKMeansRun RunKMeans(const TKMeansPoints& prepared, int k, TInit init, uint64_t 
     return run;
 }
 
-TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations,
-                     TLloyd lloyd)
+TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations, TLloyd lloyd)
 {
     return RunKMeans(TKMeansPoints(points), k, init, seed, maxIterations, lloyd);
 }

@@ -2,8 +2,8 @@
 
 // k-means runs and synthetic data for making clustering files. Plain C++: no Qt.
 
-#include "lloyd.h"
 #include "field.h"
+#include "lloyd.h"
 #include "points.h"
 
 #include <cstdint>
@@ -11,10 +11,10 @@
 #include <vector>
 
 enum class TInit {
-    Random,         // k distinct points chosen at random as the first centers
-    KMeansPlusPlus, // greedy k-means++ seeding: the best of 2 + ln k candidates per center
-    Partition,      // every point given a random cluster, the centers their means
-    Maxmin,         // a random point, then each next center the point farthest from those chosen
+    Random,          // k distinct points chosen at random as the first centers
+    KMeansPlusPlus,  // greedy k-means++ seeding: the best of 2 + ln k candidates per center
+    Partition,       // every point given a random cluster, the centers their means
+    Maxmin,          // a random point, then each next center the point farthest from those chosen
 };
 
 struct TKMeansRun {
@@ -55,8 +55,8 @@ enum class TLloyd {
 // Needs 1 <= k <= 256 and k <= points.size(). Many runs on the same points share one TKMeansPoints.
 TKMeansRun RunKMeans(const TKMeansPoints& points, int k, TInit init, uint64_t seed, int maxIterations = LloydIterations,
                      TLloyd lloyd = TLloyd::Bounded);
-TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations = LloydIterations,
-                     TLloyd lloyd = TLloyd::Bounded);
+TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed,
+                     int maxIterations = LloydIterations, TLloyd lloyd = TLloyd::Bounded);
 
 // Random swap from the start init gives: two Lloyd iterations, then `swaps` trials, each moving a
 // random center to a random point (center drawn first) and making two Lloyd iterations, kept

@@ -45,7 +45,7 @@ std::size_t FarthestPoint(std::span<const TPointF> points, std::span<const uint8
     return far;
 }
 
-} // namespace
+}  // namespace
 
 bool FillEmptyClusters(std::span<const TPointF> points, std::vector<uint8_t>& labels, std::vector<TPointF>& centers,
                        std::vector<int>& counts)
@@ -145,13 +145,24 @@ private:
 
 TBoundedLloyd::TBoundedLloyd(const TKMeansPoints& points, const std::vector<TPointF>& centers,
                              std::vector<uint8_t>& labels)
-    : Points_(points.Points), Labels_(labels), K_(centers.size()), Margin_(points.Margin),
-      ExactSums_(points.ExactSums), Centers_(K_), Previous_(K_), Sums_(K_), Counts_(K_), 
+    : Points_(points.Points),
+      Labels_(labels),
+      K_(centers.size()),
+      Margin_(points.Margin),
+      ExactSums_(points.ExactSums),
+      Centers_(K_),
+      Previous_(K_),
+      Sums_(K_),
+      Counts_(K_),
       Upper_(std::make_unique_for_overwrite<double[]>(Points_.size())),
       Lower_(std::make_unique_for_overwrite<double[]>(Points_.size())),
-      Open_(std::make_unique_for_overwrite<uint32_t[]>(Points_.size())), Nearest_(ScanRows), CenterNumbers_(K_),
+      Open_(std::make_unique_for_overwrite<uint32_t[]>(Points_.size())),
+      Nearest_(ScanRows),
+      CenterNumbers_(K_),
       Grown_(K_),
-      Shrunk_(K_), SpacingTest_(K_), LowerTest_(K_)
+      Shrunk_(K_),
+      SpacingTest_(K_),
+      LowerTest_(K_)
 {
     std::iota(CenterNumbers_.begin(), CenterNumbers_.end(), 0);
     for (std::size_t c = 0; c < K_; ++c)
@@ -296,8 +307,7 @@ bool TBoundedLloyd::FillEmptyClusters()
     for (std::size_t c = 0; c < K_; ++c) {
         if (Counts_[c] != 0)
             continue;
-        const std::size_t far =
-            FarthestPoint(Points_, Labels_, Counts_, [&](uint8_t l) { return Centers_.Center(l); });
+        const std::size_t far = FarthestPoint(Points_, Labels_, Counts_, [&](uint8_t l) { return Centers_.Center(l); });
         MoveSums(far, static_cast<uint8_t>(c));
         Recenter(!ExactSums_);
         // Its bounds were about its old center: only half the center spacing still holds.
@@ -335,7 +345,7 @@ void TBoundedLloyd::MeasureDrift()
     }
 }
 
-} // namespace
+}  // namespace
 
 std::vector<TPointF> Means(std::span<const TPointF> points, std::span<const uint8_t> labels, int k,
                            std::vector<int>& counts)
@@ -356,7 +366,8 @@ std::vector<TPointF> Means(std::span<const TPointF> points, std::span<const uint
 }
 
 TKMeansPoints::TKMeansPoints(std::span<const TPointF> points)
-    : Points(points), Fits(TCenterTable::Fits(points)),
+    : Points(points),
+      Fits(TCenterTable::Fits(points)),
       ExactSums(AxisSumsAreExact(points, &TPointF::x) && AxisSumsAreExact(points, &TPointF::y))
 {
     double scale = 1;

@@ -29,8 +29,8 @@ bool FillEmptyClusters(std::span<const TPointF> points, std::vector<uint8_t>& la
 struct TKMeansPoints {
     explicit TKMeansPoints(std::span<const TPointF> points);
     std::span<const TPointF> Points;
-    double Margin;   // the bounds decide only with this margin: far above a distance's rounding
-    bool Fits;       // no squared distance can overflow (the vector scans' condition)
+    double Margin;  // the bounds decide only with this margin: far above a distance's rounding
+    bool Fits;      // no squared distance can overflow (the vector scans' condition)
     // Every sum of the points' x (and of their y) is exact in a double, whatever the order of
     // the additions: means can then follow the points that change cluster instead of being
     // summed anew, and still equal Means to the bit.

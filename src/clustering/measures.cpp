@@ -62,7 +62,7 @@ __attribute__((target("avx2"))) inline __m256i BroadcastHalf(const uint8_t* byte
 // not seen before given theirs one at a time. Returns the first point not hashed (a multiple of
 // 32), where a number too large for the table was met, or where the whole blocks end.
 __attribute__((target("avx2"))) std::size_t HashBlocksAvx2(std::span<const uint8_t> row, uint64_t& hash,
-                                                            TFirstAppearance& appearance)
+                                                           TFirstAppearance& appearance)
 {
     alignas(32) std::array<uint8_t, VectorNumbers> table;
     table.fill(NoLabel);
@@ -76,7 +76,8 @@ __attribute__((target("avx2"))) std::size_t HashBlocksAvx2(std::span<const uint8
         if (!_mm256_testz_si256(numbers, large))
             break;
         const __m256i pick = _mm256_slli_epi16(numbers, 3);  // bit 4 to each byte's top bit
-        __m256i labels = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, numbers), _mm256_shuffle_epi8(high, numbers), pick);
+        __m256i labels =
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(low, numbers), _mm256_shuffle_epi8(high, numbers), pick);
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(labels, none)) != 0) {
             for (std::size_t b = 0; b < 32; ++b)
                 table[row[j + b]] = static_cast<uint8_t>(appearance.LabelOf(row[j + b]));
@@ -93,7 +94,7 @@ __attribute__((target("avx2"))) std::size_t HashBlocksAvx2(std::span<const uint8
 }
 #endif
 
-} // namespace
+}  // namespace
 
 TDenseLabels::TDenseLabels(std::span<const uint8_t> row, uint64_t* canonicalHash)
 {
@@ -121,9 +122,8 @@ TDenseLabels::TDenseLabels(std::span<const uint8_t> row, uint64_t* canonicalHash
 TPackedPoints::TPackedPoints(std::span<const TGraphPoint> points) : Words(points.size())
 {
     Narrow = points.size() < (std::size_t{1} << NarrowCountBits) &&
-             std::all_of(points.begin(), points.end(), [](TGraphPoint p) {
-                 return p.x >= 0 && p.x < NarrowLimit && p.y >= 0 && p.y < NarrowLimit;
-             });
+             std::all_of(points.begin(), points.end(),
+                         [](TGraphPoint p) { return p.x >= 0 && p.x < NarrowLimit && p.y >= 0 && p.y < NarrowLimit; });
     for (std::size_t j = 0; j < points.size(); ++j) {
         const int64_t x = points[j].x, y = points[j].y;
         Words[j] = Narrow ? static_cast<uint64_t>(x) << (NarrowCountBits + NarrowCoordinateBits) |
@@ -173,7 +173,7 @@ TWordSums SumWords(const uint64_t* words, std::span<const uint8_t> row, std::arr
     return total;
 }
 
-} // namespace
+}  // namespace
 
 TClusterSums::TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row)
     : TClusterSums(points, row, MaxClusterNumbers)
@@ -192,7 +192,8 @@ void Unpack(const TPackedPoints& points, const uint64_t* sums, std::size_t limit
         for (std::size_t c = 0; c < limit; ++c) {
             out.Count[c] = static_cast<int32_t>(sums[c] & CountMask);
             out.SumY[c] = static_cast<int64_t>((sums[c] >> TPackedPoints::NarrowCountBits) & CoordinateMask);
-            out.SumX[c] = static_cast<int64_t>(sums[c] >> (TPackedPoints::NarrowCountBits + TPackedPoints::NarrowCoordinateBits));
+            out.SumX[c] =
+                static_cast<int64_t>(sums[c] >> (TPackedPoints::NarrowCountBits + TPackedPoints::NarrowCoordinateBits));
         }
         return;
     }
@@ -203,7 +204,7 @@ void Unpack(const TPackedPoints& points, const uint64_t* sums, std::size_t limit
     }
 }
 
-} // namespace
+}  // namespace
 
 TClusterSums::TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row, int numbers)
     : Squares(points.Squares)
@@ -224,7 +225,7 @@ namespace {
 __extension__ typedef unsigned __int128 TFixed;  // units of 2^-64
 constexpr int FixedFraction = 64;
 
-} // namespace
+}  // namespace
 
 double ClusteringSse(const TClusterSums& sums)
 {
@@ -252,7 +253,8 @@ double ClusteringSse(const TPackedPoints& points, std::span<const uint8_t> row)
     return ClusteringSse(TClusterSums(points, row));
 }
 
-TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row, const TDenseLabels& dense)
+TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row,
+                             const TDenseLabels& dense)
 {
     return ClusterStatsOf(TPackedPoints(points.first(row.size())), row, dense);
 }
@@ -266,7 +268,7 @@ int NumbersBelow(const TDenseLabels& dense)
     return dense.Clusters == 0 ? 0 : *std::max_element(dense.Number.begin(), dense.Number.begin() + dense.Clusters) + 1;
 }
 
-} // namespace
+}  // namespace
 
 TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_t> row, const TDenseLabels& dense)
 {
@@ -292,7 +294,7 @@ TClusterStats StatsFromSums(const TClusterSums& sums, const TDenseLabels& dense)
     return stats;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<int> NearestCentroids(const TClusterStats& from, const TClusterStats& to, const TOverlapOf& overlap)
 {
@@ -388,10 +390,10 @@ void SmallCells(const uint8_t* a, const uint8_t* b, std::size_t n, uint16_t* cel
     for (; j + 16 <= n; j += 16) {
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
         const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
-        const __m128i low = _mm_or_si128(_mm_slli_epi16(_mm_unpacklo_epi8(first, zero), SmallShift),
-                                         _mm_unpacklo_epi8(second, zero));
-        const __m128i high = _mm_or_si128(_mm_slli_epi16(_mm_unpackhi_epi8(first, zero), SmallShift),
-                                          _mm_unpackhi_epi8(second, zero));
+        const __m128i low =
+            _mm_or_si128(_mm_slli_epi16(_mm_unpacklo_epi8(first, zero), SmallShift), _mm_unpacklo_epi8(second, zero));
+        const __m128i high =
+            _mm_or_si128(_mm_slli_epi16(_mm_unpackhi_epi8(first, zero), SmallShift), _mm_unpackhi_epi8(second, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + j), low);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + j + 8), high);
     }
@@ -530,13 +532,15 @@ bool ThroughMain(const TDenseLabels& denseA, std::span<const int32_t> sizesA, co
     return sizesA.size() == static_cast<std::size_t>(denseA.Clusters) && SmallNumbered(denseA) && SmallNumbered(denseB);
 }
 
-} // namespace
+}  // namespace
 
 TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
                            const TDenseLabels& denseB)
-    : Rows(denseA.Clusters), Columns(denseB.Clusters),
+    : Rows(denseA.Clusters),
+      Columns(denseB.Clusters),
       Counts(static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Columns), 0),
-      RowSums(static_cast<std::size_t>(Rows), 0), ColumnSums(static_cast<std::size_t>(Columns), 0),
+      RowSums(static_cast<std::size_t>(Rows), 0),
+      ColumnSums(static_cast<std::size_t>(Columns), 0),
       Points(static_cast<int64_t>(a.size()))
 {
     ForEachCell(a, denseA, b, denseB, [&](std::size_t i, std::size_t c, int32_t n) {
@@ -548,9 +552,11 @@ TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& dense
 
 TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const int32_t> sizesA,
                            std::span<const uint8_t> b, const TDenseLabels& denseB, TOffMain* offMain)
-    : Rows(denseA.Clusters), Columns(denseB.Clusters),
+    : Rows(denseA.Clusters),
+      Columns(denseB.Clusters),
       Counts(static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Columns), 0),
-      RowSums(static_cast<std::size_t>(Rows), 0), ColumnSums(static_cast<std::size_t>(Columns), 0),
+      RowSums(static_cast<std::size_t>(Rows), 0),
+      ColumnSums(static_cast<std::size_t>(Columns), 0),
       Points(static_cast<int64_t>(a.size()))
 {
     if (offMain)
@@ -606,7 +612,7 @@ double AdjustedRandOfPairs(int64_t index, int64_t rowPairs, int64_t columnPairs,
     return static_cast<double>(numerator) / static_cast<double>(denominator);
 }
 
-} // namespace
+}  // namespace
 
 double AdjustedRand(const TContingency& table)
 {
@@ -638,8 +644,7 @@ double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, int6
 }
 
 double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const int32_t> sizesA,
-                    int64_t pairsWithinA, std::span<const uint8_t> b, const TDenseLabels& denseB,
-                    int64_t pairsWithinB)
+                    int64_t pairsWithinA, std::span<const uint8_t> b, const TDenseLabels& denseB, int64_t pairsWithinB)
 {
     if (!ThroughMain(denseA, sizesA, denseB))
         return AdjustedRand(a, denseA, pairsWithinA, b, denseB, pairsWithinB);

@@ -16,8 +16,8 @@
 
 // A row's cluster numbers renumbered densely, 0 .. Clusters - 1, in order of first appearance.
 struct TDenseLabels {
-    std::array<uint8_t, MaxClusterNumbers> Map{};      // cluster number -> dense label
-    std::array<uint8_t, MaxClusterNumbers> Number{};   // dense label -> cluster number
+    std::array<uint8_t, MaxClusterNumbers> Map{};     // cluster number -> dense label
+    std::array<uint8_t, MaxClusterNumbers> Number{};  // dense label -> cluster number
     int Clusters = 0;
 
     // With canonicalHash, also a hash of the row's dense labels, taken in the same pass: rows
@@ -86,7 +86,8 @@ struct TClusterStats {
 };
 
 TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_t> row, const TDenseLabels& dense);
-TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row, const TDenseLabels& dense);
+TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row,
+                             const TDenseLabels& dense);
 
 // How many points cluster a of one clustering shares with cluster b of the other (dense labels),
 // asked only to settle centroids that are exactly as near as each other.
@@ -147,8 +148,7 @@ double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, int6
                     std::span<const uint8_t> b, const TDenseLabels& denseB, int64_t pairsWithinB);
 // The same, counting through main cells where it can, from the sizes of a's clusters (by dense label).
 double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const int32_t> sizesA,
-                    int64_t pairsWithinA, std::span<const uint8_t> b, const TDenseLabels& denseB,
-                    int64_t pairsWithinB);
+                    int64_t pairsWithinA, std::span<const uint8_t> b, const TDenseLabels& denseB, int64_t pairsWithinB);
 
 // For every cluster i of the first row, |A_i ∩ B_j| / |A_i ∪ B_j| for its best-matching j.
 std::vector<double> BestJaccard(const TContingency& table);

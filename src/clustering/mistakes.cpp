@@ -26,11 +26,13 @@ std::vector<double> SquaredDistancesByCluster(std::span<const TGraphPoint> point
     return distances;
 }
 
-} // namespace
+}  // namespace
 
 TMistakeReference::TMistakeReference(std::span<const TGraphPoint> points, std::span<const uint8_t> row,
                                      std::span<const int64_t> names)
-    : Row(row.begin(), row.end()), Dense(row), Stats(ClusterStatsOf(points, row, Dense))
+    : Row(row.begin(), row.end()),
+      Dense(row),
+      Stats(ClusterStatsOf(points, row, Dense))
 {
     const std::size_t k = static_cast<std::size_t>(Dense.Clusters);
     Numbers.resize(k);

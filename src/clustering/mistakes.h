@@ -33,9 +33,9 @@ struct TMistakeReference {
 };
 
 struct TMistake {
-    int Label = 0;         // the reference cluster's dense label
-    int64_t Cluster = 0;   // the reference cluster's own number
-    int Centroids = 0;     // centroids of the run mapped to it: 0 when missing, 2 or more when crowded
+    int Label = 0;        // the reference cluster's dense label
+    int64_t Cluster = 0;  // the reference cluster's own number
+    int Centroids = 0;    // centroids of the run mapped to it: 0 when missing, 2 or more when crowded
 };
 
 struct TMistakes {
@@ -51,7 +51,7 @@ TMistakes MistakesOf(const TMistakeReference& reference, std::span<const TGraphP
                      std::span<const uint8_t> row);
 
 // The run's CI against the reference, given its mistakes: max(Orphans(reference.Stats, run,
-// overlap), Orphans(run, reference.Stats, Swapped(overlap))), with the run's mapping to the reference taken from the count missing instead of made
-// again.
+// overlap), Orphans(run, reference.Stats, Swapped(overlap))), with the run's mapping to the reference taken from the
+// count missing instead of made again.
 int CentroidIndexOf(const TMistakeReference& reference, const TClusterStats& run, const TMistakes& mistakes,
                     const TOverlapOf& overlap = {});

@@ -48,8 +48,8 @@ std::size_t OffMainFrom(std::span<const uint8_t> a, std::span<const uint8_t> b, 
 // from one half of the table, the high 16 from the other), compared with the second row; only
 // the points that differ are visited.
 __attribute__((target("avx2,bmi"))) std::size_t OffMainAvx2(std::span<const uint8_t> a, std::span<const uint8_t> b,
-                                                             const TMainNumbers& main, TOffCells* cells,
-                                                             uint16_t* points)
+                                                            const TMainNumbers& main, TOffCells* cells,
+                                                            uint16_t* points)
 {
     const __m128i lowHalf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(main.data()));
     const __m128i highHalf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(main.data() + 16));
@@ -85,7 +85,7 @@ bool HasAvx2()
 #endif
 }
 
-} // namespace
+}  // namespace
 
 TMainNumbers GuessMainNumbers(std::span<const uint8_t> a, std::span<const uint8_t> b)
 {

@@ -40,7 +40,7 @@ private:
     std::vector<std::thread> Threads_;
 };
 
-} // namespace
+}  // namespace
 
 std::thread StartThread(std::function<void()> body)
 {
@@ -89,4 +89,4 @@ void ParallelFor(int64_t count, const TSharing& sharing, const TChunkWork& work,
         std::rethrow_exception(failure);
 }
 
-} // namespace parallel_detail
+}  // namespace parallel_detail

@@ -42,5 +42,5 @@ std::thread StartThread(std::function<void()> body);
 
 void ParallelFor(int64_t count, const TSharing& sharing, const TChunkWork& work, const TThreadStarter& start);
 
-} // namespace parallel_detail
+}  // namespace parallel_detail
 #endif

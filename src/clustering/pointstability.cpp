@@ -8,11 +8,12 @@ namespace {
 // A point's cell, its reference label times 256 plus the row's number, fits 16 bits.
 static_assert(MaxClusterNumbers * MaxClusterNumbers - 1 <= UINT16_MAX, "a point's cell must fit 16 bits");
 
-} // namespace
+}  // namespace
 
 TPointStabilitySums::TPointStabilitySums(std::span<const uint8_t> reference, const TDenseLabels& referenceDense,
                                          std::size_t parts)
-    : Reference_(reference.size()), Parts_(parts)
+    : Reference_(reference.size()),
+      Parts_(parts)
 {
     for (std::size_t j = 0; j < reference.size(); ++j)
         Reference_[j] = static_cast<uint16_t>(referenceDense.Map[reference[j]] * MaxClusterNumbers);
@@ -63,8 +64,10 @@ void TPointStabilitySums::Add(std::size_t part, const TContingency& table, std::
     std::array<TUnits, MaxClusterNumbers> main{};
     for (std::size_t i = 0; i < static_cast<std::size_t>(table.Rows); ++i) {
         const uint8_t partner = offMain.Main[Number_[i]];
-        const bool held = rowDense.Map[partner] < rowDense.Clusters && rowDense.Number[rowDense.Map[partner]] == partner;
-        const int32_t both = held ? table.Counts[i * static_cast<std::size_t>(table.Columns) + rowDense.Map[partner]] : 0;
+        const bool held =
+            rowDense.Map[partner] < rowDense.Clusters && rowDense.Number[rowDense.Map[partner]] == partner;
+        const int32_t both =
+            held ? table.Counts[i * static_cast<std::size_t>(table.Columns) + rowDense.Map[partner]] : 0;
         main[i] = both == 0 ? 0 : sums.Weights[i * MaxClusterNumbers + partner];
         sums.Base[i] += main[i];
     }

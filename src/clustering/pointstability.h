@@ -45,7 +45,7 @@ private:
     using TUnits = SimilarityUnits::TUnits;
 
     struct TPart {
-        std::vector<TUnits> Sums;     // per point
+        std::vector<TUnits> Sums;  // per point
         // Per cell of the table being added, by the reference's dense label times 256 plus the
         // row's cluster number, so that a point's cell is found without renumbering the row.
         std::vector<TUnits> Weights;
@@ -56,7 +56,7 @@ private:
     // The weights of the table's cells, as Add keeps them.
     void Weigh(TPart& sums, const TContingency& table, const TDenseLabels& rowDense, int64_t runs) const;
 
-    std::vector<uint16_t> Reference_;  // per point, its dense label times 256
+    std::vector<uint16_t> Reference_;                  // per point, its dense label times 256
     std::array<uint8_t, MaxClusterNumbers> Number_{};  // the reference's dense label -> number
     std::vector<TPart> Parts_;
 };

@@ -14,11 +14,25 @@ double SseAround(std::span<const TPointF> points, std::span<const uint8_t> label
 }
 
 TSwapSearch::TSwapSearch(const TKMeansPoints& points, std::vector<TPointF> start)
-    : Points_(points.Points), Fits_(points.Fits), ExactSums_(points.ExactSums), Margin_(points.Margin),
-      K_(start.size()), Table_(K_), Found_(Points_.size()), Every_(Points_.size()), Nearest_(Points_.size()),
-      NearestDistance_(Points_.size()), NearestRoot_(Points_.size()), NearestSecond_(Points_.size()),
-      Members_(Points_.size()), TrialCenters_(std::move(start)), TrialLabels_(Points_.size()), ToMoved_(Points_.size()),
-      Moved_(K_), Slack_(K_), Still_(K_)
+    : Points_(points.Points),
+      Fits_(points.Fits),
+      ExactSums_(points.ExactSums),
+      Margin_(points.Margin),
+      K_(start.size()),
+      Table_(K_),
+      Found_(Points_.size()),
+      Every_(Points_.size()),
+      Nearest_(Points_.size()),
+      NearestDistance_(Points_.size()),
+      NearestRoot_(Points_.size()),
+      NearestSecond_(Points_.size()),
+      Members_(Points_.size()),
+      TrialCenters_(std::move(start)),
+      TrialLabels_(Points_.size()),
+      ToMoved_(Points_.size()),
+      Moved_(K_),
+      Slack_(K_),
+      Still_(K_)
 {
     std::iota(Every_.begin(), Every_.end(), 0);
     Open_.reserve(Points_.size());

@@ -153,9 +153,8 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
         if (reference.Labels.size() != work.Points.size())
             throw std::invalid_argument(std::to_string(reference.Labels.size()) + " labels for " +
                                         std::to_string(work.Points.size()) + " points");
-        if (!reference.Names.empty() && std::any_of(reference.Labels.begin(), reference.Labels.end(), [&](uint8_t c) {
-                return c >= reference.Names.size();
-            }))
+        if (!reference.Names.empty() && std::any_of(reference.Labels.begin(), reference.Labels.end(),
+                                                    [&](uint8_t c) { return c >= reference.Names.size(); }))
             throw std::invalid_argument("a cluster number without its label");
         return reference.Labels;
     }
@@ -163,8 +162,8 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
 }
 
 // Every group against the reference; with pointSums, each point's similarities added too.
-[[nodiscard]] bool MeasureGroups(TWork& work, std::span<const uint8_t> reference, const TMistakeReference& referenceClusters,
-                   TPointStabilitySums* pointSums)
+[[nodiscard]] bool MeasureGroups(TWork& work, std::span<const uint8_t> reference,
+                                 const TMistakeReference& referenceClusters, TPointStabilitySums* pointSums)
 {
     const TDenseLabels& referenceDense = referenceClusters.Dense;
     const int64_t groups = static_cast<int64_t>(work.Groups.size());
@@ -212,7 +211,8 @@ std::vector<std::pair<int32_t, int32_t>> PairsOfRuns(int32_t runs, bool& sampled
 // met it, so the figure depends neither on the order nor on how many cores shared the work.
 [[nodiscard]] bool MeasureRunPairs(const TWork& work, TSummary& summary)
 {
-    const std::vector<std::pair<int32_t, int32_t>> pairs = PairsOfRuns(work.State.NClusterings, summary.RunPairsSampled);
+    const std::vector<std::pair<int32_t, int32_t>> pairs =
+        PairsOfRuns(work.State.NClusterings, summary.RunPairsSampled);
     const auto groupPair = [&](std::pair<int32_t, int32_t> runs) {
         const uint32_t a = static_cast<uint32_t>(work.GroupOf[static_cast<std::size_t>(runs.first)]);
         const uint32_t b = static_cast<uint32_t>(work.GroupOf[static_cast<std::size_t>(runs.second)]);
@@ -297,7 +297,7 @@ void Totals(const TWork& work, TSummary& summary, const TMistakeReference& refer
         summary.Stability.push_back(cluster);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<double> RunSses(const TViewerState& state)
 {
@@ -382,8 +382,13 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
     for (int32_t m = 0; m < runs; ++m) {
         const int g = work.GroupOf[static_cast<std::size_t>(m)];
         const TGroup& group = work.Groups[static_cast<std::size_t>(g)];
-        summary.Rows.push_back({.Run = TRun::AtIndex(m), .Clusters = group.Dense.Clusters, .Sse = group.Sse, .Group = g + 1,
-                                .Ci = group.Ci, .Ari = group.Ari, .Mistakes = group.Mistakes});
+        summary.Rows.push_back({.Run = TRun::AtIndex(m),
+                                .Clusters = group.Dense.Clusters,
+                                .Sse = group.Sse,
+                                .Group = g + 1,
+                                .Ci = group.Ci,
+                                .Ari = group.Ari,
+                                .Mistakes = group.Mistakes});
     }
     Totals(work, summary, referenceClusters);
     if (!MeasureRunPairs(work, summary))

@@ -19,12 +19,12 @@
 
 struct TClusteringFigures {
     TRun Run;
-    int Clusters = 0;     // distinct cluster numbers in the row
-    double Sse = 0;       // sum of squared distances of the points to their cluster means
-    int Group = 0;        // 1-based solution group: equal partitions share a group
-    int Ci = 0;           // centroid index against the reference
-    double Ari = 0;       // adjusted Rand index against the reference
-    TMistakes Mistakes;   // the reference's clusters the run missed or crowded
+    int Clusters = 0;    // distinct cluster numbers in the row
+    double Sse = 0;      // sum of squared distances of the points to their cluster means
+    int Group = 0;       // 1-based solution group: equal partitions share a group
+    int Ci = 0;          // centroid index against the reference
+    double Ari = 0;      // adjusted Rand index against the reference
+    TMistakes Mistakes;  // the reference's clusters the run missed or crowded
 };
 
 // What each run is compared with.
@@ -44,9 +44,9 @@ inline constexpr std::array<double, 4> StabilityLimits{0.5, 0.6, 0.75, 0.85};
 inline constexpr double UnstableBelow = StabilityLimits[1];
 
 struct TClusterStability {
-    int64_t Cluster = 0;      // the reference's cluster number, or its label in the truth file
+    int64_t Cluster = 0;  // the reference's cluster number, or its label in the truth file
     int32_t Points = 0;
-    double Stability = 0;     // mean over the runs of the best Jaccard similarity
+    double Stability = 0;  // mean over the runs of the best Jaccard similarity
     const char* Verdict = "";
 };
 
@@ -55,25 +55,25 @@ struct TSummary {
     std::vector<TClusteringFigures> Rows;
     int Groups = 0;
     std::optional<double> BestSse;
-    std::optional<TRun> BestRun;     // lowest SSE, ties to the lowest run
+    std::optional<TRun> BestRun;  // lowest SSE, ties to the lowest run
     std::optional<int> BestGroup;
-    std::optional<int> BestFound;    // runs in the best group
+    std::optional<int> BestFound;  // runs in the best group
 
     TReference::TKind ReferenceKind = TReference::BestRun;
     std::optional<TRun> ReferenceRun;  // empty for a truth
     std::vector<TClusterStability> Stability;
     std::optional<double> MeanCi;
-    std::optional<double> SuccessRate;   // share of runs with CI = 0
-    std::vector<int> CiHistogram;        // [c]: runs with CI = c
-    std::optional<double> MeanAri;       // against the reference
-    std::optional<double> PairwiseAri;   // mean over pairs of runs; empty with fewer than two runs
+    std::optional<double> SuccessRate;  // share of runs with CI = 0
+    std::vector<int> CiHistogram;       // [c]: runs with CI = c
+    std::optional<double> MeanAri;      // against the reference
+    std::optional<double> PairwiseAri;  // mean over pairs of runs; empty with fewer than two runs
     // Per point: the mean over the runs of the Jaccard similarity of the reference's cluster and
     // the run's cluster that hold it (see pointstability.h); empty when not asked for or there
     // are no runs.
     std::vector<double> PointStability;
-    int32_t UnstablePoints = 0;          // points whose stability is below UnstableBelow
-    int64_t RunPairs = 0;                // pairs of runs the pairwise ARI is taken over
-    bool RunPairsSampled = false;        // a fixed, seeded sample instead of all pairs
+    int32_t UnstablePoints = 0;    // points whose stability is below UnstableBelow
+    int64_t RunPairs = 0;          // pairs of runs the pairwise ARI is taken over
+    bool RunPairsSampled = false;  // a fixed, seeded sample instead of all pairs
     bool Cancelled = false;
 };
 

@@ -21,7 +21,8 @@ std::vector<std::vector<uint8_t>> TraceKMeans(std::span<const TPointF> points, i
 // The same from a given start: labels the assignment before the first iteration (written as the
 // first row when writeStart is set), centers the start centers.
 std::vector<std::vector<uint8_t>> TraceLloyd(std::span<const TPointF> points, std::vector<TPointF> centers,
-                                             std::vector<uint8_t> labels, bool writeStart, int maxIterations = LloydIterations);
+                                             std::vector<uint8_t> labels, bool writeStart,
+                                             int maxIterations = LloydIterations);
 
 // Every row renumbered to match the last one (TAligner), whose numbers go in order of first
 // appearance, so that colors hold still while the picture moves.

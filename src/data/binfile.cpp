@@ -21,7 +21,6 @@ namespace {
 // Rows are read in blocks of about this many bytes; the progress bar moves once per row.
 constexpr std::size_t RowBlockBytes = std::size_t{1} << 20;
 
-
 class TFileHandle {
 public:
     // Opens fileName for reading; on failure the handle is closed and error says why.
@@ -149,8 +148,9 @@ TLoadResult ReadFile(TViewerState& state, TLoadHost& host, const std::string& fi
         return EndsEarly(file, "the point count N");
     state.NPoints = static_cast<int16_t>(GetLittleEndian(header, PointCountBytes));
     if (state.NPoints > MaxPoints || state.NPoints < 0)
-        return {TLoadOutcome::Unreadable, "N = " + std::to_string(state.NPoints) +
-                                              (state.NPoints < 0 ? " is negative" : " is above " + std::to_string(MaxPoints))};
+        return {TLoadOutcome::Unreadable,
+                "N = " + std::to_string(state.NPoints) +
+                    (state.NPoints < 0 ? " is negative" : " is above " + std::to_string(MaxPoints))};
 
     const std::size_t nPoints = static_cast<std::size_t>(state.NPoints);
     std::vector<uint8_t> coordinates(PointBytes * nPoints);
@@ -159,9 +159,11 @@ TLoadResult ReadFile(TViewerState& state, TLoadHost& host, const std::string& fi
     for (std::size_t j = 0; j < nPoints; ++j) {
         const uint8_t* record = coordinates.data() + PointBytes * j;
         TGraphPoint& point = state.Points[j];
-        const auto coordinate = [](const uint8_t* p) { return std::bit_cast<float>(GetLittleEndian(p, CoordinateBytes)); };
-        for (const auto& [value, pixel] : {std::pair{coordinate(record), &point.x},
-                                           std::pair{coordinate(record + CoordinateBytes), &point.y}})
+        const auto coordinate = [](const uint8_t* p) {
+            return std::bit_cast<float>(GetLittleEndian(p, CoordinateBytes));
+        };
+        for (const auto& [value, pixel] :
+             {std::pair{coordinate(record), &point.x}, std::pair{coordinate(record + CoordinateBytes), &point.y}})
             if (!CoordinateToPixel(value, *pixel))
                 return {TLoadOutcome::Unreadable,
                         "point " + std::to_string(j + 1) + " has a coordinate " + CoordinateFault(value)};
@@ -189,13 +191,13 @@ TLoadResult ReadFile(TViewerState& state, TLoadHost& host, const std::string& fi
     return result;
 }
 
-} // namespace
+}  // namespace
 
 bool CoordinateToPixel(float value, int16_t& pixel)
 {
     if (!std::isfinite(value))
         return false;
-    constexpr float Limit = 9223372036854775808.0f; // 2^63
+    constexpr float Limit = 9223372036854775808.0f;  // 2^63
     const float whole = std::trunc(value);
     if (whole < -Limit || whole >= Limit)
         return false;

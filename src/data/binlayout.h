@@ -26,8 +26,14 @@ static_assert(MaxPoints < (1 << (8 * PointCountBytes - 1)), "N must fit the sign
 // Where the point records start, and where the clustering count M and the rows start for a file
 // of nPoints points.
 inline constexpr std::size_t PointsOffset = PointCountBytes;
-constexpr std::size_t ClusteringCountOffset(std::size_t nPoints) { return PointsOffset + PointBytes * nPoints; }
-constexpr std::size_t RowsOffset(std::size_t nPoints) { return ClusteringCountOffset(nPoints) + ClusteringCountBytes; }
+constexpr std::size_t ClusteringCountOffset(std::size_t nPoints)
+{
+    return PointsOffset + PointBytes * nPoints;
+}
+constexpr std::size_t RowsOffset(std::size_t nPoints)
+{
+    return ClusteringCountOffset(nPoints) + ClusteringCountBytes;
+}
 
 // The low `bytes` bytes of value, least significant first.
 inline void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, std::size_t bytes)
@@ -45,4 +51,4 @@ constexpr uint32_t GetLittleEndian(const uint8_t* p, std::size_t bytes)
     return value;
 }
 
-} // namespace BinLayout
+}  // namespace BinLayout

@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <span>
 
-template <typename TNumber>
-class TFirstAppearanceOf {
+template <typename TNumber> class TFirstAppearanceOf {
     // A cluster number indexes a table of labels; a wider number is looked up among the numbers
     // seen so far, of which there are at most MaxClusterNumbers.
     static constexpr bool ByTable = sizeof(TNumber) == 1;
@@ -41,8 +40,7 @@ public:
 
     // The same labels for a whole row of cluster numbers at once, without a branch per point:
     // each number's first point is found by a backward pass, then the numbers are sorted by it.
-    static TFirstAppearanceOf OfRow(std::span<const uint8_t> row)
-        requires ByTable
+    static TFirstAppearanceOf OfRow(std::span<const uint8_t> row) requires ByTable
     {
         std::array<uint32_t, MaxClusterNumbers> firstPoint;
         firstPoint.fill(UINT32_MAX);

@@ -13,7 +13,7 @@ constexpr std::array<uint32_t, PaletteSize> DistinctRgb{
     0xFF785A, 0x2D2DC3, 0x9678B4, 0x4B8778, 0x5A4B0F, 0x3C4B5A, 0xF087B4, 0x00C369, 0x4BA500, 0xF00FFF,
 };
 
-} // namespace
+}  // namespace
 
 std::array<TColor, PaletteSize> DistinctPalette()
 {

@@ -22,7 +22,7 @@ uint8_t* MapBytes(std::size_t size)
     return static_cast<uint8_t*>(bytes);
 }
 
-} // namespace
+}  // namespace
 
 void TClusteringTable::TUnmap::operator()(uint8_t* bytes) const
 {
@@ -31,7 +31,8 @@ void TClusteringTable::TUnmap::operator()(uint8_t* bytes) const
 }
 
 TClusteringTable::TClusteringTable(std::size_t rowCount, std::size_t rowLength)
-    : RowCount_(rowCount), RowLength_(rowLength),
+    : RowCount_(rowCount),
+      RowLength_(rowLength),
       Bytes_(MapBytes(rowCount * rowLength), TUnmap{rowCount * rowLength})
 {
 }

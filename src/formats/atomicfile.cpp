@@ -16,8 +16,8 @@
 namespace {
 
 constexpr std::array<int, 3> WatchedSignals{SIGINT, SIGTERM, SIGHUP};
-constexpr int MaxLinks = 40;      // as the system itself follows at most
-constexpr int MaxNameTries = 100; // names taken already before giving up
+constexpr int MaxLinks = 40;       // as the system itself follows at most
+constexpr int MaxNameTries = 100;  // names taken already before giving up
 constexpr mode_t ModeBits = 07777;
 // The longest file name when the system cannot say, and what the new file's name adds to the
 // target's: a dot before, a dot and six characters after.
@@ -102,10 +102,11 @@ int CreateUnique(const std::string& prefix, std::string& name)
 {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
-        timespec now {};
+        timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         const unsigned long mix =
-            (static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20)) + ++counter * 7919u;
+            (static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20)) +
+            ++counter * 7919u;
         char suffix[8];
         std::snprintf(suffix, sizeof suffix, "%06lx", mix & 0xFFFFFF);
         name = prefix + suffix;
@@ -116,7 +117,7 @@ int CreateUnique(const std::string& prefix, std::string& name)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 std::string WriteTarget(const std::string& path)
 {

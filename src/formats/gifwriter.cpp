@@ -47,7 +47,7 @@ bool IndexColors(std::span<const uint32_t> pixels, std::vector<uint32_t>& colors
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool FitsAGifFrame(std::span<const uint32_t> pixels)
 {
@@ -74,7 +74,7 @@ std::string GifReason(int error)
     return text ? text : "giflib error " + std::to_string(error);
 }
 
-} // namespace
+}  // namespace
 
 void TGifWriter::TCloseGif::operator()(GifFileType* gif) const
 {
@@ -95,8 +95,7 @@ TGifWriter::TGifWriter(const std::string& path, int width, int height) : File_(p
         return;
     }
     EGifSetGifVersion(Gif_.get(), true);
-    if (EGifPutScreenDesc(Gif_.get(), width, height, ColorResolution, 0, nullptr) == GIF_ERROR ||
-        !PutLoopExtension())
+    if (EGifPutScreenDesc(Gif_.get(), width, height, ColorResolution, 0, nullptr) == GIF_ERROR || !PutLoopExtension())
         GifFailed();
 }
 

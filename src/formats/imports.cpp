@@ -69,8 +69,8 @@ template <typename Where>
 {
     const std::size_t room = sink.Limit - std::min(sink.Limit, sink.Runs.size());
     if (runs > room)
-        result = Bad(where(room, 0) + ": run " + std::to_string(sink.Limit + 1) +
-                     ": a clustering file holds at most " + std::to_string(sink.Limit) + " runs");
+        result = Bad(where(room, 0) + ": run " + std::to_string(sink.Limit + 1) + ": a clustering file holds at most " +
+                     std::to_string(sink.Limit) + " runs");
     return runs <= room;
 }
 
@@ -94,8 +94,9 @@ TLabelsResult CollectRuns(uint64_t runs, std::size_t points, LabelAt labelAt, Wh
             if (!labelAt(r, j, values[j], why))
                 return fail(r, j, why);
             if (values[j] < 0)
-                return fail(r, j, "label " + std::to_string(values[j]) +
-                                      " is negative (a noise mark?): every point needs a cluster");
+                return fail(r, j,
+                            "label " + std::to_string(values[j]) +
+                                " is negative (a noise mark?): every point needs a cluster");
         }
         const std::size_t beyond = ClusterNumbersOfLabels(values, row);
         if (beyond < points)
@@ -212,7 +213,7 @@ std::string DropColumnNames(TTextTable& table, std::size_t points, TRunsIn runsI
 
 TLabelsResult ReadTable(const TTextTable& table, std::size_t points, TRunsIn runsIn, TRunSink sink);
 
-} // namespace
+}  // namespace
 
 bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, TCoordinates coordinates, std::size_t maxPoints,
                    std::string& error)
@@ -254,8 +255,8 @@ bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, TCoordinates 
     return true;
 }
 
-bool ReadPointsFile(std::istream& in, const std::string& path, std::vector<TPointF>& points,
-                    TCoordinates coordinates, std::size_t maxPoints, std::string& error)
+bool ReadPointsFile(std::istream& in, const std::string& path, std::vector<TPointF>& points, TCoordinates coordinates,
+                    std::size_t maxPoints, std::string& error)
 {
     TSniffedStream file(in, NpyMagicLength);
     if (IsNpy(file, path))
@@ -282,13 +283,14 @@ TLabelsResult ReadTable(const TTextTable& table, std::size_t points, TRunsIn run
 {
     const std::size_t rows = table.Lines.size();
     bool alongRows = true;
-    const std::string shape = std::to_string(rows) + (rows == 1 ? " row of " : " rows of ") +
-                              std::to_string(table.Columns) + " labels";
+    const std::string shape =
+        std::to_string(rows) + (rows == 1 ? " row of " : " rows of ") + std::to_string(table.Columns) + " labels";
     if (TLabelsResult chosen = RunsAlongRows(rows, table.Columns, points, runsIn, shape, alongRows);
         chosen.Outcome != TLabelsOutcome::Read)
         return chosen;
     const auto cell = [&](uint64_t run, std::size_t point) {
-        return alongRows ? std::pair<std::size_t, std::size_t>{run, point} : std::pair<std::size_t, std::size_t>{point, run};
+        return alongRows ? std::pair<std::size_t, std::size_t>{run, point}
+                         : std::pair<std::size_t, std::size_t>{point, run};
     };
     return CollectRuns(
         alongRows ? rows : table.Columns, points,
@@ -304,7 +306,7 @@ TLabelsResult ReadTable(const TTextTable& table, std::size_t points, TRunsIn run
         sink);
 }
 
-} // namespace
+}  // namespace
 
 TLabelsResult ReadNpyLabels(std::istream& in, std::size_t points, TRunsIn runsIn, TRunSink sink)
 {
@@ -355,7 +357,8 @@ TLabelsResult ReadNpyLabels(std::istream& in, std::size_t points, TRunsIn runsIn
 
 TLabelsResult ReadPartitionLabels(std::istream& in, std::size_t points, TRunSink sink)
 {
-    if (TLabelsResult full; !HasRoom(1, [](uint64_t, std::size_t) { return std::string("line 1"); }, sink, full))
+    if (TLabelsResult full; !HasRoom(
+            1, [](uint64_t, std::size_t) { return std::string("line 1"); }, sink, full))
         return full;
     std::vector<uint8_t> row;
     std::string error;

@@ -43,9 +43,9 @@ struct TRunSink {
 // or the suffix ".npy") of shape (N, 2) of integers or floats; at most maxPoints of them, and as
 // pixels each one a clustering file holds. in may be a pipe: it is read once, from its start.
 [[nodiscard]] bool ReadPointsFile(std::istream& in, const std::string& path, std::vector<TPointF>& points,
-                    TCoordinates coordinates, std::size_t maxPoints, std::string& error);
-[[nodiscard]] bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, TCoordinates coordinates, std::size_t maxPoints,
-                   std::string& error);
+                                  TCoordinates coordinates, std::size_t maxPoints, std::string& error);
+[[nodiscard]] bool ReadNpyPoints(std::istream& in, std::vector<TPointF>& points, TCoordinates coordinates,
+                                 std::size_t maxPoints, std::string& error);
 
 // A text matrix of integer labels: separated by commas, semicolons, tabs or spaces (a run of
 // spaces is one separator, spaces around the others are ignored, and nothing between two of the

@@ -25,7 +25,8 @@ private:
     }
     void SkipSpace()
     {
-        while (Pos_ < Text_.size() && (Text_[Pos_] == ' ' || Text_[Pos_] == '\t' || Text_[Pos_] == '\n' || Text_[Pos_] == '\r'))
+        while (Pos_ < Text_.size() &&
+               (Text_[Pos_] == ' ' || Text_[Pos_] == '\t' || Text_[Pos_] == '\n' || Text_[Pos_] == '\r'))
             ++Pos_;
     }
     bool Take(char c)
@@ -200,7 +201,7 @@ bool ReadBytes(std::istream& in, char* out, std::size_t size)
     return static_cast<bool>(in.read(out, static_cast<std::streamsize>(size)));
 }
 
-} // namespace
+}  // namespace
 
 std::string TNpyHeader::ShapeText() const
 {

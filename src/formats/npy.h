@@ -15,14 +15,14 @@
 enum class TNpyKind { Signed, Unsigned, Float };
 
 struct TNpyHeader {
-    std::string Descr;          // as written, "<i8"
+    std::string Descr;  // as written, "<i8"
     TNpyKind Kind = TNpyKind::Signed;
-    int ItemSize = 1;           // bytes
+    int ItemSize = 1;  // bytes
     bool BigEndian = false;
     bool FortranOrder = false;
     std::vector<uint64_t> Shape;
-    uint64_t Count = 1;         // elements: the product of the shape
-    uint64_t DataOffset = 0;    // where the elements start in the file
+    uint64_t Count = 1;       // elements: the product of the shape
+    uint64_t DataOffset = 0;  // where the elements start in the file
 
     // "(4000, 2)", "(7,)", "()"
     std::string ShapeText() const;

@@ -25,7 +25,7 @@ bool LineFault(std::string& error, int number, const std::string& why)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 // Beyond 2^64 in size the float is far beyond what the viewer takes (and the conversion beyond the
 // float range is left out).
@@ -66,13 +66,14 @@ bool ParsePoints(std::istream& in, std::vector<TPointF>& points, std::string& er
             return LineFault(error, number, "coordinates must be finite numbers");
         for (int axis = 0; coordinates == TCoordinates::Pixels && axis < 2; ++axis)
             if (!HoldsAsPixel(xy[axis]))
-                return LineFault(error, number, std::string(axis == 0 ? "x = " : "y = ") + written[axis] +
-                                                    " is too large for a clustering file (its coordinates must "
-                                                    "be below 2^63 in size)");
+                return LineFault(error, number,
+                                 std::string(axis == 0 ? "x = " : "y = ") + written[axis] +
+                                     " is too large for a clustering file (its coordinates must "
+                                     "be below 2^63 in size)");
         if (points.size() == maxPoints)
-            return LineFault(error, number, "point " + std::to_string(maxPoints + 1) +
-                                                ": a clustering file holds at most " + std::to_string(maxPoints) +
-                                                " points");
+            return LineFault(error, number,
+                             "point " + std::to_string(maxPoints + 1) + ": a clustering file holds at most " +
+                                 std::to_string(maxPoints) + " points");
         points.push_back({xy[0], xy[1]});
     }
     return true;
@@ -107,8 +108,8 @@ bool ReadLabelLines(std::istream& in, std::size_t count, int& number, std::vecto
     }
     ++number;
     if (values.size() < count)
-        return fail("the file ends after " + std::to_string(values.size()) + " labels; the " +
-                    std::to_string(count) + " points need one each");
+        return fail("the file ends after " + std::to_string(values.size()) + " labels; the " + std::to_string(count) +
+                    " points need one each");
     return true;
 }
 
@@ -124,7 +125,7 @@ bool IsDashes(const std::string& line)
     return first != std::string::npos && last > first && line.find_first_not_of('-', first) > last;
 }
 
-} // namespace
+}  // namespace
 
 bool ParseLabels(std::istream& in, std::size_t count, std::vector<uint8_t>& labels, std::string& error,
                  std::vector<int64_t>* names)
@@ -174,8 +175,8 @@ bool ParsePartition(std::istream& in, std::size_t count, std::vector<uint8_t>& l
         return false;
     for (std::size_t j = 0; j < values.size(); ++j) {
         if (values[j] < 1)
-            return LineFault(error, lines[j], "label " + std::to_string(values[j]) +
-                                                  ": a partition file counts its clusters from 1");
+            return LineFault(error, lines[j],
+                             "label " + std::to_string(values[j]) + ": a partition file counts its clusters from 1");
         --values[j];
     }
     const std::size_t bad = ClusterNumbersOfLabels(values, labels);
@@ -201,7 +202,6 @@ std::size_t ClusterNumbersOfLabels(std::span<const int64_t> labels, std::vector<
     return labels.size();
 }
 
-
 namespace {
 
 // The clustering file up to its rows: N, the points as 32-bit floats, M.
@@ -219,7 +219,7 @@ std::vector<uint8_t> BinFileHead(const std::vector<TPointF>& points, std::size_t
     return head;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<uint8_t> BinFileBytes(const std::vector<TPointF>& points, const std::vector<std::vector<uint8_t>>& rows)
 {

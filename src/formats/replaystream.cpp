@@ -25,6 +25,8 @@ std::string TakeStart(std::istream& in, std::size_t count)
 }
 
 TSniffedStream::TSniffedStream(std::istream& in, std::size_t count)
-    : Start_(TakeStart(in, count)), Buffer_(Start_, *in.rdbuf()), Stream_(&Buffer_)
+    : Start_(TakeStart(in, count)),
+      Buffer_(Start_, *in.rdbuf()),
+      Stream_(&Buffer_)
 {
 }

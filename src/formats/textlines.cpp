@@ -18,7 +18,7 @@ bool IsNumber(const std::string& field)
     return end != field.c_str() && *end == '\0';
 }
 
-} // namespace
+}  // namespace
 
 bool NextContentLine(std::istream& in, std::string& line, int& number, std::size_t& first)
 {

@@ -1,9 +1,9 @@
 #include "picture.h"
 
 #include "atomicfile.h"
+#include "canvas.h"
 #include "caption.h"
 #include "captionband.h"
-#include "canvas.h"
 #include "colorscale.h"
 #include "gifwriter.h"
 #include "recording.h"
@@ -44,11 +44,11 @@ QByteArray PictureFormatOf(const std::string& path)
 namespace {
 
 // Picture suffixes besides those Qt reads or writes here.
-const char* const KnownPictureSuffixes[] = {"png", "jpg", "jpeg", "gif", "tif", "tiff", "bmp", "webp", "svg", "svgz",
-                                            "ico", "ppm", "pgm", "pbm", "pnm", "xbm", "xpm", "tga", "heic", "heif",
-                                            "avif", "jxl", "jp2", "eps", "pdf", "psd"};
+const char* const KnownPictureSuffixes[] = {"png",  "jpg",  "jpeg", "gif", "tif", "tiff", "bmp", "webp", "svg",
+                                            "svgz", "ico",  "ppm",  "pgm", "pbm", "pnm",  "xbm", "xpm",  "tga",
+                                            "heic", "heif", "avif", "jxl", "jp2", "eps",  "pdf", "psd"};
 
-} // namespace
+}  // namespace
 
 bool NamesAPicture(const std::string& path)
 {
@@ -70,8 +70,8 @@ std::string WriteImage(const QImage& image, const std::string& path, const QByte
     QImageWriter writer(&buffer, format);
     if (!writer.write(image))
         return writer.errorString().toStdString();
-    return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                      static_cast<std::size_t>(bytes.size())});
+    return WriteFileAtomically(
+        path, {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
 }
 
 std::vector<TColor> StabilityColors(std::span<const double> stability)
@@ -121,7 +121,8 @@ namespace {
 TFrameBitmap FrameThatFitsAGif(TViewerState& state, int32_t index, const TFrameRequest& request)
 {
     TFrameBitmap bitmap = DrawFrameBitmap(state, index, request);
-    for (int step = 2; step <= ScaleEntries && !request.PointColors.empty() && !FitsAGifFrame(bitmap.Pixels); step *= 2) {
+    for (int step = 2; step <= ScaleEntries && !request.PointColors.empty() && !FitsAGifFrame(bitmap.Pixels);
+         step *= 2) {
         const std::vector<TColor> coarser = CoarserScaleColors(request.PointColors, step);
         TFrameRequest coarse = request;
         coarse.PointColors = coarser;
@@ -130,7 +131,7 @@ TFrameBitmap FrameThatFitsAGif(TViewerState& state, int32_t index, const TFrameR
     return bitmap;
 }
 
-} // namespace
+}  // namespace
 
 std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
                            const std::string& path, const std::function<bool(int32_t, int32_t)>& progress)
@@ -152,7 +153,7 @@ std::size_t CaptionLinesOf(std::span<const int32_t> indices, const TAnimation& a
     return lines;
 }
 
-} // namespace
+}  // namespace
 
 std::string WriteAnimation(TViewerState& state, std::span<const int32_t> indices, const TAnimation& animation,
                            const std::string& path, const std::function<bool(int32_t, int32_t)>& progress)
@@ -176,7 +177,8 @@ std::string WriteAnimation(TViewerState& state, std::span<const int32_t> indices
         const int delayMs = i == total - 1 ? std::max(animation.DelayMs, LastFrameHoldMs) : animation.DelayMs;
         QImage frame;
         if (!plain) {
-            std::vector<std::string> lines = animation.CaptionFor ? animation.CaptionFor(m) : std::vector<std::string>();
+            std::vector<std::string> lines =
+                animation.CaptionFor ? animation.CaptionFor(m) : std::vector<std::string>();
             lines.resize(captionLines);
             frame = WithCaption(Blocks(FrameImage(bitmap), scale), lines, scale, false);
         }

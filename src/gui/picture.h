@@ -45,8 +45,9 @@ struct TPictureLook {
 // frame's bitmap pixel for pixel, or SVG with one element per drawing operation, as look asks.
 // The file is written whole or not at all; returns the system's reason when it cannot be
 // written, else "".
-[[nodiscard]] std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest& request, const std::string& path,
-                         const QByteArray& format, const TPictureLook& look = {});
+[[nodiscard]] std::string WritePicture(TViewerState& state, int32_t index, const TFrameRequest& request,
+                                       const std::string& path, const QByteArray& format,
+                                       const TPictureLook& look = {});
 // A frame's bitmap as an image of its own.
 QImage FrameImage(const TFrameBitmap& bitmap);
 // Every point's stability as its colour on the scale.
@@ -83,7 +84,9 @@ struct TAnimation {
 // stop: then nothing is written and the result is empty. The file is written whole or not at
 // all; returns the reason when it cannot be written, else "".
 [[nodiscard]] std::string WriteAnimation(TViewerState& state, int32_t first, int32_t last, const TAnimation& animation,
-                           const std::string& path, const std::function<bool(int32_t, int32_t)>& progress = {});
+                                         const std::string& path,
+                                         const std::function<bool(int32_t, int32_t)>& progress = {});
 // The same with the clusterings of indices, in that order (the last of them held).
-[[nodiscard]] std::string WriteAnimation(TViewerState& state, std::span<const int32_t> indices, const TAnimation& animation,
-                           const std::string& path, const std::function<bool(int32_t, int32_t)>& progress = {});
+[[nodiscard]] std::string WriteAnimation(TViewerState& state, std::span<const int32_t> indices,
+                                         const TAnimation& animation, const std::string& path,
+                                         const std::function<bool(int32_t, int32_t)>& progress = {});

@@ -41,10 +41,14 @@ QByteArray DataJson(const TWebPage& page)
                         {"truth", file.Truth.empty() ? QString() : Packed(QByteArray::fromStdString(file.Truth))},
                         {"truthName", QString::fromStdString(file.TruthName)}});
     }
-    const QJsonObject marks{{"points", page.Marks.Points},       {"lines", page.Marks.Lines},
-                            {"centers", page.Marks.Centers},     {"hull", page.Marks.Hull},
-                            {"mistakes", page.Mistakes},         {"matched", page.MatchColors},
-                            {"stability", page.ColorByStability}, {"caption", page.Caption},
+    const QJsonObject marks{{"points", page.Marks.Points},
+                            {"lines", page.Marks.Lines},
+                            {"centers", page.Marks.Centers},
+                            {"hull", page.Marks.Hull},
+                            {"mistakes", page.Mistakes},
+                            {"matched", page.MatchColors},
+                            {"stability", page.ColorByStability},
+                            {"caption", page.Caption},
                             {"palette", QString::fromLatin1(PaletteName(page.Palette))}};
     QByteArray json = QJsonDocument(QJsonObject{{"files", files}, {"marks", marks}, {"run", page.Current}})
                           .toJson(QJsonDocument::Compact);

@@ -24,7 +24,7 @@ std::string MistakesText(const TMistakes& mistakes)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int CaptionBandHeight(std::size_t lines)
 {

@@ -41,7 +41,7 @@ TFrame DrawFrameOn(TViewerState& state, int32_t index, const TFrameRequest& requ
     return frame;
 }
 
-} // namespace
+}  // namespace
 
 int FrameHeight(const TFrameRequest& request)
 {
@@ -63,6 +63,7 @@ TFrameBitmap DrawFrameBitmap(TViewerState& state, int32_t index, const TFrameReq
     const std::size_t fieldPixels = std::size_t{GraphWidth} * GraphHeight;
     bitmap.Pixels.resize(std::size_t{GraphWidth} * static_cast<std::size_t>(bitmap.Height));
     std::copy_n(field.Bits(), fieldPixels, bitmap.Pixels.begin());
-    std::copy_n(bar.Bits(), bitmap.Pixels.size() - fieldPixels, bitmap.Pixels.begin() + static_cast<std::ptrdiff_t>(fieldPixels));
+    std::copy_n(bar.Bits(), bitmap.Pixels.size() - fieldPixels,
+                bitmap.Pixels.begin() + static_cast<std::ptrdiff_t>(fieldPixels));
     return bitmap;
 }

@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::size_t Columns = std::size(PointStabilityColumns);
 
-} // namespace
+}  // namespace
 
 std::string FormatPointStability(std::span<const TGraphPoint> points, std::span<const int64_t> referenceClusters,
                                  std::span<const double> stability, TSummaryFormat format)

@@ -17,7 +17,7 @@ int64_t WholeNumber(std::string_view text)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TRunOrder> RunOrderNamed(std::string_view name)
 {
@@ -73,7 +73,8 @@ void OrderRuns(std::vector<int32_t>& indices, TRunOrder order, std::span<const d
         std::stable_sort(indices.begin(), indices.end());
         return;
     case TRunOrder::Sse:
-        std::stable_sort(indices.begin(), indices.end(), [&](int32_t a, int32_t b) { return at(sses, a) < at(sses, b); });
+        std::stable_sort(indices.begin(), indices.end(),
+                         [&](int32_t a, int32_t b) { return at(sses, a) < at(sses, b); });
         return;
     case TRunOrder::Ci:
         std::stable_sort(indices.begin(), indices.end(), [&](int32_t a, int32_t b) { return at(cis, a) > at(cis, b); });

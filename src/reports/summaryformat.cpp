@@ -65,7 +65,7 @@ std::string ReferenceText(const TSummary& summary)
 std::string RunPairsText(const TSummary& summary)
 {
     return summary.RunPairsSampled ? "a seeded sample of " + std::to_string(summary.RunPairs) + " pairs"
-                                : "all " + std::to_string(summary.RunPairs) + " pairs";
+                                   : "all " + std::to_string(summary.RunPairs) + " pairs";
 }
 
 std::string Histogram(const TSummary& summary, const char* between, const char* separator)
@@ -100,8 +100,8 @@ std::string Text(const TSummary& summary)
 {
     std::string out = "clustering  clusters              sse   group    CI       ARI\n";
     for (const TClusteringFigures& row : summary.Rows)
-        out += Printf("%10d  %8d  %15.3f  %6d  %4d  %8.6f\n", row.Run.Number(), row.Clusters, row.Sse, row.Group, row.Ci,
-                      row.Ari);
+        out += Printf("%10d  %8d  %15.3f  %6d  %4d  %8.6f\n", row.Run.Number(), row.Clusters, row.Sse, row.Group,
+                      row.Ci, row.Ari);
     const int runs = static_cast<int>(summary.Rows.size());
     out += "\nreference: " + ReferenceText(summary) + "\n";
     if (!summary.Stability.empty()) {
@@ -113,14 +113,14 @@ std::string Text(const TSummary& summary)
     }
     out += Printf("\ndistinct solutions: %d\n", summary.Groups);
     if (summary.BestRun)
-        out += Printf("best SSE: %.3f (group %d)\nbest found in: %d of %d runs\n", *summary.BestSse,
-                      *summary.BestGroup, *summary.BestFound, runs);
+        out += Printf("best SSE: %.3f (group %d)\nbest found in: %d of %d runs\n", *summary.BestSse, *summary.BestGroup,
+                      *summary.BestFound, runs);
     else
         out += std::string("best SSE: ") + NotAvailable + "\nbest found in: " + NotAvailable + "\n";
     const std::optional<double> successPercent =
         summary.SuccessRate ? std::optional(100 * *summary.SuccessRate) : std::nullopt;
-    out += "mean CI: " + Figure("%.3f", summary.MeanCi) + "\nsuccess rate (CI = 0): " +
-           Figure("%.1f %%", successPercent) + "\n";
+    out += "mean CI: " + Figure("%.3f", summary.MeanCi) +
+           "\nsuccess rate (CI = 0): " + Figure("%.1f %%", successPercent) + "\n";
     out += "CI histogram (CI: runs): " + Histogram(summary, ": ", ", ") + "\n";
     out += "mean ARI against the reference: " + Figure("%.6f", summary.MeanAri) + "\n";
     out += "mean ARI between runs: " + Figure("%.6f", summary.PairwiseAri) + " (" + RunPairsText(summary) + ")\n";
@@ -137,13 +137,13 @@ std::string Csv(const TSummary& summary)
 {
     std::string out = "clustering,clusters,sse,group,ci,ari\n";
     for (const TClusteringFigures& row : summary.Rows)
-        out += Printf("%d,%d,", row.Run.Number(), row.Clusters) + Exact(row.Sse) + Printf(",%d,%d,", row.Group, row.Ci) +
-               Exact(row.Ari) + "\n";
+        out += Printf("%d,%d,", row.Run.Number(), row.Clusters) + Exact(row.Sse) +
+               Printf(",%d,%d,", row.Group, row.Ci) + Exact(row.Ari) + "\n";
     const int runs = static_cast<int>(summary.Rows.size());
     out += "# reference," + ReferenceText(summary) + "\n";
     for (const TClusterStability& cluster : summary.Stability)
-        out += Printf("# cluster stability,%lld,%d,", static_cast<long long>(cluster.Cluster), cluster.Points) + Exact(cluster.Stability) + "," +
-               cluster.Verdict + "\n";
+        out += Printf("# cluster stability,%lld,%d,", static_cast<long long>(cluster.Cluster), cluster.Points) +
+               Exact(cluster.Stability) + "," + cluster.Verdict + "\n";
     out += Printf("# distinct solutions,%d\n", summary.Groups);
     out += "# best sse," + ExactFigure(summary.BestSse) + "\n# best found," +
            (summary.BestFound ? Printf("%d of %d", *summary.BestFound, runs) : NotAvailable) + "\n";
@@ -151,8 +151,8 @@ std::string Csv(const TSummary& summary)
     out += "# ci histogram," + Histogram(summary, ":", ",") + "\n";
     out += "# mean ari," + ExactFigure(summary.MeanAri) + "\n";
     out += "# mean ari between runs," + ExactFigure(summary.PairwiseAri) + "," + RunPairsText(summary) + "\n";
-    out += "# " + UnstableLabel() + "," + Figure("%d", UnstableCount(summary)) + "," + ExactFigure(UnstableShare(summary)) +
-           "\n";
+    out += "# " + UnstableLabel() + "," + Figure("%d", UnstableCount(summary)) + "," +
+           ExactFigure(UnstableShare(summary)) + "\n";
     return out;
 }
 
@@ -211,7 +211,8 @@ std::string JsonTotals(const TSummary& summary)
         histogram += (c ? ", " : "") + std::to_string(summary.CiHistogram[c]);
     return "  \"totals\": {\"runs\": " + std::to_string(summary.Rows.size()) +
            ", \"distinct_solutions\": " + std::to_string(summary.Groups) +
-           ", \"best_sse\": " + ExactFigure(summary.BestSse, JsonNull) + ", \"best_run\": " + JsonWhole(NumberOf(summary.BestRun)) +
+           ", \"best_sse\": " + ExactFigure(summary.BestSse, JsonNull) +
+           ", \"best_run\": " + JsonWhole(NumberOf(summary.BestRun)) +
            ", \"best_group\": " + JsonWhole(summary.BestGroup) + ", \"best_found\": " + JsonWhole(summary.BestFound) +
            ", \"mean_ci\": " + ExactFigure(summary.MeanCi, JsonNull) +
            ", \"success_rate\": " + ExactFigure(summary.SuccessRate, JsonNull) + ", \"ci_histogram\": [" + histogram +
@@ -229,7 +230,7 @@ std::string Json(const TSummary& summary)
            JsonTotals(summary) + "\n}\n";
 }
 
-} // namespace
+}  // namespace
 
 std::string ExactText(double value)
 {

@@ -44,8 +44,8 @@ std::string DashArray(const TRing& ring)
 std::string Circle(const TDrawOp& op)
 {
     const TRing& ring = op.Circle;
-    return "<circle" + (ring.Class.empty() ? std::string() : " class=\"" + std::string(ring.Class) + "\"") +
-           " cx=\"" + ShortestText(ring.X + 0.5) + "\" cy=\"" + ShortestText(ring.Y + 0.5) + "\" r=\"" +
+    return "<circle" + (ring.Class.empty() ? std::string() : " class=\"" + std::string(ring.Class) + "\"") + " cx=\"" +
+           ShortestText(ring.X + 0.5) + "\" cy=\"" + ShortestText(ring.Y + 0.5) + "\" r=\"" +
            ShortestText(ring.Radius) + "\" fill=\"none\" stroke=\"" + Color(op.PenColor) + "\" stroke-width=\"" +
            ShortestText(ring.Width) + "\"" + DashArray(ring) + "/>\n";
 }
@@ -56,12 +56,23 @@ std::string Escaped(const std::string& text)
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -83,7 +94,7 @@ std::string CaptionBand(int top, std::span<const std::string> caption)
     return out + "</g>\n";
 }
 
-} // namespace
+}  // namespace
 
 std::string ToSvg(const std::vector<TDrawOp>& ops, int height, std::span<const std::string> caption)
 {

@@ -28,7 +28,7 @@ namespace Option {
 const TToolOption Output("o", "The aligned clustering file to write.", "OUT.bin");
 const TReferenceOptions Reference({.Lead = "Align to", .TruthTail = ".", .RunTail = ", counted from 1."});
 
-} // namespace Option
+}  // namespace Option
 
 struct TOptions {
     std::string Input;
@@ -80,7 +80,7 @@ std::vector<uint8_t> Reference(const TToolCommandLine& tool, const TViewerState&
     return {row.begin(), row.end()};
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -93,9 +93,8 @@ int main(int argc, char* argv[])
     const std::vector<uint8_t> head = PointBytes(tool, o.Input, state.NPoints);
     const std::vector<uint8_t> reference = Reference(tool, state, o);
 
-    const std::string error = WriteAlignedFile(o.Output, head, state, reference, [](int64_t done, int64_t total) {
-        ShowProgress("aligning", done, total);
-    });
+    const std::string error = WriteAlignedFile(
+        o.Output, head, state, reference, [](int64_t done, int64_t total) { ShowProgress("aligning", done, total); });
     if (!error.empty())
         tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + error);
     return ExitOk;

@@ -1,7 +1,7 @@
 // tremalux-kmeans: makes clustering files from your own points, by running k-means many times.
 
-#include "atomicfile.h"
 #include "kmeans.h"
+#include "atomicfile.h"
 #include "parallel.h"
 #include "pointsio.h"
 #include "toolsupport.h"
@@ -82,15 +82,15 @@ const TToolOption Trace("trace",
                         "RUN");
 const TToolOption Output("o", "The clustering file to write.", "OUT.bin");
 
-} // namespace Option
+}  // namespace Option
 
 void AddOptions(TToolCommandLine& tool)
 {
     tool.AddPositional("POINTS.txt", "One point per line, x and y separated by a comma, semicolon, tab or spaces; "
                                      "lines starting with '#' and a header line are skipped.");
-    for (const TToolOption* option : {&Option::Blobs, &Option::Points, &Option::Sigma, &Option::K, &Option::Runs,
-                                      &Option::Init, &Option::Algorithm, &Option::Swaps, &Option::Seed,
-                                      &Option::Threads})
+    for (const TToolOption* option :
+         {&Option::Blobs, &Option::Points, &Option::Sigma, &Option::K, &Option::Runs, &Option::Init, &Option::Algorithm,
+          &Option::Swaps, &Option::Seed, &Option::Threads})
         tool.Add(*option);
     Option::Made.AddTo(tool);
     for (const TToolOption* option : {&Option::TruthOut, &Option::Trace, &Option::Output})
@@ -214,10 +214,11 @@ std::vector<TPointF> LoadPoints(const TToolCommandLine& tool, const TOptions& o)
             tool.Fail(ExitInput, o.Input + ": " + error);
     }
     if (points.size() > static_cast<std::size_t>(MaxPoints))
-        tool.Fail(ExitInput, std::to_string(points.size()) + " points: a clustering file holds at most " + std::to_string(MaxPoints));
+        tool.Fail(ExitInput, std::to_string(points.size()) + " points: a clustering file holds at most " +
+                                 std::to_string(MaxPoints));
     if (points.size() < static_cast<std::size_t>(o.K))
         tool.Fail(ExitInput, "k = " + std::to_string(o.K) + " needs at least as many points, not " +
-                            std::to_string(points.size()));
+                                 std::to_string(points.size()));
     return FieldPoints(std::move(points), o.Made.Fit);
 }
 
@@ -238,7 +239,12 @@ void WriteTruth(const TToolCommandLine& tool, const TOptions& o)
 std::vector<std::vector<uint8_t>> RunAll(const TOptions& o, const std::vector<TPointF>& points)
 {
     return RunBatch(points,
-                    {.K = o.K, .Runs = o.Runs, .Init = o.Init, .Swap = o.Swap, .Swaps = o.Swaps, .Seed = o.Seed,
+                    {.K = o.K,
+                     .Runs = o.Runs,
+                     .Init = o.Init,
+                     .Swap = o.Swap,
+                     .Swaps = o.Swaps,
+                     .Seed = o.Seed,
                      .Workers = o.Threads},
                     [](int done, int total) {
                         ShowProgress("runs", done, total);
@@ -258,7 +264,7 @@ void Trace(const TToolCommandLine& tool, const TOptions& o, const std::vector<TP
         tool.Fail(ExitWrite, "cannot write " + o.Output + ": " + error);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {

@@ -16,9 +16,8 @@
 
 namespace {
 
-const char* const Usage =
-    "tremalux-pack POINTS LABELS... -o OUT.bin [--fit | --no-fit] [--runs-in rows|columns]\n"
-    "                     [--align best|none] [--sort sse]";
+const char* const Usage = "tremalux-pack POINTS LABELS... -o OUT.bin [--fit | --no-fit] [--runs-in rows|columns]\n"
+                          "                     [--align best|none] [--sort sse]";
 const char* const Description =
     "Packs points and runs made elsewhere into a clustering file. Each LABELS file adds its runs, in order: a text "
     "matrix of integer labels (one run per row or per column: whichever axis has one label for each point), a NumPy "
@@ -43,7 +42,7 @@ const TToolOption RunsIn("runs-in",
 const TRunsOutputOptions Made("the runs keep the cluster numbers they were given.");
 const TToolOption Output("o", "The clustering file to write.", "OUT.bin");
 
-} // namespace Option
+}  // namespace Option
 
 void AddOptions(TToolCommandLine& tool)
 {
@@ -121,7 +120,7 @@ std::vector<std::vector<uint8_t>> LoadRuns(const TToolCommandLine& tool, const T
     return runs;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {

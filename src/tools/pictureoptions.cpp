@@ -1,7 +1,7 @@
 #include "pictureoptions.h"
 
-#include "captionband.h"
 #include "caption.h"
+#include "captionband.h"
 #include "colorscale.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ const TToolOption ColorBy("color-by",
 
 const std::array<const TToolOption*, 6> All{&Palette, &Order, &Scale, &Caption, &Match, &ColorBy};
 
-} // namespace Option
+}  // namespace Option
 
 bool TPictureChoices::Any() const
 {

@@ -1,11 +1,11 @@
 // tremalux-render: the viewer's pictures as files, and figures on how unstable the runs were.
 
 #include "atomicfile.h"
-#include "compare.h"
 #include "caption.h"
 #include "captionband.h"
-#include "gifwriter.h"
+#include "compare.h"
 #include "frame.h"
+#include "gifwriter.h"
 #include "picture.h"
 #include "pictureoptions.h"
 #include "pointstabilityformat.h"
@@ -180,15 +180,15 @@ const TToolOption Html("html",
                        "OUT.html");
 const TToolOption Output("o", "Where to write (the summary and the points go to standard output without it).", "PATH");
 
-} // namespace Option
+}  // namespace Option
 
 void AddOptions(TToolCommandLine& tool)
 {
     tool.AddPositional("FILE.bin", "The clustering file.");
-    for (const TToolOption* option : {&Option::Index, &Option::Marks, &Option::All, &Option::Format, &Option::Sheet,
-                                      &Option::Animate, &Option::Delay, &Option::Summary, &Option::PointStability,
-                                      &Option::Csv, &Option::Json, &Option::Reference.Truth, &Option::Reference.Run,
-                                      &Option::Html, &Option::Output})
+    for (const TToolOption* option :
+         {&Option::Index, &Option::Marks, &Option::All, &Option::Format, &Option::Sheet, &Option::Animate,
+          &Option::Delay, &Option::Summary, &Option::PointStability, &Option::Csv, &Option::Json,
+          &Option::Reference.Truth, &Option::Reference.Run, &Option::Html, &Option::Output})
         tool.Add(*option);
     AddPictureChoiceOptions(tool);
     AddCompareOptions(tool);
@@ -229,8 +229,9 @@ void RefuseSheetBeyondAnImage(const TToolCommandLine& tool, const TOptions& opti
     const int64_t bytes = SheetWidth(options) * SheetHeight(options) * 4;
     const int64_t memory = int64_t{::sysconf(_SC_PHYS_PAGES)} * ::sysconf(_SC_PAGESIZE);
     if (memory > 0 && bytes > memory)
-        SheetBeyondAnImage(tool, options, grid, " here (" + std::to_string(bytes) + " bytes, more than the " +
-                                                    std::to_string(memory) + " of memory)");
+        SheetBeyondAnImage(tool, options, grid,
+                           " here (" + std::to_string(bytes) + " bytes, more than the " + std::to_string(memory) +
+                               " of memory)");
 }
 
 // --summary and --point-stability: their format, and what they compare the runs with.
@@ -240,7 +241,9 @@ void ParseMeasureOptions(const TToolCommandLine& tool, TOptions& options)
     options.PointStability = tool.IsSet(Option::PointStability);
     if (tool.IsSet(Option::Csv) && tool.IsSet(Option::Json))
         tool.UsageError("--csv and --json do not go together");
-    options.SummaryFormat = tool.IsSet(Option::Csv) ? TSummaryFormat::Csv : tool.IsSet(Option::Json) ? TSummaryFormat::Json : TSummaryFormat::Text;
+    options.SummaryFormat = tool.IsSet(Option::Csv)    ? TSummaryFormat::Csv
+                            : tool.IsSet(Option::Json) ? TSummaryFormat::Json
+                                                       : TSummaryFormat::Text;
     options.Truth = Option::Reference.TruthFile(tool);
     options.ReferenceRun = Option::Reference.ReferenceRun(tool);
     if (!options.Summary && !options.PointStability && (tool.IsSet(Option::Csv) || tool.IsSet(Option::Json)))
@@ -273,7 +276,8 @@ void ParseAnimation(const TToolCommandLine& tool, TOptions& options)
         return;
     if (!tool.IsSet(Option::Animate))
         tool.UsageError("--delay goes with --animate");
-    options.DelayMs = static_cast<int>(tool.Number(Option::Delay, "the delay", FrameDelayStepMs, MaxGifDelay * FrameDelayStepMs));
+    options.DelayMs =
+        static_cast<int>(tool.Number(Option::Delay, "the delay", FrameDelayStepMs, MaxGifDelay * FrameDelayStepMs));
     if (options.DelayMs % FrameDelayStepMs != 0)
         tool.UsageError("the delay must be a multiple of 10 ms (GIF counts hundredths of a second), not " +
                         tool.Text(Option::Delay));
@@ -307,7 +311,8 @@ void RefuseIdleOptions(const TToolCommandLine& tool, const TOptions& options)
 void ParseFormat(const TToolCommandLine& tool, TOptions& options)
 {
     if (options.All) {
-        options.Format = tool.IsSet(Option::Format) ? QByteArray::fromStdString(tool.Text(Option::Format)).toLower() : "png";
+        options.Format =
+            tool.IsSet(Option::Format) ? QByteArray::fromStdString(tool.Text(Option::Format)).toLower() : "png";
         if (!PictureFormats().contains(options.Format))
             tool.UsageError("unknown format '" + tool.Text(Option::Format) + "' (" + FormatList() + ")");
     } else if (options.Columns) {
@@ -390,8 +395,8 @@ TOptions ParseOptions(TToolCommandLine& tool, int argc, char* argv[])
     ParseMeasureOptions(tool, options);
     ParseSheet(tool, options);
     ParseAnimation(tool, options);
-    if ((options.All ? 1 : 0) + (options.Columns ? 1 : 0) + (options.Summary ? 1 : 0) + (options.PointStability ? 1 : 0) +
-            (tool.IsSet(Option::Animate) ? 1 : 0) >
+    if ((options.All ? 1 : 0) + (options.Columns ? 1 : 0) + (options.Summary ? 1 : 0) +
+            (options.PointStability ? 1 : 0) + (tool.IsSet(Option::Animate) ? 1 : 0) >
         1)
         tool.UsageError("--all, --sheet, --animate, --summary and --point-stability do not go together");
     RefuseChoicesThatDoNothing(tool, options);
@@ -420,7 +425,8 @@ std::pair<int32_t, int32_t> ParseRange(const TToolCommandLine& tool, const std::
 {
     const std::size_t dash = text.find('-');
     const int first = ParsePositive(tool, text.substr(0, dash), "clustering number");
-    const int last = dash == std::string::npos ? first : ParsePositive(tool, text.substr(dash + 1), "clustering number");
+    const int last =
+        dash == std::string::npos ? first : ParsePositive(tool, text.substr(dash + 1), "clustering number");
     if (first > last || last > count)
         tool.UsageError("clustering " + text + " is outside 1 to " + std::to_string(count));
     return {first - 1, last - 1};
@@ -674,7 +680,7 @@ void Animate(const TToolCommandLine& tool, TViewerState& state, const TOptions& 
     WriteOrExit(tool, options.Animation, error);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -683,7 +689,10 @@ int main(int argc, char* argv[])
     const TOptions options = ParseOptions(tool, argc, argv);
     if (CompareAsked(tool))
         return RunCompare(tool,
-                          {.Truth = Option::Reference.Truth, .Csv = Option::Csv, .Json = Option::Json, .Output = Option::Output,
+                          {.Truth = Option::Reference.Truth,
+                           .Csv = Option::Csv,
+                           .Json = Option::Json,
+                           .Output = Option::Output,
                            .OtherModes = {&Option::Index, &Option::Marks, &Option::All, &Option::Format, &Option::Sheet,
                                           &Option::Animate, &Option::Delay, &Option::Summary, &Option::PointStability,
                                           &Option::Reference.Run, &Option::Html}},

@@ -37,8 +37,9 @@ void WriteHtmlOrExit(const TToolCommandLine& tool, const THtmlOptions& options)
         LoadOrExit(tool, state, path);
         if (!options.Truth.empty())
             (void)ReadTruthOrExit(tool, options.Truth, state.NPoints);
-        page.Files.push_back({QFileInfo(QFile::decodeName(path.c_str())).fileName().toStdString(), BytesOrExit(tool, path),
-                              truth, QFileInfo(QFile::decodeName(options.Truth.c_str())).fileName().toStdString()});
+        page.Files.push_back({QFileInfo(QFile::decodeName(path.c_str())).fileName().toStdString(),
+                              BytesOrExit(tool, path), truth,
+                              QFileInfo(QFile::decodeName(options.Truth.c_str())).fileName().toStdString()});
     }
     const std::string error = WriteWebPage(page, options.Output);
     if (!error.empty())

@@ -21,12 +21,12 @@ std::string FileKey(const std::string& path)
     }
     const std::string target = WriteTarget(path);
     std::error_code error;
-    return "place " + std::filesystem::weakly_canonical(std::filesystem::absolute(target.empty() ? path : target, error),
-                                                        error)
-                          .string();
+    return "place " +
+           std::filesystem::weakly_canonical(std::filesystem::absolute(target.empty() ? path : target, error), error)
+               .string();
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TSharedFile> FindSharedFile(const std::vector<TNamedFile>& inputs, const std::vector<TNamedFile>& outputs)
 {

@@ -21,7 +21,8 @@ struct TNamedFile {
 // same device and inode, or when they lead to the same place (SameFile); a character device
 // (/dev/null, a terminal) is written in place and read as a stream, so it is no clash.
 struct TSharedFile {
-    const TNamedFile* First;   // an input, or an earlier output
+    const TNamedFile* First;  // an input, or an earlier output
     const TNamedFile* Output;
 };
-[[nodiscard]] std::optional<TSharedFile> FindSharedFile(const std::vector<TNamedFile>& inputs, const std::vector<TNamedFile>& outputs);
+[[nodiscard]] std::optional<TSharedFile> FindSharedFile(const std::vector<TNamedFile>& inputs,
+                                                        const std::vector<TNamedFile>& outputs);

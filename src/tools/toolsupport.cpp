@@ -45,7 +45,7 @@ QStringList Names(std::initializer_list<const char*> names)
     return list;
 }
 
-} // namespace
+}  // namespace
 
 TToolOption::TToolOption(std::initializer_list<const char*> names, const std::string& description)
     : Option_(Names(names), QString::fromStdString(description))
@@ -142,7 +142,7 @@ std::string BoundText(double bound)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 long TToolCommandLine::Number(const TToolOption& option, const std::string& what, long low, long high) const
 {
@@ -183,8 +183,8 @@ void TToolCommandLine::RefuseNoOutput(const std::string& output) const
         UsageError("no output given (-o)");
 }
 
-void TToolCommandLine::RefuseSameFile(const std::string& output, const std::string& outputName, const std::string& other,
-                                      const std::string& otherName) const
+void TToolCommandLine::RefuseSameFile(const std::string& output, const std::string& outputName,
+                                      const std::string& other, const std::string& otherName) const
 {
     RefuseSharedFiles({{other, otherName}}, {{output, outputName}});
 }
@@ -213,13 +213,15 @@ void TToolCommandLine::Fail(int code, const std::string& message) const
 
 bool SameFile(const std::string& a, const std::string& b)
 {
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     const auto place = [](const std::string& path) {
         const std::string target = WriteTarget(path);
         std::error_code error;
-        return std::filesystem::weakly_canonical(std::filesystem::absolute(target.empty() ? path : target, error), error);
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(target.empty() ? path : target, error),
+                                                 error);
     };
     return place(a) == place(b);
 }
@@ -253,7 +255,7 @@ constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 // The progress line now on the terminal, in characters; 0 when there is none.
 int ProgressShown = 0;
 
-} // namespace
+}  // namespace
 
 void ShowProgress(const char* what, int64_t done, int64_t total)
 {
@@ -269,9 +271,9 @@ void ShowProgress(const char* what, int64_t done, int64_t total)
         total > 0 ? static_cast<int>(std::min(done, total) * ProgressBarWidth / total) : ProgressBarWidth;
     const std::string bar(static_cast<std::size_t>(filled), '#');
     char line[160];
-    const int width = std::snprintf(line, sizeof line, "%s [%s%*s] %lld / %lld", what, bar.c_str(),
-                                    ProgressBarWidth - filled, "", static_cast<long long>(done),
-                                    static_cast<long long>(total));
+    const int width =
+        std::snprintf(line, sizeof line, "%s [%s%*s] %lld / %lld", what, bar.c_str(), ProgressBarWidth - filled, "",
+                      static_cast<long long>(done), static_cast<long long>(total));
     // spaces over what is left of a longer line before
     std::fprintf(stderr, "\r%s%*s", line, std::max(0, ProgressShown - width), "");
     ProgressShown = std::max(ProgressShown, width);
@@ -407,7 +409,8 @@ std::vector<TGraphPoint> DrawnPointsOrExit(const TToolCommandLine& tool, const s
     for (std::size_t j = 0; j < points.size(); ++j)
         if (!CoordinateToPixel(static_cast<float>(points[j].x), drawn[j].x) ||
             !CoordinateToPixel(static_cast<float>(points[j].y), drawn[j].y))
-            tool.Fail(ExitInput, "point " + std::to_string(j + 1) + " has a coordinate beyond what the viewer can draw");
+            tool.Fail(ExitInput,
+                      "point " + std::to_string(j + 1) + " has a coordinate beyond what the viewer can draw");
     return drawn;
 }
 

@@ -3,8 +3,8 @@
 // What the command-line tools do alike: options and usage errors in the GNU convention, exit
 // codes, progress on a terminal, and the viewer's messages with the reason behind them.
 
-#include "binfile.h"
 #include "batch.h"
+#include "binfile.h"
 #include "kmeans.h"
 #include "points.h"
 #include "sharedfiles.h"
@@ -197,7 +197,6 @@ private:
     TToolOption NoFit_;
     TToolOption Align_;
 };
-
 
 // The points as the written file's reader will draw them: each 32-bit float truncated toward zero,
 // its low 16 bits kept; exits with 2 naming a point the viewer could not draw.

@@ -89,7 +89,7 @@ bool Inside(int64_t left, int64_t top, int64_t right, int64_t bottom)
     return left >= 0 && top >= 0 && right <= GraphWidth && bottom <= GraphHeight;
 }
 
-} // namespace
+}  // namespace
 
 TCanvas::TCanvas() : Bits_(static_cast<std::size_t>(GraphWidth) * GraphHeight, StoredPixel(clBlack))
 {
@@ -157,7 +157,8 @@ void TCanvas::LineTo(int x, int y)
             if (tLow > 0 || tHigh < 0)
                 return;
         } else {
-            first = std::max(first, CeilDiv(2 * static_cast<TInt128>(major) * tLow - major, 2 * static_cast<TInt128>(minor)));
+            first = std::max(first,
+                             CeilDiv(2 * static_cast<TInt128>(major) * tLow - major, 2 * static_cast<TInt128>(minor)));
             last = std::min(last, FloorDiv(2 * static_cast<TInt128>(major) * (tHigh + 1) - major - 1,
                                            2 * static_cast<TInt128>(minor)));
         }
@@ -352,7 +353,7 @@ struct TDashes {
     }
 };
 
-} // namespace
+}  // namespace
 
 // Row by row: the pixels within the outer circle less those strictly inside the inner one, one
 // span on either side (or one across); a dashed ring keeps the pixels whose direction from the
@@ -361,8 +362,7 @@ void TCanvas::Ring(const TRing& ring)
 {
     const double outer = ring.Radius + ring.Width / 2;
     const double inner = std::max(0.0, ring.Radius - ring.Width / 2);
-    if (!std::isfinite(ring.X) || !std::isfinite(ring.Y) || !std::isfinite(outer) || !(outer >= 0) ||
-        ring.Width <= 0)
+    if (!std::isfinite(ring.X) || !std::isfinite(ring.Y) || !std::isfinite(outer) || !(outer >= 0) || ring.Width <= 0)
         return;
     const uint32_t pen = StoredPixel(Pen.Color);
     const TDashes dashes(ring);

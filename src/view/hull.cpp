@@ -95,7 +95,7 @@ private:
     std::vector<TEdge> Stack_;
 };
 
-} // namespace
+}  // namespace
 
 TPointToLine PointToLine(TGraphPoint a, TGraphPoint b, TGraphPoint c)
 {

@@ -14,7 +14,7 @@ constexpr double DashPeriod = 16;
 constexpr int MinimumDashes = 6;
 constexpr double DashShare = 0.6;
 
-} // namespace
+}  // namespace
 
 TRing MistakeRing(const TMistakeMark& mark)
 {
@@ -24,7 +24,8 @@ TRing MistakeRing(const TMistakeMark& mark)
     ring.Radius = std::max(MinimumMarkRadius, mark.Reach + PointClearance);
     ring.Width = MarkWidth;
     if (mark.Kind == TMistakeMark::Missing) {
-        ring.Dashes = std::max(MinimumDashes, static_cast<int>(std::lround(2 * std::numbers::pi * ring.Radius / DashPeriod)));
+        ring.Dashes =
+            std::max(MinimumDashes, static_cast<int>(std::lround(2 * std::numbers::pi * ring.Radius / DashPeriod)));
         ring.DashShare = DashShare;
         ring.Class = MissingClass;
     } else {

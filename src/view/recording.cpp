@@ -17,7 +17,7 @@ std::string Pair(int x, int y)
     return std::to_string(x) + "," + std::to_string(y);
 }
 
-} // namespace
+}  // namespace
 
 std::string ShortestText(double value)
 {

@@ -13,7 +13,7 @@ struct TDrawOp {
     int X2 = 0, Y2 = 0;  // MoveTo: unused
     TColor PenColor = 0;
     TColor BrushColor = 0;
-    TRing Circle{};      // Ring: the ring itself; the box is unused
+    TRing Circle{};  // Ring: the ring itself; the box is unused
 
     bool operator==(const TDrawOp&) const = default;
 };

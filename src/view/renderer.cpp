@@ -37,7 +37,7 @@ void DrawCross(TDrawingSurface& canvas, int cx, int cy, TColor color)
     Line(canvas, cx, cy - CrossHalf, cx, cy + CrossHalf);
 }
 
-} // namespace
+}  // namespace
 
 std::string ShowingCaption(int32_t index, int32_t count)
 {
@@ -84,7 +84,8 @@ TColor ClusterColor(const TViewerState& state, int cluster)
     return state.Colors[static_cast<std::size_t>(cluster % PaletteSize)];
 }
 
-void DrawLines(const TViewerState& state, std::span<const uint8_t> row, const TCenters& centers, TDrawingSurface& canvas)
+void DrawLines(const TViewerState& state, std::span<const uint8_t> row, const TCenters& centers,
+               TDrawingSurface& canvas)
 {
     for (std::size_t j = 0; j < row.size(); ++j) {
         const TCenter& center = centers.Of[row[j]];
@@ -120,7 +121,7 @@ void DrawCrosses(const TViewerState& state, const TCenters& centers, TDrawingSur
     }
 }
 
-} // namespace
+}  // namespace
 
 bool ShowClustering(TViewerState& state, TDrawingSurface& canvas, int32_t index, const TMarks& marks,
                     std::string& caption)

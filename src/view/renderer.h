@@ -29,10 +29,11 @@ void ClearGraph(TDrawingSurface& canvas);
 // A cluster number that no point bears gets no center, cross or outline. An index with no row
 // draws the blank field.
 [[nodiscard]] bool ShowClustering(TViewerState& state, TDrawingSurface& canvas, int32_t index, const TMarks& marks,
-                    std::string& caption);
+                                  std::string& caption);
 
 // The same with the given cluster numbers (one per point) in place of clustering index's own:
 // the caption is index's, the drawing the row's. ShowClustering draws state.Row(index).
 // With pointColors (one per point), the points are filled with those instead of their clusters'.
-[[nodiscard]] bool ShowClusteringAs(TViewerState& state, TDrawingSurface& canvas, int32_t index, std::span<const uint8_t> row,
-                      const TMarks& marks, std::string& caption, std::span<const TColor> pointColors = {});
+[[nodiscard]] bool ShowClusteringAs(TViewerState& state, TDrawingSurface& canvas, int32_t index,
+                                    std::span<const uint8_t> row, const TMarks& marks, std::string& caption,
+                                    std::span<const TColor> pointColors = {});

@@ -27,7 +27,8 @@ private slots:
     // best run's partition is byte for byte the best run's row; and tremalux-align gives the same.
     void alignedRunsKeepTheirPartitions()
     {
-        const QStringList common{"--blobs", "5", "--points", "200", "--sigma", "10", "-k", "5", "--runs", "25", "--seed", "9"};
+        const QStringList common{"--blobs", "5", "--points", "200", "--sigma", "10",
+                                 "-k",      "5", "--runs",   "25",  "--seed",  "9"};
         QCOMPARE(Run(KMeans, common + QStringList{"--align", "none", "-o", Path("plain.bin")}).Exit, 0);
         QCOMPARE(Run(KMeans, common + QStringList{"-o", Path("aligned.bin")}).Exit, 0);
         QCOMPARE(Run(Align, {Path("plain.bin"), "-o", Path("realigned.bin")}).Exit, 0);
@@ -84,7 +85,8 @@ private slots:
     void alignChangesNoByteOfWhatKMeansWrote_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        const QStringList overlapping{"--blobs", "6", "--points", "300", "--sigma", "60", "-k", "6", "--runs", "60", "--seed", "8"};
+        const QStringList overlapping{"--blobs", "6", "--points", "300", "--sigma", "60",
+                                      "-k",      "6", "--runs",   "60",  "--seed",  "8"};
         QTest::newRow("overlapping blobs") << overlapping;
         QTest::newRow("sorted by SSE") << overlapping + QStringList{"--sort", "sse"};
     }
@@ -104,13 +106,15 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exit");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no arguments") << QStringList{} << 1 << "tremalux-align: no clustering file given\nTry 'tremalux-align --help'.\n";
+        QTest::newRow("no arguments") << QStringList{} << 1
+                                      << "tremalux-align: no clustering file given\nTry 'tremalux-align --help'.\n";
         QTest::newRow("no output") << QStringList{"@good"} << 1 << "no output given (-o)";
-        QTest::newRow("both references") << QStringList{"@good", "--truth", "t", "--reference-run", "1", "-o", "@out"} << 1
-                                         << "--truth and --reference-run do not go together";
+        QTest::newRow("both references") << QStringList{"@good", "--truth", "t", "--reference-run", "1", "-o", "@out"}
+                                         << 1 << "--truth and --reference-run do not go together";
         QTest::newRow("run too high") << QStringList{"@good", "--reference-run", "4", "-o", "@out"} << 1
                                       << "reference run 4 is outside 1 to 3";
-        QTest::newRow("empty truth") << QStringList{"@good", "--truth=", "-o", "@out"} << 1 << "--truth needs a file name";
+        QTest::newRow("empty truth") << QStringList{"@good", "--truth=", "-o", "@out"} << 1
+                                     << "--truth needs a file name";
         QTest::newRow("rejected file") << QStringList{"@rows", "-o", "@out"} << 2
                                        << "Cannot read bin file.\ntremalux-align: @rows: M = 40001 is above 40000";
         QTest::newRow("bad truth") << QStringList{"@good", "--truth", "@labels", "-o", "@out"} << 2
@@ -140,12 +144,15 @@ private slots:
         for (QString& argument : arguments)
             argument = files.value(argument, argument);
         message.replace("@rows", files["@rows"]);
-        const QStringList before = QDir(QString::fromStdString(dir.Path().string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList before = QDir(QString::fromStdString(dir.Path().string()))
+                                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         const TProcessRun run = Run(Align, arguments);
         QCOMPARE(run.Exit, exit);
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
         // nothing written, not even a partial file beside the target
-        QCOMPARE(QDir(QString::fromStdString(dir.Path().string())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QCOMPARE(QDir(QString::fromStdString(dir.Path().string()))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 before);
     }
 };
 

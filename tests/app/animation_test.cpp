@@ -88,7 +88,8 @@ TEST(StabilityAnimation, FramesAGifHoldsAreExact)
     const TGifRead read = ReadGif(path);
     ASSERT_EQ(read.Frames.size(), 3u);
     for (int32_t m = 0; m < 3; ++m)
-        EXPECT_EQ(read.Frames[static_cast<std::size_t>(m)], Rgb(DrawFrameBitmap(state, m, animation.Frame).Pixels)) << m;
+        EXPECT_EQ(read.Frames[static_cast<std::size_t>(m)], Rgb(DrawFrameBitmap(state, m, animation.Frame).Pixels))
+            << m;
 }
 
 // The coarser scale keeps each colour within half a step of its own: entry k to the middle of
@@ -112,4 +113,4 @@ TEST(StabilityAnimation, TheCoarserScaleKeepsEachValueWithinHalfAStep)
     EXPECT_EQ(CoarserScaleColors(std::vector<TColor>{0x123456}, 4)[0], 0x123456u);
 }
 
-} // namespace
+}  // namespace

@@ -24,11 +24,12 @@ TProcessRun RunInto(const QString& program, const QStringList& arguments, const 
     process.setStandardOutputFile(out, mode);
     process.start(program, arguments);
     process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, {},
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            {},
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-} // namespace
+}  // namespace
 
 class TEdgesTest : public QObject {
     Q_OBJECT
@@ -76,10 +77,12 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
         QTest::newRow("animation over the truth")
-            << Render << QStringList{"@in.bin", "--marks", "points,mistakes", "--truth", "@truth.txt", "--animate", "@truth.txt"}
+            << Render
+            << QStringList{"@in.bin", "--marks", "points,mistakes", "--truth", "@truth.txt", "--animate", "@truth.txt"}
             << "--truth and --animate name the same file";
         QTest::newRow("a picture of --all over the truth")
-            << Render << QStringList{"@in.bin", "--all", "--marks", "mistakes", "--truth", "@pictures/00002.png", "-o", "@pictures"}
+            << Render << QStringList{"@in.bin", "--all",    "--marks", "mistakes", "--truth", "@pictures/00002.png",
+                                     "-o",      "@pictures"}
             << "--truth and -o name the same file";
         QTest::newRow("a picture over the truth")
             << Render << QStringList{"@in.bin", "--marks", "mistakes", "--truth", "@truth.png", "-o", "@truth.png"}
@@ -88,8 +91,8 @@ private slots:
             << Render << QStringList{"@in.bin", "--point-stability", "--truth", "@truth.png", "-o", "@./truth.png"}
             << "--truth and -o name the same file";
         QTest::newRow("trace over its truth")
-            << KMeans << QStringList{"--blobs", "2", "--points", "10", "-k", "2", "--trace", "1", "--truth-out", "@t.bin",
-                                     "-o", "@t.bin"}
+            << KMeans << QStringList{"--blobs", "2", "--points",    "10",     "-k", "2",
+                                     "--trace", "1", "--truth-out", "@t.bin", "-o", "@t.bin"}
             << "--truth-out and -o name the same file";
     }
 
@@ -112,7 +115,8 @@ private slots:
     {
         const QString log = Path("log.txt");
         Write("log.txt", "earlier\n");
-        const TProcessRun appended = RunInto(Render, {File_, "--summary", "--csv", "-o", "/dev/stdout"}, log, QIODevice::Append);
+        const TProcessRun appended =
+            RunInto(Render, {File_, "--summary", "--csv", "-o", "/dev/stdout"}, log, QIODevice::Append);
         QCOMPARE(appended.Exit, 0);
         const QByteArray written = Contents(log);
         QVERIFY2(written.startsWith("earlier\nclustering,clusters,sse,group,ci,ari\n"), written.constData());
@@ -167,12 +171,15 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
         QTest::newRow("summary -i") << QStringList{"--summary", "-i", "3"} << "-i and --marks go with a picture";
-        QTest::newRow("summary --marks") << QStringList{"--summary", "--marks", "points"} << "-i and --marks go with a picture";
-        QTest::newRow("animation --format") << QStringList{"--animate", "@x.gif", "--format", "svg"} << "--format goes with --all";
-        QTest::newRow("picture --format") << QStringList{"-o", "@x.png", "--format", "jpg"} << "--format goes with --all";
+        QTest::newRow("summary --marks") << QStringList{"--summary", "--marks", "points"}
+                                         << "-i and --marks go with a picture";
+        QTest::newRow("animation --format")
+            << QStringList{"--animate", "@x.gif", "--format", "svg"} << "--format goes with --all";
+        QTest::newRow("picture --format")
+            << QStringList{"-o", "@x.png", "--format", "jpg"} << "--format goes with --all";
         QTest::newRow("picture -i A-B") << QStringList{"-i", "1-2", "-o", "@x.png"} << "-i takes one clustering N here";
-        QTest::newRow("stability picture -i A-B") << QStringList{"--point-stability", "-i", "2-3", "-o", "@x.png"}
-                                                  << "-i takes one clustering N here";
+        QTest::newRow("stability picture -i A-B")
+            << QStringList{"--point-stability", "-i", "2-3", "-o", "@x.png"} << "-i takes one clustering N here";
         QTest::newRow("sheet --format") << QStringList{"--sheet", "2x2", "-o", "@x.png", "--format", "png"}
                                         << "--format goes with --all";
     }
@@ -242,7 +249,8 @@ private slots:
         writer.join();
         QCOMPARE(run.Err, QString());
         QCOMPARE(run.Exit, 0);
-        QCOMPARE(Contents(out), PackedFile({{10, 10}, {20, 10}, {300, 300}, {310, 300}}, {Row({0, 0, 1, 1}), Row({1, 1, 0, 0})}));
+        QCOMPARE(Contents(out),
+                 PackedFile({{10, 10}, {20, 10}, {300, 300}, {310, 300}}, {Row({0, 0, 1, 1}), Row({1, 1, 0, 0})}));
     }
 };
 

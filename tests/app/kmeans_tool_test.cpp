@@ -42,7 +42,8 @@ private slots:
             method;
         QCOMPARE(Run(KMeans, common + QStringList{"--threads", "1", "-o", Path("one.bin")}).Exit, 0);
         QCOMPARE(Run(KMeans, common + QStringList{"--threads", "2", "-o", Path("two.bin")}).Exit, 0);
-        QCOMPARE(Run(KMeans, common + QStringList{"--threads", "2", "--sort", "sse", "-o", Path("sorted.bin")}).Exit, 0);
+        QCOMPARE(Run(KMeans, common + QStringList{"--threads", "2", "--sort", "sse", "-o", Path("sorted.bin")}).Exit,
+                 0);
         const QByteArray one = Contents(Path("one.bin"));
         QCOMPARE(one.size(), 6 + 8 * 600 + 600 * 40);
         QCOMPARE(Contents(Path("two.bin")), one);
@@ -63,7 +64,8 @@ private slots:
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("x;y\n# two groups\n0;0\n1;0\n0;1\n100;100\n101;100\n100;101\n");
         text.close();
-        QCOMPARE(Run(KMeans, {Path("points.txt"), "-k", "2", "--runs", "3", "--no-fit", "-o", Path("text.bin")}).Exit, 0);
+        QCOMPARE(Run(KMeans, {Path("points.txt"), "-k", "2", "--runs", "3", "--no-fit", "-o", Path("text.bin")}).Exit,
+                 0);
         TViewerState state;
         TRecordingHost host;
         QVERIFY(!LoadBinFile(state, host, Path("text.bin").toStdString()));
@@ -94,14 +96,17 @@ private slots:
         QFETCH(int, run);
         QFETCH(int, rows);
         const int k = 7;
-        const QStringList common{"--blobs", "7", "--points", "700", "--sigma", "20", "-k", QString::number(k),
-                                 "--seed", "31", "--init", init};
+        const QStringList common{"--blobs",          "7",      "--points", "700",    "--sigma", "20", "-k",
+                                 QString::number(k), "--seed", "31",       "--init", init};
         QCOMPARE(Run(KMeans, common + QStringList{"--runs", "8", "-o", Path("normal.bin")}).Exit, 0);
-        const TProcessRun traced = Run(KMeans, common + QStringList{"--trace", QString::number(run), "-o", Path("trace.bin")});
+        const TProcessRun traced =
+            Run(KMeans, common + QStringList{"--trace", QString::number(run), "-o", Path("trace.bin")});
         QCOMPARE(traced.Exit, 0);
         QCOMPARE(traced.Err, QString());
-        QCOMPARE(Run(KMeans, common + QStringList{"--trace", QString::number(run), "--align", "none", "-o",
-                                                  Path("raw.bin")}).Exit, 0);
+        QCOMPARE(
+            Run(KMeans, common + QStringList{"--trace", QString::number(run), "--align", "none", "-o", Path("raw.bin")})
+                .Exit,
+            0);
         TViewerState normal, trace, raw;
         TRecordingHost host;
         QVERIFY(!LoadBinFile(normal, host, Path("normal.bin").toStdString()));
@@ -170,10 +175,10 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("exit");
         QTest::addColumn<QString>("message");
-        QTest::newRow("beyond the floats") << QByteArray("0 0\n1e39 5\n") << 2
-                                           << "far.txt: line 2: x = 1e39 is too large for a clustering file";
-        QTest::newRow("a float, not a pixel") << QByteArray("x,y\n0,1e19\n3,4\n") << 2
-                                              << "far.txt: line 2: y = 1e19 is too large for a clustering file";
+        QTest::newRow("beyond the floats")
+            << QByteArray("0 0\n1e39 5\n") << 2 << "far.txt: line 2: x = 1e39 is too large for a clustering file";
+        QTest::newRow("a float, not a pixel")
+            << QByteArray("x,y\n0,1e19\n3,4\n") << 2 << "far.txt: line 2: y = 1e19 is too large for a clustering file";
         QTest::newRow("the edges") << QByteArray("-9223372036854775808,0\n9223371761976867840,5\n") << 0 << "";
     }
 
@@ -187,7 +192,8 @@ private slots:
         points.write(text);
         points.close();
         QFile::remove(Path("far.bin"));
-        const TProcessRun run = Run(KMeans, {Path("far.txt"), "--no-fit", "-k", "1", "--runs", "1", "-o", Path("far.bin")});
+        const TProcessRun run =
+            Run(KMeans, {Path("far.txt"), "--no-fit", "-k", "1", "--runs", "1", "-o", Path("far.bin")});
         QCOMPARE(run.Exit, exit);
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
         QCOMPARE(QFile::exists(Path("far.bin")), exit == 0);
@@ -204,7 +210,8 @@ private slots:
         QTest::addColumn<int>("exit");
         QTest::addColumn<QString>("message");
         const QStringList blobs{"--blobs", "3", "--points", "30"};
-        QTest::newRow("no input") << QStringList{"-k", "2", "--runs", "2", "-o", "@out"} << 1 << "give either a points file";
+        QTest::newRow("no input") << QStringList{"-k", "2", "--runs", "2", "-o", "@out"} << 1
+                                  << "give either a points file";
         QTest::newRow("no k") << blobs + QStringList{"--runs", "2", "-o", "@out"} << 1 << "-k is missing";
         QTest::newRow("k above 256") << blobs + QStringList{"-k", "257", "--runs", "2", "-o", "@out"} << 1
                                      << "k must be from 1 to 256, not 257";
@@ -212,21 +219,26 @@ private slots:
                                        << "the number of runs must be from 1 to 40000, not 40001";
         QTest::newRow("runs not a number") << blobs + QStringList{"-k", "2", "--runs", "abc", "-o", "@out"} << 1
                                            << "tremalux-kmeans: the number of runs must be a whole number, not 'abc'\n";
-        QTest::newRow("sigma not a number") << blobs + QStringList{"--sigma", "wide", "-k", "2", "--runs", "2", "-o", "@out"}
-                                            << 1 << "sigma must be a number, not 'wide'";
-        QTest::newRow("sigma too wide") << blobs + QStringList{"--sigma", "300.5", "-k", "2", "--runs", "2", "-o", "@out"}
+        QTest::newRow("sigma not a number")
+            << blobs + QStringList{"--sigma", "wide", "-k", "2", "--runs", "2", "-o", "@out"} << 1
+            << "sigma must be a number, not 'wide'";
+        QTest::newRow("sigma too wide") << blobs +
+                                               QStringList{"--sigma", "300.5", "-k", "2", "--runs", "2", "-o", "@out"}
                                         << 1 << "sigma must be from 0 to 300, not 300.5";
-        QTest::newRow("empty truth-out") << blobs + QStringList{"-k", "2", "--runs", "2", "--truth-out=", "-o", "@out"} << 1
-                                         << "--truth-out needs a file name";
-        QTest::newRow("too many points") << QStringList{"--blobs", "3", "--points", "4001", "-k", "2", "--runs", "1", "-o", "@out"}
+        QTest::newRow("empty truth-out") << blobs + QStringList{"-k", "2", "--runs", "2", "--truth-out=", "-o", "@out"}
+                                         << 1 << "--truth-out needs a file name";
+        QTest::newRow("too many points") << QStringList{"--blobs", "3",      "--points", "4001", "-k",
+                                                        "2",       "--runs", "1",        "-o",   "@out"}
                                          << 1 << "the number of points must be from 1 to 4000, not 4001";
         QTest::newRow("bad init") << blobs + QStringList{"-k", "2", "--runs", "2", "--init", "best", "-o", "@out"} << 1
                                   << "bad init 'best' (random, kmeans++, maxmin or partition)";
         const QStringList swap = blobs + QStringList{"-k", "2", "--runs", "2", "-o", "@out", "--algorithm", "swap"};
-        QTest::newRow("bad algorithm") << blobs + QStringList{"-k", "2", "--runs", "2", "--algorithm", "elkan", "-o", "@out"}
+        QTest::newRow("bad algorithm") << blobs + QStringList{"-k",          "2",     "--runs", "2",
+                                                              "--algorithm", "elkan", "-o",     "@out"}
                                        << 1 << "--algorithm takes 'lloyd' or 'swap', not 'elkan'";
-        QTest::newRow("swaps without swap") << blobs + QStringList{"-k", "2", "--runs", "2", "--swaps", "10", "-o", "@out"}
-                                            << 1 << "--swaps goes with --algorithm swap";
+        QTest::newRow("swaps without swap")
+            << blobs + QStringList{"-k", "2", "--runs", "2", "--swaps", "10", "-o", "@out"} << 1
+            << "--swaps goes with --algorithm swap";
         QTest::newRow("swaps with lloyd")
             << blobs + QStringList{"-k", "2", "--runs", "2", "--algorithm", "lloyd", "--swaps", "10", "-o", "@out"} << 1
             << "--swaps goes with --algorithm swap";
@@ -234,23 +246,25 @@ private slots:
                                         << "the number of swaps must be from 0 to 1000000, not -1";
         QTest::newRow("too many swaps") << swap + QStringList{"--swaps", "1000001"} << 1
                                         << "the number of swaps must be from 0 to 1000000, not 1000001";
-        QTest::newRow("trace of random swap") << swap + QStringList{"--trace", "1"} << 1
-                                              << "--trace and --algorithm swap do not go together";
-        QTest::newRow("swaps not a number") << swap + QStringList{"--swaps", "many"} << 1
-                                            << "the number of swaps must be a whole number, not 'many'";
+        QTest::newRow("trace of random swap")
+            << swap + QStringList{"--trace", "1"} << 1 << "--trace and --algorithm swap do not go together";
+        QTest::newRow("swaps not a number")
+            << swap + QStringList{"--swaps", "many"} << 1 << "the number of swaps must be a whole number, not 'many'";
         QTest::newRow("k above points") << blobs + QStringList{"-k", "31", "--runs", "2", "-o", "@out"} << 2
                                         << "k = 31 needs at least as many points, not 30";
         QTest::newRow("bad line") << QStringList{"@bad", "-k", "2", "--runs", "2", "-o", "@out"} << 2
                                   << "bad.txt: line 3: expected two numbers, x and y";
         QTest::newRow("long file") << QStringList{"@long", "-k", "2", "--runs", "2", "-o", "@out"} << 2
                                    << "4001 points: a clustering file holds at most 4000";
-        QTest::newRow("missing file") << QStringList{"@missing", "-k", "2", "--runs", "2", "-o", "@out"} << 2 << "cannot read";
+        QTest::newRow("missing file") << QStringList{"@missing", "-k", "2", "--runs", "2", "-o", "@out"} << 2
+                                      << "cannot read";
         QTest::newRow("unknown option") << blobs + QStringList{"-k", "2", "--runs", "2", "--fast", "-o", "@out"} << 1
                                         << "tremalux-kmeans: Unknown option 'fast'\nTry 'tremalux-kmeans --help'.\n";
         QTest::newRow("trace zero") << blobs + QStringList{"-k", "2", "--trace", "0", "-o", "@out"} << 1
                                     << "the run traced must be from 1 to 40000, not 0";
-        QTest::newRow("trace past the runs") << blobs + QStringList{"-k", "2", "--runs", "5", "--trace", "6", "-o", "@out"}
-                                             << 1 << "--trace 6 is outside the 5 runs";
+        QTest::newRow("trace past the runs")
+            << blobs + QStringList{"-k", "2", "--runs", "5", "--trace", "6", "-o", "@out"} << 1
+            << "--trace 6 is outside the 5 runs";
         QTest::newRow("trace sorted") << blobs + QStringList{"-k", "2", "--trace", "1", "--sort", "sse", "-o", "@out"}
                                       << 1 << "--trace and --sort do not go together";
         QTest::newRow("cannot write") << blobs + QStringList{"-k", "2", "--runs", "2", "-o", "/nonexistent/x.bin"} << 3
@@ -271,8 +285,10 @@ private slots:
         for (int j = 0; j < 4001; ++j)
             longFile.write(QByteArray::number(j) + "," + QByteArray::number(j % 7) + "\n");
         longFile.close();
-        const QMap<QString, QString> files{{"@bad", Path("bad.txt")}, {"@long", Path("long.txt")},
-                                           {"@missing", Path("missing.txt")}, {"@out", Path("k.bin")}};
+        const QMap<QString, QString> files{{"@bad", Path("bad.txt")},
+                                           {"@long", Path("long.txt")},
+                                           {"@missing", Path("missing.txt")},
+                                           {"@out", Path("k.bin")}};
         for (QString& argument : arguments)
             argument = files.value(argument, argument);
         const TProcessRun run = Run(KMeans, arguments);

@@ -56,7 +56,7 @@ QImage FrameImage(const TGifRead& gif, std::size_t frame)
     return image;
 }
 
-} // namespace
+}  // namespace
 
 class TRenderTalkTest : public QObject {
     Q_OBJECT
@@ -67,7 +67,10 @@ private:
     QString Truth;
     QJsonArray SummaryRuns;  // the summary's runs against the best run
 
-    QString Path(const QString& name) const { return QString::fromStdString((Dir.Path() / name.toStdString()).string()); }
+    QString Path(const QString& name) const
+    {
+        return QString::fromStdString((Dir.Path() / name.toStdString()).string());
+    }
 
     QImage Picture(const QStringList& arguments, const QString& name)
     {
@@ -117,12 +120,14 @@ private slots:
         const TProcessRun table = Run(Render, QStringList{File, "--summary"} + reference);
         QCOMPARE(table.Exit, 0);
         const QJsonObject json =
-            QJsonDocument::fromJson(Run(Render, QStringList{File, "--summary", "--json"} + reference).Out.toUtf8()).object();
+            QJsonDocument::fromJson(Run(Render, QStringList{File, "--summary", "--json"} + reference).Out.toUtf8())
+                .object();
         if (against.isEmpty())
             against = QStringLiteral("run %1 (lowest SSE)").arg(json["reference"].toObject()["run"].toInt());
         const QStringList rows = table.Out.split('\n').mid(1, Runs);
         for (int number : {1, 4, Runs}) {
-            QCOMPARE(Run(Render, QStringList{File, "-i", QString::number(number), "--caption", "-o", Path("c.svg")} + reference)
+            QCOMPARE(Run(Render,
+                         QStringList{File, "-i", QString::number(number), "--caption", "-o", Path("c.svg")} + reference)
                          .Exit,
                      0);
             const QString svg = QString::fromUtf8(Contents(Path("c.svg")));
@@ -132,7 +137,8 @@ private slots:
             int centres = 0;
             for (const QJsonValue crowded : run["crowded"].toArray())
                 centres += crowded.toObject()["centroids"].toInt();
-            const QString first = QStringLiteral("run %1 / %2   CI %3 against %4").arg(number).arg(Runs).arg(fields[4], against);
+            const QString first =
+                QStringLiteral("run %1 / %2   CI %3 against %4").arg(number).arg(Runs).arg(fields[4], against);
             QString second = QStringLiteral("missed %1, crowded %2")
                                  .arg(run["missing"].toArray().size())
                                  .arg(run["crowded"].toArray().size());
@@ -173,7 +179,8 @@ private slots:
         QFETCH(QStringList, arguments);
         const QImage plain = Picture(arguments, "s1.png");
         for (int scale : {2, 4})
-            QCOMPARE(Picture(arguments + QStringList{"--scale", QString::number(scale)}, "sN.png"), Enlarged(plain, scale));
+            QCOMPARE(Picture(arguments + QStringList{"--scale", QString::number(scale)}, "sN.png"),
+                     Enlarged(plain, scale));
         // The caption is drawn at the scale, not enlarged: its band is scale times as tall.
         const QImage captioned = Picture(arguments + QStringList{"--scale", "3", "--caption"}, "sc.png");
         QCOMPARE(captioned.height(), 3 * (plain.height() + CaptionBandHeight(2)));
@@ -220,7 +227,8 @@ private slots:
             const TGifRead gif = Animation(c.Arguments, "order.gif");
             QCOMPARE(gif.Frames.size(), c.Runs.size());
             for (std::size_t f = 0; f < c.Runs.size(); ++f)
-                QVERIFY2(FrameImage(gif, f) == pictures[c.Runs[f]], qPrintable(c.Arguments.join(' ') + " frame " + QString::number(f)));
+                QVERIFY2(FrameImage(gif, f) == pictures[c.Runs[f]],
+                         qPrintable(c.Arguments.join(' ') + " frame " + QString::number(f)));
         }
         const TGifRead big = Animation({"-i", "2,1", "--scale", "2", "--caption"}, "big.gif");
         QCOMPARE(big.Frames.size(), 2u);
@@ -244,7 +252,8 @@ private slots:
         for (int m : {1, 4, 6}) {
             const QString i = QString::number(m);
             QCOMPARE(Run(Render, {aligned, "-i", i, "-o", Path("x.png")}).Exit, 0);
-            QCOMPARE(Picture({"-i", i, "--match"}, "match.png"), QImage(Path("x.png")).convertToFormat(QImage::Format_RGB32));
+            QCOMPARE(Picture({"-i", i, "--match"}, "match.png"),
+                     QImage(Path("x.png")).convertToFormat(QImage::Format_RGB32));
             QCOMPARE(Run(Render, {Path("aligned-truth.bin"), "-i", i, "-o", Path("y.png")}).Exit, 0);
             QCOMPARE(Picture({"-i", i, "--match", "--truth", Truth}, "match-truth.png"),
                      QImage(Path("y.png")).convertToFormat(QImage::Format_RGB32));
@@ -289,18 +298,24 @@ private slots:
         QTest::newRow("scale 5") << QStringList{"-i", "1", "--scale", "5", "-o", "OUT.png"} << "scale";
         QTest::newRow("scale 0") << QStringList{"-i", "1", "--scale", "0", "-o", "OUT.png"} << "scale";
         QTest::newRow("scaled svg") << QStringList{"-i", "1", "--scale", "2", "-o", "OUT.svg"} << "SVG";
-        QTest::newRow("scaled svg --all") << QStringList{"--all", "--format", "svg", "--scale", "2", "-o", "OUT"} << "SVG";
-        QTest::newRow("palette") << QStringList{"-i", "1", "--palette", "pastel", "-o", "OUT.png"} << "palette 'pastel'";
+        QTest::newRow("scaled svg --all")
+            << QStringList{"--all", "--format", "svg", "--scale", "2", "-o", "OUT"} << "SVG";
+        QTest::newRow("palette") << QStringList{"-i", "1", "--palette", "pastel", "-o", "OUT.png"}
+                                 << "palette 'pastel'";
         QTest::newRow("order name") << QStringList{"--animate", "OUT.gif", "--order", "best"} << "order 'best'";
-        QTest::newRow("order one picture") << QStringList{"-i", "1", "--order", "sse", "-o", "OUT.png"} << "--order goes with";
-        QTest::newRow("color-by") << QStringList{"-i", "1", "--color-by", "cluster", "-o", "OUT.png"} << "colouring 'cluster'";
+        QTest::newRow("order one picture")
+            << QStringList{"-i", "1", "--order", "sse", "-o", "OUT.png"} << "--order goes with";
+        QTest::newRow("color-by") << QStringList{"-i", "1", "--color-by", "cluster", "-o", "OUT.png"}
+                                  << "colouring 'cluster'";
         QTest::newRow("caption summary") << QStringList{"--summary", "--caption"} << "--caption go with a picture";
-        QTest::newRow("caption table") << QStringList{"--point-stability", "--csv", "--match"} << "--match go with a picture";
+        QTest::newRow("caption table") << QStringList{"--point-stability", "--csv", "--match"}
+                                       << "--match go with a picture";
         QTest::newRow("color-by twice") << QStringList{"--point-stability", "--color-by", "stability", "-o", "OUT.png"}
                                         << "already";
         QTest::newRow("list backwards") << QStringList{"--sheet", "2x2", "-i", "4-2", "-o", "OUT.png"} << "backwards";
         QTest::newRow("list hole") << QStringList{"--animate", "OUT.gif", "-i", "1,,2"} << "empty item";
-        QTest::newRow("list beyond") << QStringList{"--all", "-i", "2,9", "-o", "OUT"} << "clustering 9 is outside 1 to 8";
+        QTest::newRow("list beyond") << QStringList{"--all", "-i", "2,9", "-o", "OUT"}
+                                     << "clustering 9 is outside 1 to 8";
     }
 
     void badChoicesAreUsageErrors()

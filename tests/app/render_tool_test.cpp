@@ -50,7 +50,8 @@ private slots:
         QFETCH(QStringList, cleared);
         const std::string file = Dir.Write("grid.bin", GridFixture(80, 4, 6).Bytes());
         const QString png = Path("out.png");
-        const TProcessRun run = Run(Render, {QString::fromStdString(file), "-i", QString::number(number), "--marks", marks, "-o", png});
+        const TProcessRun run =
+            Run(Render, {QString::fromStdString(file), "-i", QString::number(number), "--marks", marks, "-o", png});
         QCOMPARE(run.Exit, 0);
 
         TMainGraph window;
@@ -111,12 +112,14 @@ private slots:
             const QJsonArray runs = runsOf(reference);
             QCOMPARE(runs.size(), 12);
             QCOMPARE(Run(Render, QStringList{file, "--all", "--format", "svg", "--marks", "hull,mistakes", "-o",
-                                             Path("mistakes-all")} + reference)
+                                             Path("mistakes-all")} +
+                                     reference)
                          .Exit,
                      0);
             for (int m = 0; m < 12; ++m) {
                 const QJsonObject run = runs[m].toObject();
-                const QByteArray svg = Contents(Path("mistakes-all") + QStringLiteral("/%1.svg").arg(m + 1, 5, 10, QChar('0')));
+                const QByteArray svg =
+                    Contents(Path("mistakes-all") + QStringLiteral("/%1.svg").arg(m + 1, 5, 10, QChar('0')));
                 QCOMPARE(circles(svg, "missing"), run["missing"].toArray().size());
                 QCOMPARE(circles(svg, "crowded"), run["crowded"].toArray().size());
                 QVERIFY(run["missing"].toArray().size() <= run["ci"].toInt());
@@ -148,7 +151,10 @@ private slots:
         window.ShowRun(worst);
         QCOMPARE(QImage(Path("mistakes.png")).convertToFormat(QImage::Format_RGB32), window.Graph()->Image());
         // A sheet with the marks differs from one without.
-        QCOMPARE(Run(Render, {file, "--sheet", "2x1", "-i", QString::number(worst + 1) + "-12", "-o", Path("plain.png")}).Exit, 0);
+        QCOMPARE(
+            Run(Render, {file, "--sheet", "2x1", "-i", QString::number(worst + 1) + "-12", "-o", Path("plain.png")})
+                .Exit,
+            0);
         QCOMPARE(Run(Render, {file, "--sheet", "2x1", "-i", QString::number(worst + 1) + "-12", "--marks",
                               "points,mistakes", "-o", Path("marked.png")})
                      .Exit,
@@ -171,8 +177,8 @@ private slots:
             << "@grid" << QStringList{"-i", "2-4", "--delay", "50", "--marks", "points,hull"} << 2 << 4 << 5;
         QTest::newRow("one clustering") << "@grid" << QStringList{"-i", "3", "--marks", "none"} << 3 << 3 << 20;
         QTest::newRow("twenty colors") << sample << QStringList{"-i", "7-9", "--delay", "3000"} << 7 << 9 << 300;
-        QTest::newRow("the mistakes' rings") << sample << QStringList{"-i", "3-5", "--marks", "points,hull,mistakes"} << 3
-                                             << 5 << 20;
+        QTest::newRow("the mistakes' rings")
+            << sample << QStringList{"-i", "3-5", "--marks", "points,hull,mistakes"} << 3 << 5 << 20;
     }
 
     void animationFramesAreThePictures()
@@ -247,12 +253,12 @@ private slots:
         QTest::newRow("index zero") << QStringList{good, "-i", "0", "-o", "@out"} << 1 << "bad clustering number '0'";
         QTest::newRow("bad sheet") << QStringList{good, "--sheet", "4by4", "-o", "@out"} << 1 << "bad sheet '4by4'";
         QTest::newRow("two modes") << QStringList{good, "--all", "--summary"} << 1 << "do not go together";
-        QTest::newRow("summary and points") << QStringList{good, "--summary", "--point-stability"} << 1
-                                            << "do not go together";
+        QTest::newRow("summary and points")
+            << QStringList{good, "--summary", "--point-stability"} << 1 << "do not go together";
         QTest::newRow("points' csv as a picture") << QStringList{good, "--point-stability", "--csv", "-o", "x.png"} << 1
                                                   << "--csv and --json write the table, not a picture";
-        QTest::newRow("points' table of a run") << QStringList{good, "--point-stability", "-i", "2"} << 1
-                                                << "-i and --marks go with a picture";
+        QTest::newRow("points' table of a run")
+            << QStringList{good, "--point-stability", "-i", "2"} << 1 << "-i and --marks go with a picture";
         QTest::newRow("reference without mistakes")
             << QStringList{good, "--reference-run", "2", "-o", "@out"} << 1
             << "--truth and --reference-run go with --summary, --point-stability or --marks ...,mistakes";
@@ -263,10 +269,12 @@ private slots:
             << "reference run 4 is outside 1 to 3";
         QTest::newRow("no writer for .txt") << QStringList{good, "-o", "x.txt"} << 1 << "no picture format for 'x.txt'";
         QTest::newRow("no suffix") << QStringList{good, "-o", "picture"} << 1 << "no picture format for 'picture'";
-        QTest::newRow("sheet beyond an image") << QStringList{good, "--sheet", "100000x100000", "-o", "@out"} << 1
-                                               << "a sheet of 100000x100000 is 20000000 x 22000000 pixels, larger than an image can be";
-        QTest::newRow("sheet beyond memory") << QStringList{good, "--sheet", "3000x3000", "-o", "@out"} << 1
-                                             << "a sheet of 3000x3000 is 600000 x 660000 pixels, larger than an image can be here";
+        QTest::newRow("sheet beyond an image")
+            << QStringList{good, "--sheet", "100000x100000", "-o", "@out"} << 1
+            << "a sheet of 100000x100000 is 20000000 x 22000000 pixels, larger than an image can be";
+        QTest::newRow("sheet beyond memory")
+            << QStringList{good, "--sheet", "3000x3000", "-o", "@out"} << 1
+            << "a sheet of 3000x3000 is 600000 x 660000 pixels, larger than an image can be here";
         QTest::newRow("sheet too wide for a row") << QStringList{good, "--sheet", "335545x1", "-o", "@out"} << 1
                                                   << "is 67109000 x 220 pixels, larger than an image can be\n";
         QTest::newRow("svg sheet") << QStringList{good, "--sheet", "2x2", "-o", "s.svg"} << 1 << "not SVG";
@@ -278,26 +286,27 @@ private slots:
                                        << "Cannot read bin file.\n@reason M = 40001 is above 40000";
         QTest::newRow("too many points") << QStringList{"@points", "--summary"} << 2
                                          << "Can not read bin file.\n@reason N = 4001 is above 4000";
-        QTest::newRow("ends early") << QStringList{"@short", "--summary"} << 2
-                                    << "Can not read bin file.\n@reason ends at byte 58, inside the row of clustering 3";
+        QTest::newRow("ends early")
+            << QStringList{"@short", "--summary"} << 2
+            << "Can not read bin file.\n@reason ends at byte 58, inside the row of clustering 3";
         QTest::newRow("not a number") << QStringList{"@nan", "--summary"} << 2
                                       << "@reason point 2 has a coordinate that is not a number";
         QTest::newRow("cannot write") << QStringList{good, "-o", "/nonexistent/dir/x.png"} << 3
                                       << "cannot write /nonexistent/dir/x.png: No such file or directory";
         QTest::newRow("delay alone") << QStringList{good, "--delay", "100", "-o", "x.png"} << 1
                                      << "--delay goes with --animate";
-        QTest::newRow("delay between hundredths") << QStringList{good, "--animate", "a.gif", "--delay", "15"} << 1
-                                                  << "the delay must be a multiple of 10 ms";
+        QTest::newRow("delay between hundredths")
+            << QStringList{good, "--animate", "a.gif", "--delay", "15"} << 1 << "the delay must be a multiple of 10 ms";
         QTest::newRow("delay zero") << QStringList{good, "--animate", "a.gif", "--delay", "0"} << 1
                                     << "the delay must be from 10 to 655350, not 0";
         QTest::newRow("animate and -o") << QStringList{good, "--animate", "a.gif", "-o", "x.png"} << 1
                                         << "-o does not go with it";
-        QTest::newRow("animate and sheet") << QStringList{good, "--animate", "a.gif", "--sheet", "2x2"} << 1
-                                           << "do not go together";
+        QTest::newRow("animate and sheet")
+            << QStringList{good, "--animate", "a.gif", "--sheet", "2x2"} << 1 << "do not go together";
         QTest::newRow("animate outside") << QStringList{good, "--animate", "a.gif", "-i", "2-4"} << 1
                                          << "clustering 2-4 is outside 1 to 3";
-        QTest::newRow("animation over its file") << QStringList{good, "--animate", good} << 1
-                                                 << "the clustering file and --animate name the same file";
+        QTest::newRow("animation over its file")
+            << QStringList{good, "--animate", good} << 1 << "the clustering file and --animate name the same file";
         QTest::newRow("cannot write an animation") << QStringList{good, "--animate", "/nonexistent/dir/a.gif"} << 3
                                                    << "cannot write /nonexistent/dir/a.gif: No such file or directory";
     }
@@ -408,7 +417,8 @@ private slots:
     {
         TBinFixture fixture;
         for (int j = 0; j < 12; ++j)
-            fixture.Points.emplace_back(static_cast<float>(40 + 100 * (j / 4) + 3 * j) + 0.75f, static_cast<float>(50 + j));
+            fixture.Points.emplace_back(static_cast<float>(40 + 100 * (j / 4) + 3 * j) + 0.75f,
+                                        static_cast<float>(50 + j));
         fixture.Rows = {{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}};
         for (int m = 0; m < 5; ++m)
             fixture.Rows.push_back({4, 4, 4, 4, 9, 9, 9, 9, 9, 9, 9, 9});
@@ -427,13 +437,16 @@ private slots:
                             .arg(j + 1)
                             .arg(40 + 100 * (j / 4) + 3 * j)
                             .arg(50 + j)
-                            .arg(j < 4 ? 7000 : j < 8 ? -30 : 5)
+                            .arg(j < 4   ? 7000
+                                 : j < 8 ? -30
+                                         : 5)
                             .arg(j < 4 ? "1" : "0.5833333333333334");
         QCOMPARE(csv.Out, expected);
 
         const TProcessRun json = Run(Render, QStringList{file, "--point-stability", "--json"} + reference);
         QCOMPARE(json.Exit, 0);
-        QVERIFY2(json.Out.startsWith("[\n  {\"point\": 1, \"x\": 40, \"y\": 50, \"reference_cluster\": 7000, \"stability\": 1},\n"),
+        QVERIFY2(json.Out.startsWith(
+                     "[\n  {\"point\": 1, \"x\": 40, \"y\": 50, \"reference_cluster\": 7000, \"stability\": 1},\n"),
                  qPrintable(json.Out));
         QJsonParseError error;
         const QJsonArray rows = QJsonDocument::fromJson(json.Out.toUtf8(), &error).array();
@@ -449,7 +462,8 @@ private slots:
         const TProcessRun text = Run(Render, QStringList{file, "--summary"} + reference);
         QVERIFY2(text.Out.contains("\npoints below 0.6 (unstable): 8 of 12 (66.7 %)\n"), qPrintable(text.Out));
         const QJsonObject summary =
-            QJsonDocument::fromJson(Run(Render, QStringList{file, "--summary", "--json"} + reference).Out.toUtf8()).object();
+            QJsonDocument::fromJson(Run(Render, QStringList{file, "--summary", "--json"} + reference).Out.toUtf8())
+                .object();
         QCOMPARE(summary["totals"].toObject()["unstable_points"].toInt(), 8);
         QCOMPARE(summary["totals"].toObject()["unstable_share"].toDouble(), 8.0 / 12);
     }
@@ -459,7 +473,8 @@ private slots:
     void pointStabilityPicture()
     {
         const std::string file = Dir.Write("stability-picture.bin", GridFixture(80, 6, 5).Bytes());
-        QCOMPARE(Run(Render, {QString::fromStdString(file), "--point-stability", "-i", "3", "-o", Path("ps.png")}).Exit, 0);
+        QCOMPARE(Run(Render, {QString::fromStdString(file), "--point-stability", "-i", "3", "-o", Path("ps.png")}).Exit,
+                 0);
         const QImage picture = QImage(Path("ps.png")).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(picture.size(), QSize(600, 648));
 
@@ -473,7 +488,8 @@ private slots:
         QCOMPARE(Run(Render, {QString::fromStdString(file), "--point-stability", "-o", Path("ps.svg")}).Exit, 0);
         const QByteArray svg = Contents(Path("ps.svg"));
         QVERIFY(svg.contains("width=\"600\" height=\"648\" viewBox=\"0 0 600 648\""));
-        QVERIFY(svg.contains("<rect x=\"0.5\" y=\"600.5\" width=\"599\" height=\"47\" fill=\"#FFFFFF\" stroke=\"#D0D0D0\"/>"));
+        QVERIFY(svg.contains(
+            "<rect x=\"0.5\" y=\"600.5\" width=\"599\" height=\"47\" fill=\"#FFFFFF\" stroke=\"#D0D0D0\"/>"));
         QVERIFY(svg.contains("fill=\"#440154\"") && svg.contains("fill=\"#FDE725\""));  // the scale's ends
     }
 

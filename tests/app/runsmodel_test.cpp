@@ -16,9 +16,8 @@ namespace {
 // Solutions are numbered in order of first appearance: run 1's is 1, run 2's 2, run 4's 3.
 TSummary FiveRuns()
 {
-    const TViewerState state =
-        MakeState({{0, 0}, {2, 0}, {10, 0}, {12, 0}},
-                  {{0, 1, 1, 1}, {0, 0, 1, 1}, {1, 1, 0, 0}, {0, 0, 0, 1}, {1, 1, 0, 0}});
+    const TViewerState state = MakeState({{0, 0}, {2, 0}, {10, 0}, {12, 0}},
+                                         {{0, 1, 1, 1}, {0, 0, 1, 1}, {1, 1, 0, 0}, {0, 0, 0, 1}, {1, 1, 0, 0}});
     return Summarise(state);
 }
 
@@ -32,7 +31,7 @@ double Number(const TRunsModel& model, int row, int column)
     return model.index(row, column).data(TRunsModel::SortRole).toDouble();
 }
 
-} // namespace
+}  // namespace
 
 class TRunsModelTest : public QObject {
     Q_OBJECT

@@ -2,22 +2,22 @@
 // row per solution, a truth file, matched colours, colours by stability, and the picture saved
 // from the menu.
 
-#include "alignreference.h"
 #include "OpenProg.h"
 #include "alignment.h"
+#include "alignreference.h"
 #include "binfixture.h"
 #include "colorscale.h"
 #include "graphimage.h"
 #include "kmeans.h"
 #include "maingraph.h"
-#include "picture.h"
 #include "mistakemarks.h"
-#include "widgetdriver.h"
+#include "picture.h"
 #include "recording.h"
 #include "runsmodel.h"
 #include "runswindow.h"
 #include "session.h"
 #include "svg.h"
+#include "widgetdriver.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -72,7 +72,7 @@ TBinFixture ManyRunsFixture()
     return fixture;
 }
 
-} // namespace
+}  // namespace
 
 class TRunsWindowTest : public QObject {
     Q_OBJECT
@@ -141,11 +141,12 @@ private slots:
             QCOMPARE(Cell(table, row, 5), QString::number(run.Ari, 'f', 6));
         }
         const QString totals = Part<QLabel>(*window.RunsWindow(), "Totals")->text();
-        QVERIFY2(totals.startsWith(QStringLiteral("30 runs, %1 distinct solutions. Best SSE %2, found in %3 of them. Mean CI %4")
-                                       .arg(expected.Groups)
-                                       .arg(*expected.BestSse, 0, 'f', 3)
-                                       .arg(*expected.BestFound)
-                                       .arg(*expected.MeanCi, 0, 'f', 3)),
+        QVERIFY2(totals.startsWith(
+                     QStringLiteral("30 runs, %1 distinct solutions. Best SSE %2, found in %3 of them. Mean CI %4")
+                         .arg(expected.Groups)
+                         .arg(*expected.BestSse, 0, 'f', 3)
+                         .arg(*expected.BestFound)
+                         .arg(*expected.MeanCi, 0, 'f', 3)),
                  qPrintable(totals));
     }
 
@@ -175,7 +176,8 @@ private slots:
             for (int row = 1; row < 30; ++row) {
                 const double before = table->model()->index(row - 1, column).data(TRunsModel::SortRole).toDouble();
                 const double after = table->model()->index(row, column).data(TRunsModel::SortRole).toDouble();
-                QVERIFY2(order == Qt::AscendingOrder ? before <= after : before >= after, qPrintable(QString::number(column)));
+                QVERIFY2(order == Qt::AscendingOrder ? before <= after : before >= after,
+                         qPrintable(QString::number(column)));
             }
         }
     }
@@ -306,7 +308,8 @@ private slots:
         QVERIFY2(values.size() >= 4, qPrintable(QString::number(values.size())));
         QCOMPARE(values.front(), 0);
         for (std::size_t i = 1; i < values.size(); ++i)
-            QVERIFY2(values[i] >= values[i - 1], qPrintable(QStringLiteral("%1 after %2").arg(values[i]).arg(values[i - 1])));
+            QVERIFY2(values[i] >= values[i - 1],
+                     qPrintable(QStringLiteral("%1 after %2").arg(values[i]).arg(values[i - 1])));
         QVERIFY(values.back() <= bar->maximum());
     }
 
@@ -376,7 +379,10 @@ private slots:
         table->setCurrentIndex(table->model()->index(start, 2));
         const int page = table->viewport()->height() / table->rowHeight(0);
         QVERIFY(page > 1 && page < 20);
-        const int expected = target == "first" ? 0 : target == "last" ? 29 : target == "page down" ? start + page : start - page;
+        const int expected = target == "first"       ? 0
+                             : target == "last"      ? 29
+                             : target == "page down" ? start + page
+                                                     : start - page;
         QTest::keyClick(table, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(table->currentIndex().row(), expected);
         QCOMPARE(table->currentIndex().column(), 2);
@@ -395,14 +401,16 @@ private slots:
         QTableView* table = Table(window);
         QVERIFY(Cell(table, 0, 1).toInt() >= 2);  // the largest solution, found more than once
         const int32_t first = Cell(table, 0, 5).toInt() - 1;
-        const auto later = std::find_if(summary.Rows.begin() + first + 1, summary.Rows.end(), [&](const TClusteringFigures& run) {
-            return run.Group == summary.Rows[static_cast<std::size_t>(first)].Group;
-        });
+        const auto later =
+            std::find_if(summary.Rows.begin() + first + 1, summary.Rows.end(), [&](const TClusteringFigures& run) {
+                return run.Group == summary.Rows[static_cast<std::size_t>(first)].Group;
+            });
         QVERIFY(later != summary.Rows.end());
         window.ShowRun(later->Run.Index());
         QCOMPARE(table->currentIndex().row(), 0);
         QCOMPARE(window.State().Current, later->Run.Index());
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 1)).center());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 1)).center());
         QCOMPARE(window.State().Current, first);
         QCOMPARE(table->currentIndex().row(), 0);
     }
@@ -453,7 +461,8 @@ private slots:
         const auto drawn = [&](int32_t index, std::span<const uint8_t> labels) {
             TCanvas canvas;
             std::string caption;
-            QTest::qVerify(!ShowClusteringAs(state, canvas, index, labels, {}, caption), "drawn", "", __FILE__, __LINE__);
+            QTest::qVerify(!ShowClusteringAs(state, canvas, index, labels, {}, caption), "drawn", "", __FILE__,
+                           __LINE__);
             return CanvasImage(canvas).copy();
         };
         const int32_t reference = window.RunsWindow()->Summary()->ReferenceRun->Index();
@@ -480,7 +489,8 @@ private slots:
         const auto drawn = [&](int32_t index, std::span<const TColor> colors) {
             TCanvas canvas;
             std::string caption;
-            QTest::qVerify(!ShowClusteringAs(state, canvas, index, state.Row(index), {}, caption, colors), "drawn", "", __FILE__, __LINE__);
+            QTest::qVerify(!ShowClusteringAs(state, canvas, index, state.Row(index), {}, caption, colors), "drawn", "",
+                           __FILE__, __LINE__);
             return CanvasImage(canvas).copy();
         };
         TRunsWindow& runs = *window.RunsWindow();
@@ -663,10 +673,9 @@ private slots:
         TMainGraph window;
         Open(window);
         TRunsWindow& runs = *window.RunsWindow();
-        const std::vector<std::pair<QAction*, const char*>> switches{
-            {window.MatchColorsAction(), "MatchColors"},
-            {window.StabilityAction(), "ColorByStability"},
-            {window.MistakesAction(), "MarkMistakes"}};
+        const std::vector<std::pair<QAction*, const char*>> switches{{window.MatchColorsAction(), "MatchColors"},
+                                                                     {window.StabilityAction(), "ColorByStability"},
+                                                                     {window.MistakesAction(), "MarkMistakes"}};
         for (const auto& [action, boxName] : switches) {
             QVERIFY(window.actions().contains(action));
             QVERIFY(runs.actions().contains(action));
@@ -701,14 +710,17 @@ private slots:
         if (table->visualRect(table->model()->index(row, 0)).bottom() > viewport.bottom())
             --row;
         QVERIFY(row > 0);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 0)).center());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(row, 0)).center());
         QCOMPARE(table->currentIndex().row(), row);
         window.StabilityAction()->trigger();
         QCoreApplication::processEvents();
         QVERIFY(Part<QLabel>(runs, "StabilityBar")->isVisible());
         const QRect shown = table->visualRect(table->currentIndex());
-        QVERIFY2(table->viewport()->rect().contains(shown),
-                 qPrintable(QStringLiteral("row at %1..%2 of %3").arg(shown.top()).arg(shown.bottom()).arg(table->viewport()->height())));
+        QVERIFY2(table->viewport()->rect().contains(shown), qPrintable(QStringLiteral("row at %1..%2 of %3")
+                                                                           .arg(shown.top())
+                                                                           .arg(shown.bottom())
+                                                                           .arg(table->viewport()->height())));
     }
 
     // The runs window comes back where it was left, after a hide and after a new start.
@@ -760,7 +772,8 @@ private slots:
         QVERIFY(!Part<QRadioButton>(*window.RunsWindow(), "CompareTruth")->isEnabled());
         auto* note = Part<QLabel>(*window.RunsWindow(), "ReferenceNote");
         QVERIFY(note->isVisible());
-        QCOMPARE(note->text(), QStringLiteral("The truth three.txt was dropped: it has 600 labels, fewer.bin has 500 points."));
+        QCOMPARE(note->text(),
+                 QStringLiteral("The truth three.txt was dropped: it has 600 labels, fewer.bin has 500 points."));
     }
 };
 

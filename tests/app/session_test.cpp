@@ -31,7 +31,7 @@ struct TBlockingMeasure {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TSessionTest : public QObject {
     Q_OBJECT
@@ -48,10 +48,7 @@ private:
         return path;
     }
 
-    static void WaitForFigures(TSession& session)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(session.Summary() != nullptr, 20000);
-    }
+    static void WaitForFigures(TSession& session) { QTRY_VERIFY_WITH_TIMEOUT(session.Summary() != nullptr, 20000); }
 
 private slots:
     // Figures are measured while something wants them, and only then.
@@ -163,7 +160,8 @@ private slots:
 
         QVERIFY(!session.LoadTruth(Labels("short.txt", {1, 2}), QStringLiteral("short.txt")).empty());
         QVERIFY(!session.HasTruth());
-        QCOMPARE(session.LoadTruth(Labels("truth.txt", {5, 5, 5, 8, 8, 8}), QStringLiteral("truth.txt")), std::string());
+        QCOMPARE(session.LoadTruth(Labels("truth.txt", {5, 5, 5, 8, 8, 8}), QStringLiteral("truth.txt")),
+                 std::string());
         WaitForFigures(session);
         QCOMPARE(session.Summary()->ReferenceKind, TReference::Truth);
         QCOMPARE(session.ReferenceName(), QStringLiteral("the truth"));

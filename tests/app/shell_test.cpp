@@ -6,33 +6,33 @@
 #include "gifread.h"
 #include "graphimage.h"
 #include "maingraph.h"
+#include "recording.h"
 #include "runsmodel.h"
 #include "runswindow.h"
 #include "widgetdriver.h"
-#include "recording.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QCompleter>
 #include <QDir>
-#include <QMimeData>
-#include <QUrl>
+#include <QElapsedTimer>
 #include <QFileDialog>
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProgressDialog>
-#include <QSettings>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include <functional>
@@ -102,8 +102,7 @@ QTimer* PlayTimer(TMainGraph& window)
     return window.findChild<QTimer*>(QStringLiteral("PlayTimer"));
 }
 
-
-} // namespace
+}  // namespace
 
 class TShellTest : public QObject {
     Q_OBJECT
@@ -205,8 +204,8 @@ private slots:
         QCOMPARE(window.maximumSize(), QSize(605, 669));
         QVERIFY(!window.Graph()->Showing());
         QVERIFY(!window.State().Loaded());
-        const QStringList parts{"GraphBox", "Open", "LeftBut", "RightBut", "ShowPoints", "ShowCenter",
-                                "ShowLines", "ShowHull"};
+        const QStringList parts{"GraphBox",   "Open",       "LeftBut",   "RightBut",
+                                "ShowPoints", "ShowCenter", "ShowLines", "ShowHull"};
         QStringList names;
         QWidget* w = Part<QWidget>(window, "GraphBox");
         do {
@@ -371,7 +370,8 @@ private slots:
             QTest::keyClicks(name, QStringLiteral("dialog-g"));
             QElapsedTimer waited;
             waited.start();
-            while (!(popupSeen = name->completer() && name->completer()->popup()->isVisible()) && waited.elapsed() < 5000)
+            while (!(popupSeen = name->completer() && name->completer()->popup()->isVisible()) &&
+                   waited.elapsed() < 5000)
                 QTest::qWait(10);
             name->setText(QString::fromStdString(path));
             for (int tries = 0; tries < 3 && dialog->isVisible(); ++tries) {
@@ -482,7 +482,10 @@ private slots:
         QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
         QVERIFY(!check->isChecked());
         TMarks marks;
-        (box == "ShowPoints" ? marks.Points : box == "ShowCenter" ? marks.Centers : box == "ShowLines" ? marks.Lines : marks.Hull) = false;
+        (box == "ShowPoints"   ? marks.Points
+         : box == "ShowCenter" ? marks.Centers
+         : box == "ShowLines"  ? marks.Lines
+                               : marks.Hull) = false;
         QCOMPARE(window.Graph()->Image(), CoreDrawing(path, 1, marks));
         QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
         QCOMPARE(window.Graph()->Image(), CoreDrawing(path, 1, {}));
@@ -493,9 +496,12 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("blanked");
-        QTest::newRow("missing") << "missing.bin" << "Can not read bin file." << true;
-        QTest::newRow("too many points") << "points.bin" << "Can not read bin file." << true;
-        QTest::newRow("too many clusterings") << "rows.bin" << "Cannot read bin file." << false;
+        QTest::newRow("missing") << "missing.bin"
+                                 << "Can not read bin file." << true;
+        QTest::newRow("too many points") << "points.bin"
+                                         << "Can not read bin file." << true;
+        QTest::newRow("too many clusterings") << "rows.bin"
+                                              << "Cannot read bin file." << false;
     }
 
     void readerFailuresShowTheirMessageAfterTheProgressWindow()
@@ -617,14 +623,22 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Out of memory" << "Out of memory.";
-        QTest::newRow("digit") << "Error 42" << "Error 42.";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("exclamation") << "Stop!" << "Stop!";
-        QTest::newRow("closing bracket") << "Bad value (3)" << "Bad value (3)";
-        QTest::newRow("slash") << "a/b/" << "a/b/.";
-        QTest::newRow("blank") << "ends in a blank " << "ends in a blank ";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Out of memory"
+                                << "Out of memory.";
+        QTest::newRow("digit") << "Error 42"
+                               << "Error 42.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("exclamation") << "Stop!"
+                                     << "Stop!";
+        QTest::newRow("closing bracket") << "Bad value (3)"
+                                         << "Bad value (3)";
+        QTest::newRow("slash") << "a/b/"
+                               << "a/b/.";
+        QTest::newRow("blank") << "ends in a blank "
+                               << "ends in a blank ";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void exceptionText()
@@ -683,10 +697,14 @@ private slots:
         std::vector<uint8_t> truncated = GridFixture(30, 4, 3).Bytes();
         truncated.resize(truncated.size() - 7);
         const std::vector<std::string> files{
-            WriteGrid("r-small.bin", 40, 6, 5),      WriteGrid("r-large.bin", 300, 25, 20),
-            WriteGrid("r-norows.bin", 5, 0, 1),      WriteGrid("r-nopoints.bin", 0, 3, 1),
-            Dir.Write("r-points.bin", TooManyPointsFixture().Bytes()), Dir.Write("r-rows.bin", TooManyClusteringsFixture().Bytes()),
-            Dir.Write("r-short.bin", truncated),     (Dir.Path() / "r-missing.bin").string(),
+            WriteGrid("r-small.bin", 40, 6, 5),
+            WriteGrid("r-large.bin", 300, 25, 20),
+            WriteGrid("r-norows.bin", 5, 0, 1),
+            WriteGrid("r-nopoints.bin", 0, 3, 1),
+            Dir.Write("r-points.bin", TooManyPointsFixture().Bytes()),
+            Dir.Write("r-rows.bin", TooManyClusteringsFixture().Bytes()),
+            Dir.Write("r-short.bin", truncated),
+            (Dir.Path() / "r-missing.bin").string(),
         };
         const char* boxes[] = {"ShowPoints", "ShowCenter", "ShowLines", "ShowHull"};
 
@@ -697,9 +715,7 @@ private slots:
         QString caption = QStringLiteral("Tremalux");
         QImage picture;  // null while nothing has been drawn
         TCanvas canvas;
-        const auto snapshot = [&] {
-            picture = CanvasImage(canvas).copy();
-        };
+        const auto snapshot = [&] { picture = CanvasImage(canvas).copy(); };
         const auto draw = [&] {
             std::string text;
             if (ShowClustering(mirror, canvas, mirror.Current, marks, text))
@@ -767,7 +783,8 @@ private slots:
                 }
             } else if (roll < 90) {
                 Part<QTableView>(*window.RunsWindow(), "Table")
-                    ->sortByColumn(static_cast<int>(random() % 6), random() % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+                    ->sortByColumn(static_cast<int>(random() % 6),
+                                   random() % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
             } else if (roll < 91) {
                 auto* perSolution = Part<QCheckBox>(*window.RunsWindow(), "PerSolution");
                 perSolution->setChecked(!perSolution->isChecked());
@@ -971,9 +988,9 @@ private slots:
         poll.start(5);
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(300, 300), window.mapToGlobal(QPoint(300, 300)));
         QApplication::sendEvent(&window, &event);
-        QCOMPARE(texts, QStringList({"Runs...", "Compare Files...", "Save Picture As...", "Save Animation As...", "Save as Web Page...", "Copy Picture",
-                                     "Color by Stability", "Mark Mistakes", "-", "Play", "Speed", "-", "Caption",
-                                     "Palette", "Picture Scale"}));
+        QCOMPARE(texts, QStringList({"Runs...", "Compare Files...", "Save Picture As...", "Save Animation As...",
+                                     "Save as Web Page...", "Copy Picture", "Color by Stability", "Mark Mistakes", "-",
+                                     "Play", "Speed", "-", "Caption", "Palette", "Picture Scale"}));
         QCOMPARE(window.PlayAction()->shortcut(), QKeySequence(Qt::Key_Space));
         QCOMPARE(window.StabilityAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
         QVERIFY(window.StabilityAction()->isCheckable() && !window.StabilityAction()->isChecked());
@@ -993,9 +1010,8 @@ private slots:
         QVERIFY(!window.ShowClustering(0));
         Part<QCheckBox>(window, "ShowLines")->setChecked(false);
         QStringList filters;
-        SaveAnimationThroughDialog(window, (out.Path() / "anim").string(), [&filters](QFileDialog* dialog) {
-            filters = dialog->nameFilters();
-        });
+        SaveAnimationThroughDialog(window, (out.Path() / "anim").string(),
+                                   [&filters](QFileDialog* dialog) { filters = dialog->nameFilters(); });
         QCOMPARE(filters, QStringList{"GIF animation (*.gif)"});
         const TGifRead read = ReadGif((out.Path() / "anim.gif").string());
         QCOMPARE(QString::fromStdString(read.Error), QString());

@@ -38,7 +38,8 @@ TBinFixture DifferentRuns()
     TBinFixture fixture = GridFixture(48, Rows, 3);
     for (int r = 0; r < Rows; ++r)
         for (int j = 0; j < 48; ++j)
-            fixture.Rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)] = static_cast<uint8_t>((j / (r + 1)) % 3);
+            fixture.Rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)] =
+                static_cast<uint8_t>((j / (r + 1)) % 3);
     return fixture;
 }
 
@@ -69,7 +70,7 @@ void TypeFileName(QWidget* modal, const std::string& path)
     QTest::keyClick(name, Qt::Key_Return);
 }
 
-} // namespace
+}  // namespace
 
 class TTalkViewerTest : public QObject {
     Q_OBJECT
@@ -107,10 +108,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        QSettings().clear();
-    }
+    void init() { QSettings().clear(); }
 
     void paletteChoiceIsKeptAndStandardStaysTheDefault()
     {

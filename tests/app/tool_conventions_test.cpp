@@ -25,28 +25,29 @@ private slots:
                                         << "the clustering file and -o name the same file '@link.bin'";
         QTest::newRow("a hard link") << Render << QStringList{"@hard.bin", "--summary", "-o", "@in.bin"}
                                      << "the clustering file and -o name the same file";
-        QTest::newRow("over the truth") << Render
-                                        << QStringList{"@in.bin", "--summary", "--truth", "@labels.txt", "-o", "@sub/../labels.txt"}
+        QTest::newRow("over the truth") << Render << QStringList{"@in.bin",     "--summary", "--truth",
+                                                                 "@labels.txt", "-o",        "@sub/../labels.txt"}
                                         << "--truth and -o name the same file";
-        QTest::newRow("a picture over its input") << Render << QStringList{"@pictures/00002.png", "--all", "-o", "@pictures"}
-                                                  << "the clustering file and -o name the same file '@pictures/00002.png'";
-        QTest::newRow("points over their file") << KMeans
-                                                << QStringList{"@points.txt", "-k", "2", "--runs", "2", "-o", "@points.txt"}
-                                                << "the points file and -o name the same file";
-        QTest::newRow("truth over the file") << KMeans
-                                             << QStringList{"--blobs", "2", "--points", "10", "-k", "2", "--runs", "2",
-                                                            "--truth-out", "@new.bin", "-o", "@new.bin"}
-                                             << "--truth-out and -o name the same file '@new.bin'";
+        QTest::newRow("a picture over its input")
+            << Render << QStringList{"@pictures/00002.png", "--all", "-o", "@pictures"}
+            << "the clustering file and -o name the same file '@pictures/00002.png'";
+        QTest::newRow("points over their file")
+            << KMeans << QStringList{"@points.txt", "-k", "2", "--runs", "2", "-o", "@points.txt"}
+            << "the points file and -o name the same file";
+        QTest::newRow("truth over the file")
+            << KMeans << QStringList{"--blobs", "2", "--points",    "10",       "-k", "2",
+                                     "--runs",  "2", "--truth-out", "@new.bin", "-o", "@new.bin"}
+            << "--truth-out and -o name the same file '@new.bin'";
         QTest::newRow("truth through a link to no file yet")
-            << KMeans
-            << QStringList{"--blobs", "2", "--points", "10", "-k", "2", "--runs", "2", "--truth-out", "@dangling", "-o",
-                           "@sub/../made.txt"}
+            << KMeans << QStringList{"--blobs", "2", "--points",    "10",        "-k", "2",
+                                     "--runs",  "2", "--truth-out", "@dangling", "-o", "@sub/../made.txt"}
             << "--truth-out and -o name the same file";
-        QTest::newRow("aligned over the truth") << Align << QStringList{"@in.bin", "--truth", "@labels.txt", "-o", "@labels.txt"}
-                                                << "--truth and -o name the same file";
-        QTest::newRow("packed over its labels") << Pack << QStringList{"@points.txt", "@in.bin", "@labels.txt", "-o",
-                                                                       "@sub/../labels.txt"}
-                                                << "a labels file and -o name the same file";
+        QTest::newRow("aligned over the truth")
+            << Align << QStringList{"@in.bin", "--truth", "@labels.txt", "-o", "@labels.txt"}
+            << "--truth and -o name the same file";
+        QTest::newRow("packed over its labels")
+            << Pack << QStringList{"@points.txt", "@in.bin", "@labels.txt", "-o", "@sub/../labels.txt"}
+            << "a labels file and -o name the same file";
     }
 
     void sameFileIsRefused()
@@ -101,11 +102,11 @@ private slots:
                                        << QStringList{"drawing"};
         QTest::newRow("aligning") << Align << QStringList{"@many", "-o", "@out/aligned.bin"}
                                   << QStringList{"aligning", "loading"};
-        QTest::newRow("k-means") << KMeans
-                                 << QStringList{"--blobs", "3", "--points", "60", "-k", "3", "--runs", "40", "-o",
-                                                "@out/k.bin"}
+        QTest::newRow("k-means") << KMeans << QStringList{"--blobs", "3",      "--points", "60", "-k",
+                                                          "3",       "--runs", "40",       "-o", "@out/k.bin"}
                                  << QStringList{"measuring", "runs"};
-        QTest::newRow("packing") << Pack << QStringList{"@points", "@runs", "-o", "@out/p.bin"} << QStringList{"measuring"};
+        QTest::newRow("packing") << Pack << QStringList{"@points", "@runs", "-o", "@out/p.bin"}
+                                 << QStringList{"measuring"};
     }
 
     void progressOnATerminal()
@@ -115,9 +116,11 @@ private slots:
         QFETCH(QStringList, stages);
         TTempDir dir;
         const QString out = QString::fromStdString(dir.Path().string());
-        arguments.replaceInStrings("@many", QString::fromStdString(dir.Write("many.bin", GridFixture(12, 1200, 3).Bytes())));
+        arguments.replaceInStrings("@many",
+                                   QString::fromStdString(dir.Write("many.bin", GridFixture(12, 1200, 3).Bytes())));
         arguments.replaceInStrings("@few", QString::fromStdString(dir.Write("few.bin", GridFixture(12, 5, 3).Bytes())));
-        arguments.replaceInStrings("@points", QString::fromStdString(dir.Write("p.txt", {'0', ' ', '0', '\n', '1', ' ', '1', '\n'})));
+        arguments.replaceInStrings(
+            "@points", QString::fromStdString(dir.Write("p.txt", {'0', ' ', '0', '\n', '1', ' ', '1', '\n'})));
         std::vector<uint8_t> runs;
         for (int r = 0; r < 3000; ++r)
             runs.insert(runs.end(), {'0', ' ', static_cast<uint8_t>('0' + r % 2), '\n'});

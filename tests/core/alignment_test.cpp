@@ -1,5 +1,5 @@
-#include "alignreference.h"
 #include "alignment.h"
+#include "alignreference.h"
 #include "partition.h"
 
 #include <gtest/gtest.h>
@@ -92,4 +92,4 @@ TEST(Alignment, AssignmentIsOptimalAndThePartitionUnchanged)
     }
 }
 
-} // namespace
+}  // namespace

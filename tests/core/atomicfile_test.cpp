@@ -161,39 +161,40 @@ TEST_P(AtomicTargets, WriteThroughLinksAndKeepTheMode)
 
 INSTANTIATE_TEST_SUITE_P(
     AtomicFile, AtomicTargets,
-    ::testing::Values(
-        TTargetCase{"NewFileTakesTheUmask", [](const fs::path&) {}, "out", "out", 0640, 1},
-        TTargetCase{"PrivateFileStaysPrivate", [](const fs::path& d) { MakeFile(d / "out", 0600); }, "out", "out", 0600, 1},
-        TTargetCase{"OddModeKept", [](const fs::path& d) { MakeFile(d / "out", 0751); }, "out", "out", 0751, 1},
-        TTargetCase{"LinkToAFile",
-                    [](const fs::path& d) {
-                        MakeFile(d / "real", 0604);
-                        fs::create_symlink("real", d / "out");
-                    },
-                    "out", "real", 0604, 2},
-        TTargetCase{"RelativeLinkToAnotherFolder",
-                    [](const fs::path& d) {
-                        fs::create_directories(d / "a");
-                        fs::create_directories(d / "b");
-                        MakeFile(d / "b" / "real", 0600);
-                        fs::create_symlink("../b/real", d / "a" / "out");
-                    },
-                    "a/out", "b/real", 0600, 4},
-        TTargetCase{"AbsoluteLink",
-                    [](const fs::path& d) {
-                        MakeFile(d / "real", 0600);
-                        fs::create_symlink(d / "real", d / "out");
-                    },
-                    "out", "real", 0600, 2},
-        TTargetCase{"ChainOfLinks",
-                    [](const fs::path& d) {
-                        MakeFile(d / "real", 0660);
-                        fs::create_symlink("real", d / "middle");
-                        fs::create_symlink("middle", d / "out");
-                    },
-                    "out", "real", 0660, 3},
-        TTargetCase{"LinkToNoFileYet", [](const fs::path& d) { fs::create_symlink("made", d / "out"); }, "out", "made",
-                    0640, 2}),
+    ::testing::Values(TTargetCase{"NewFileTakesTheUmask", [](const fs::path&) {}, "out", "out", 0640, 1},
+                      TTargetCase{"PrivateFileStaysPrivate", [](const fs::path& d) { MakeFile(d / "out", 0600); },
+                                  "out", "out", 0600, 1},
+                      TTargetCase{"OddModeKept", [](const fs::path& d) { MakeFile(d / "out", 0751); }, "out", "out",
+                                  0751, 1},
+                      TTargetCase{"LinkToAFile",
+                                  [](const fs::path& d) {
+                                      MakeFile(d / "real", 0604);
+                                      fs::create_symlink("real", d / "out");
+                                  },
+                                  "out", "real", 0604, 2},
+                      TTargetCase{"RelativeLinkToAnotherFolder",
+                                  [](const fs::path& d) {
+                                      fs::create_directories(d / "a");
+                                      fs::create_directories(d / "b");
+                                      MakeFile(d / "b" / "real", 0600);
+                                      fs::create_symlink("../b/real", d / "a" / "out");
+                                  },
+                                  "a/out", "b/real", 0600, 4},
+                      TTargetCase{"AbsoluteLink",
+                                  [](const fs::path& d) {
+                                      MakeFile(d / "real", 0600);
+                                      fs::create_symlink(d / "real", d / "out");
+                                  },
+                                  "out", "real", 0600, 2},
+                      TTargetCase{"ChainOfLinks",
+                                  [](const fs::path& d) {
+                                      MakeFile(d / "real", 0660);
+                                      fs::create_symlink("real", d / "middle");
+                                      fs::create_symlink("middle", d / "out");
+                                  },
+                                  "out", "real", 0660, 3},
+                      TTargetCase{"LinkToNoFileYet", [](const fs::path& d) { fs::create_symlink("made", d / "out"); },
+                                  "out", "made", 0640, 2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(AtomicFile, LinksGoingRoundAreRefused)
@@ -294,4 +295,4 @@ TEST(AtomicFile, SignalRemovesThePendingFileAndIsPassedOn)
     EXPECT_EQ(Entries(dir.Path()), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -187,8 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TCoordinateCase{"Low16", 32768.0f, true, -32768},
                       TCoordinateCase{"LargestInt64", 9.2233715e18f, true, 0},
                       TCoordinateCase{"SmallestInt64", -9.223372e18f, true, 0},
-                      TCoordinateCase{"TwoToThe63", 9.223372e18f, false, 0},
-                      TCoordinateCase{"Huge", 1e30f, false, 0},
+                      TCoordinateCase{"TwoToThe63", 9.223372e18f, false, 0}, TCoordinateCase{"Huge", 1e30f, false, 0},
                       TCoordinateCase{"NaN", std::numeric_limits<float>::quiet_NaN(), false, 0},
                       TCoordinateCase{"PlusInfinity", std::numeric_limits<float>::infinity(), false, 0},
                       TCoordinateCase{"MinusInfinity", -std::numeric_limits<float>::infinity(), false, 0}),
@@ -248,7 +247,7 @@ TEST_F(BinFileTest, PathsThatAreNotRegularFilesFailWithoutBlocking)
     const std::string dangling = (Dir.Path() / "dangling").string();
     ASSERT_EQ(::symlink((Dir.Path() / "nowhere").c_str(), dangling.c_str()), 0);
     for (const std::string& path : {std::string(), Dir.Path().string(), fifo, std::string("/dev/zero"), dangling,
-                                   (Dir.Path() / "missing.bin").string()}) {
+                                    (Dir.Path() / "missing.bin").string()}) {
         const auto [failed, log] = Load(State, path);
         EXPECT_TRUE(failed) << path;
         EXPECT_EQ(log, UnreadableLog(path)) << path;
@@ -317,7 +316,7 @@ TEST_F(BinFileTest, MemoryThatCannotBeHadFailsTheLoad)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -343,7 +342,7 @@ std::vector<uint8_t> WithRawN(uint16_t n)
     return fixture.Bytes();
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(BinFileTest, FailedLoadTellsWhyAndWhere)
 {

@@ -158,7 +158,8 @@ TEST(CanvasClipping, ClippedLinesHaveExactlyTheUnclippedPixels)
         canvas.Pen.Color = Ink;
         canvas.MoveTo(x0, y0);
         canvas.LineTo(x1, y1);
-        std::vector<uint32_t> expected(static_cast<std::size_t>(GraphWidth) * GraphHeight, TCanvas::StoredPixel(clWhite));
+        std::vector<uint32_t> expected(static_cast<std::size_t>(GraphWidth) * GraphHeight,
+                                       TCanvas::StoredPixel(clWhite));
         NaiveLine(expected, x0, y0, x1, y1, TCanvas::StoredPixel(Ink));
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), canvas.Bits()))
             << "(" << x0 << "," << y0 << ") -> (" << x1 << "," << y1 << ")";
@@ -170,7 +171,7 @@ TEST_F(CanvasTest, ExtremeCoordinatesAreClippedNotOverflowed)
     Canvas.MoveTo(INT_MIN, 300);
     Canvas.LineTo(INT_MAX, 300);
     Canvas.MoveTo(INT_MIN, INT_MIN);
-    Canvas.LineTo(INT_MAX, INT_MAX);  // the diagonal through the field
+    Canvas.LineTo(INT_MAX, INT_MAX);                       // the diagonal through the field
     Canvas.Rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);  // only fill shows
     Canvas.Ellipse(INT_MAX - 10, INT_MAX - 10, INT_MAX, INT_MAX);
     for (int x = 0; x < GraphWidth; ++x)
@@ -190,7 +191,8 @@ TEST_F(CanvasTest, RingIsThePixelsWithinHalfItsWidthOfTheCircle)
         std::vector<std::string> Picture;
     };
     const TCase cases[] = {
-        {"on a pixel, 1 wide", {.X = 5, .Y = 5, .Radius = 4, .Width = 1},
+        {"on a pixel, 1 wide",
+         {.X = 5, .Y = 5, .Radius = 4, .Width = 1},
          {
              "...........",
              "...#####...",
@@ -204,7 +206,8 @@ TEST_F(CanvasTest, RingIsThePixelsWithinHalfItsWidthOfTheCircle)
              "...#####...",
              "...........",
          }},
-        {"between two pixels, 2 wide", {.X = 5.5, .Y = 5, .Radius = 4, .Width = 2},
+        {"between two pixels, 2 wide",
+         {.X = 5.5, .Y = 5, .Radius = 4, .Width = 2},
          {
              "............",
              "...######...",
@@ -219,7 +222,8 @@ TEST_F(CanvasTest, RingIsThePixelsWithinHalfItsWidthOfTheCircle)
              "............",
          }},
         // Four dashes, each drawn for half its period, from the right going clockwise.
-        {"dashed", {.X = 5, .Y = 5, .Radius = 4, .Width = 1, .Dashes = 4, .DashShare = 0.5},
+        {"dashed",
+         {.X = 5, .Y = 5, .Radius = 4, .Width = 1, .Dashes = 4, .DashShare = 0.5},
          {
              "...........",
              ".....###...",
@@ -233,7 +237,8 @@ TEST_F(CanvasTest, RingIsThePixelsWithinHalfItsWidthOfTheCircle)
              "...###.....",
              "...........",
          }},
-        {"clipped at the corner", {.X = 1, .Y = 2, .Radius = 3, .Width = 1},
+        {"clipped at the corner",
+         {.X = 1, .Y = 2, .Radius = 3, .Width = 1},
          {
              "...#.......",
              "....#......",
@@ -267,7 +272,10 @@ TEST(CanvasRing, HasExactlyThePixelsNearItsCircle)
     std::uniform_real_distribution<double> centre(-200, 800), radius(0, 300), width(0.5, 6), share(0.1, 0.9);
     for (int trial = 0; trial < 60; ++trial) {
         const bool dashed = trial % 2 == 1;
-        const TRing ring{.X = centre(random), .Y = centre(random), .Radius = radius(random), .Width = width(random),
+        const TRing ring{.X = centre(random),
+                         .Y = centre(random),
+                         .Radius = radius(random),
+                         .Width = width(random),
                          .Dashes = dashed ? 1 + static_cast<int>(random() % 40) : 0,
                          .DashShare = dashed ? share(random) : 1};
         TCanvas canvas;
@@ -297,17 +305,17 @@ TEST(CanvasRing, HasExactlyThePixelsNearItsCircle)
     TCanvas canvas;
     Fill(canvas, clWhite);
     canvas.Pen.Color = Ink;
-    for (const TRing& ring : {TRing{.X = 1e9, .Y = 300, .Radius = 10}, TRing{.X = NAN, .Y = 300, .Radius = 10},
-                              TRing{.X = 300, .Y = 300, .Radius = INFINITY}, TRing{.X = 300, .Y = 300, .Radius = -5},
-                              TRing{.X = 300, .Y = 300, .Radius = 10, .Width = 0},
-                              TRing{.X = -1e300, .Y = 1e300, .Radius = 1e301}})
+    for (const TRing& ring :
+         {TRing{.X = 1e9, .Y = 300, .Radius = 10}, TRing{.X = NAN, .Y = 300, .Radius = 10},
+          TRing{.X = 300, .Y = 300, .Radius = INFINITY}, TRing{.X = 300, .Y = 300, .Radius = -5},
+          TRing{.X = 300, .Y = 300, .Radius = 10, .Width = 0}, TRing{.X = -1e300, .Y = 1e300, .Radius = 1e301}})
         canvas.Ring(ring);
     for (int y = 0; y < GraphHeight; ++y)
         for (int x = 0; x < GraphWidth; ++x)
             ASSERT_EQ(canvas.Pixel(x, y), clWhite) << x << ", " << y;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -319,7 +327,7 @@ TEST(CanvasClipping, MarksAcrossAnEdgeHaveThePixelsOfTheSameMarksInside)
         bool Ellipse;
         int W, H;
     };
-    const TCase cases[] = {{false, 1, 1}, {false, 2, 2}, {false, 3, 5}, {false, 8, 8}, {false, 13, 9},
+    const TCase cases[] = {{false, 1, 1}, {false, 2, 2}, {false, 3, 5},  {false, 8, 8},  {false, 13, 9},
                            {true, 1, 1},  {true, 2, 3},  {true, 10, 10}, {true, 11, 11}, {true, 17, 6}};
     constexpr int X0 = 100, Y0 = 100;
     for (const TCase& c : cases) {
@@ -337,10 +345,8 @@ TEST(CanvasClipping, MarksAcrossAnEdgeHaveThePixelsOfTheSameMarksInside)
         TCanvas inside;
         draw(inside, X0, Y0);
         // Across the left, top, right and bottom edges.
-        const std::pair<int, int> shifts[] = {{-c.W / 2 - 1, Y0},
-                                              {X0, -c.H / 2 - 1},
-                                              {GraphWidth - c.W / 2, Y0},
-                                              {X0, GraphHeight - c.H / 2}};
+        const std::pair<int, int> shifts[] = {
+            {-c.W / 2 - 1, Y0}, {X0, -c.H / 2 - 1}, {GraphWidth - c.W / 2, Y0}, {X0, GraphHeight - c.H / 2}};
         for (const auto& [x, y] : shifts) {
             TCanvas across;
             draw(across, x, y);
@@ -355,4 +361,4 @@ TEST(CanvasClipping, MarksAcrossAnEdgeHaveThePixelsOfTheSameMarksInside)
     }
 }
 
-} // namespace
+}  // namespace

@@ -66,4 +66,4 @@ TEST(Caption, CountsTheMistakesAndTheCentresOfTheCrowded)
     EXPECT_TRUE(CaptionLines(summary, TRun::Numbered(3)).empty());
 }
 
-} // namespace
+}  // namespace

@@ -71,8 +71,8 @@ TEST(CenterTable, EveryScanKindFindsWhatTheRuleFinds)
             TCenterTable table(c.Centers.size(), kind);
             for (std::size_t i = 0; i < c.Centers.size(); ++i)
                 table.Set(i, c.Centers[i]);
-            for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{8},
-                                             std::size_t{13}, c.Points.size()}) {
+            for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                             std::size_t{8}, std::size_t{13}, c.Points.size()}) {
                 // every other point, backwards: the rows need not follow the points' order
                 std::vector<uint32_t> which;
                 for (std::size_t i = 0; i < length && i < c.Points.size(); ++i)
@@ -81,9 +81,12 @@ TEST(CenterTable, EveryScanKindFindsWhatTheRuleFinds)
                 table.FindNearest(c.Points, which, nearest);
                 for (std::size_t i = 0; i < which.size(); ++i) {
                     const TNearest rule = Nearest(c.Points[which[i]], c.Centers);
-                    ASSERT_EQ(nearest.Center[i], rule.Center) << c.Name << ", kind " << static_cast<int>(kind) << ", row " << i;
-                    ASSERT_EQ(nearest.Distance[i], std::sqrt(rule.Distance)) << c.Name << ", kind " << static_cast<int>(kind);
-                    ASSERT_EQ(nearest.Second[i], std::sqrt(rule.Second)) << c.Name << ", kind " << static_cast<int>(kind);
+                    ASSERT_EQ(nearest.Center[i], rule.Center)
+                        << c.Name << ", kind " << static_cast<int>(kind) << ", row " << i;
+                    ASSERT_EQ(nearest.Distance[i], std::sqrt(rule.Distance))
+                        << c.Name << ", kind " << static_cast<int>(kind);
+                    ASSERT_EQ(nearest.Second[i], std::sqrt(rule.Second))
+                        << c.Name << ", kind " << static_cast<int>(kind);
                 }
             }
         }
@@ -98,10 +101,11 @@ TEST(CenterTable, TakesOnlyCoordinatesWhoseSquaresCannotOverflow)
         TPointF Point;
         bool Fits;
     };
-    for (const TCase& c : {TCase{"ordinary", {300, -20}, true}, TCase{"just below the limit", {-std::nextafter(limit, 0), 0}, true},
-                           TCase{"at the limit", {0, limit}, false}, TCase{"infinite", {INFINITY, 0}, false},
-                           TCase{"not a number", {0, NAN}, false}})
+    for (const TCase& c :
+         {TCase{"ordinary", {300, -20}, true}, TCase{"just below the limit", {-std::nextafter(limit, 0), 0}, true},
+          TCase{"at the limit", {0, limit}, false}, TCase{"infinite", {INFINITY, 0}, false},
+          TCase{"not a number", {0, NAN}, false}})
         EXPECT_EQ(TCenterTable::Fits(std::vector<TPointF>{{1, 1}, c.Point}), c.Fits) << c.Name;
 }
 
-} // namespace
+}  // namespace

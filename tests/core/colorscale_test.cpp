@@ -62,4 +62,4 @@ TEST(ColorScale, BarColumnsAndTicksAgreeWithThePoints)
     }
 }
 
-} // namespace
+}  // namespace

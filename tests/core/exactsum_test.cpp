@@ -86,4 +86,4 @@ TEST(ExactSum, ProductsAreAddedWhole)
     EXPECT_EQ(runs.Value(), FsumReference(std::vector<double>(40000, 0.1)));
 }
 
-} // namespace
+}  // namespace

@@ -29,7 +29,7 @@ std::vector<std::string> Drawn(TViewerState& state, int32_t index, std::span<con
     return surface.Lines();
 }
 
-} // namespace
+}  // namespace
 
 // Which row the field shows: the labels given, the run's row renumbered to the reference, or the
 // run's own when the reference does not fit it.

@@ -38,7 +38,7 @@ std::string Contents(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-} // namespace
+}  // namespace
 
 // From one color (a table padded to two) to the most a frame holds, every pixel reads back as
 // written, with its delay, in a file that loops forever.

@@ -109,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    true, 4, 2},
                       THostileCase{"EveryClusterNumber", EveryClusterNumber, true, 256, 256},
-                      THostileCase{"Gaps", Gaps, true, 8, 201},
-                      THostileCase{"Extremes", Extremes, true, 6, 1},
+                      THostileCase{"Gaps", Gaps, true, 8, 201}, THostileCase{"Extremes", Extremes, true, 6, 1},
                       THostileCase{"WrappedCoordinates", [] { return WithPoint(98304.5f, -65536.9f); }, true, 4, 2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -137,4 +136,4 @@ TEST(Hostile, FileThatGrowsOrShrinksBetweenTwoLoads)
     EXPECT_EQ(host.Log.back(), "clear");
 }
 
-} // namespace
+}  // namespace

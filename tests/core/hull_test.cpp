@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // The outline as the positions it visits: the MoveTo, then every LineTo.
 Path Outline(const std::vector<TGraphPoint>& points, std::vector<int16_t> list = {})
 {
@@ -171,9 +170,9 @@ TEST(Hull, WideClustersGetTheirTrueHull)
         }
     }
     // The corners of the widest square are its outline, whatever lies inside.
-    EXPECT_EQ(Outline({{0, 0}, {-32768, -32768}, {32767, -32768}, {32767, 32767}, {-32768, 32767}, {100, -5}}),
-              (Path{{-32768, -32768}, {-32768, -32768}, {32767, -32768}, {32767, 32767}, {-32768, 32767},
-                    {-32768, -32768}}));
+    EXPECT_EQ(
+        Outline({{0, 0}, {-32768, -32768}, {32767, -32768}, {32767, 32767}, {-32768, 32767}, {100, -5}}),
+        (Path{{-32768, -32768}, {-32768, -32768}, {32767, -32768}, {32767, 32767}, {-32768, 32767}, {-32768, -32768}}));
 }
 
-} // namespace
+}  // namespace

@@ -172,4 +172,4 @@ TEST(AtomicFileOwners, AReplacedFileKeepsItsOwnerAndGroup)
     EXPECT_EQ(Contents(target), "new");
 }
 
-} // namespace
+}  // namespace

@@ -89,7 +89,6 @@ TEST(KMeans, ClustersThatEndEmptyTakeTheFarthestPoint)
     }
 }
 
-
 // The points as the clustering file stores them: 32-bit floats.
 std::vector<TPointF> AsStored(std::vector<TPointF> points)
 {
@@ -206,7 +205,8 @@ TEST(KMeans, BoundedLloydAssignsExactlyAsPlainLloyd)
             for (const TInit init : {TInit::Random, TInit::KMeansPlusPlus, TInit::Partition, TInit::Maxmin}) {
                 for (uint64_t seed = 0; seed < (k >= 64 ? 1u : 3u); ++seed) {
                     for (const int maxIterations : {300, seed == 0 ? 2 : 300}) {
-                        const TKMeansRun plain = RunKMeans(points, k, init, RunSeed(seed, 3), maxIterations, TLloyd::Plain);
+                        const TKMeansRun plain =
+                            RunKMeans(points, k, init, RunSeed(seed, 3), maxIterations, TLloyd::Plain);
                         const TKMeansRun bounded =
                             RunKMeans(points, k, init, RunSeed(seed, 3), maxIterations, TLloyd::Bounded);
                         ASSERT_EQ(bounded.Labels, plain.Labels)
@@ -239,7 +239,8 @@ TEST(KMeans, BoundedLloydEndsOnThePlainCentersToTheBit)
                 std::vector<TPointF> plainCenters = start, boundedCenters = start;
                 std::vector<uint8_t> plainLabels(c.Points.size()), boundedLabels(c.Points.size());
                 const int plainIterations = PlainLloyd(c.Points, plainCenters, plainLabels, maxIterations);
-                ASSERT_EQ(BoundedLloyd(points, boundedCenters, boundedLabels, maxIterations), plainIterations) << c.Name;
+                ASSERT_EQ(BoundedLloyd(points, boundedCenters, boundedLabels, maxIterations), plainIterations)
+                    << c.Name;
                 ASSERT_EQ(boundedLabels, plainLabels) << c.Name << ", k " << k;
                 for (std::size_t i = 0; i < plainCenters.size(); ++i) {
                     ASSERT_EQ(boundedCenters[i].x, plainCenters[i].x) << c.Name << ", k " << k << ", center " << i;
@@ -250,4 +251,4 @@ TEST(KMeans, BoundedLloydEndsOnThePlainCentersToTheBit)
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
-#include "centroidindex.h"
 #include "binfixture.h"
-#include "runprint.h"
+#include "centroidindex.h"
 #include "kmeans.h"
 #include "measures.h"
+#include "runprint.h"
 #include "summary.h"
 
 #include <gtest/gtest.h>
@@ -288,8 +288,12 @@ TEST(BestRun, LowestSseTiesToTheLowestRun)
         std::optional<TRun> Best;
     };
     const TCase cases[] = {
-        {{}, std::nullopt},          {{7}, TRun::Numbered(1)},       {{3, 1, 2}, TRun::Numbered(2)},
-        {{2, 1, 1}, TRun::Numbered(2)}, {{5, 5, 5}, TRun::Numbered(1)}, {{4, 3, 9, 3}, TRun::Numbered(2)},
+        {{}, std::nullopt},
+        {{7}, TRun::Numbered(1)},
+        {{3, 1, 2}, TRun::Numbered(2)},
+        {{2, 1, 1}, TRun::Numbered(2)},
+        {{5, 5, 5}, TRun::Numbered(1)},
+        {{4, 3, 9, 3}, TRun::Numbered(2)},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(BestRun(c.Sses), c.Best) << ::testing::PrintToString(c.Sses);
@@ -371,8 +375,8 @@ TEST(Summary, MeasuresAgainstTheBestRunAndTheirTotals)
     EXPECT_EQ(summary.Stability[0].Cluster, 1);
     EXPECT_EQ(summary.Stability[2].Cluster, 4);
     EXPECT_EQ(summary.Stability[2].Points, 4);
-    EXPECT_DOUBLE_EQ(summary.Stability[2].Stability, (0.5 + 1 + 1 + 1) / 4);   // A
-    EXPECT_DOUBLE_EQ(summary.Stability[0].Stability, (0.5 + 1 + 1 + 0.5) / 4); // B
+    EXPECT_DOUBLE_EQ(summary.Stability[2].Stability, (0.5 + 1 + 1 + 1) / 4);    // A
+    EXPECT_DOUBLE_EQ(summary.Stability[0].Stability, (0.5 + 1 + 1 + 0.5) / 4);  // B
     EXPECT_STREQ(summary.Stability[2].Verdict, "highly stable");
     EXPECT_STREQ(summary.Stability[0].Verdict, "stable");
     // All 6 pairs: every ARI of the table, taken pair by pair.
@@ -398,7 +402,8 @@ TEST(Summary, ReferenceRunAndTruth)
     options.Reference.Run = TRun::Numbered(3);
     EXPECT_THROW(Summarise(state, options), std::invalid_argument);
 
-    options.Reference = {.Kind = TReference::Truth, .Run = {}, .Labels = {3, 3, 3, 3, 9, 9, 9, 9, 9, 9, 9, 9}, .Names = {}};
+    options.Reference = {
+        .Kind = TReference::Truth, .Run = {}, .Labels = {3, 3, 3, 3, 9, 9, 9, 9, 9, 9, 9, 9}, .Names = {}};
     summary = Summarise(state, options);
     EXPECT_FALSE(summary.ReferenceRun);
     EXPECT_EQ(summary.Rows[0].Ci, 1);
@@ -455,4 +460,4 @@ TEST(Summary, AgainstTheGeneratorsTruth)
     EXPECT_LT(found, 40);
 }
 
-} // namespace
+}  // namespace

@@ -1,13 +1,13 @@
-#include "centroidindex.h"
 #include "binfixture.h"
-#include "runprint.h"
-#include "picture.h"
+#include "centroidindex.h"
 #include "measures.h"
-#include "mistakemarks.h"
 #include "mistakemap.h"
+#include "mistakemarks.h"
 #include "mistakes.h"
+#include "picture.h"
 #include "recording.h"
 #include "renderer.h"
+#include "runprint.h"
 #include "summary.h"
 #include "summaryformat.h"
 #include "svg.h"
@@ -26,9 +26,9 @@ using TPoints = std::vector<TGraphPoint>;
 
 // Three blobs: A, 4 points about (100, 100); B, 6 points about (300, 100); C, 3 points about
 // (300, 300.33). Merged, B and C have their centroid at (300, 166.8), nearer B.
-const TPoints Blobs{{98, 100},  {102, 100}, {100, 98},  {100, 102},                          // A
-                    {298, 100}, {302, 100}, {300, 98},  {300, 102}, {299, 100}, {301, 100},  // B
-                    {300, 298}, {298, 301}, {302, 302}};                                     // C
+const TPoints Blobs{{98, 100},  {102, 100}, {100, 98}, {100, 102},                          // A
+                    {298, 100}, {302, 100}, {300, 98}, {300, 102}, {299, 100}, {301, 100},  // B
+                    {300, 298}, {298, 301}, {302, 302}};                                    // C
 // The truth, in the user's own numbers: A is 7, B 4, C 9.
 const TRow Truth{7, 7, 7, 7, 4, 4, 4, 4, 4, 4, 9, 9, 9};
 
@@ -114,7 +114,8 @@ TEST(Mistakes, AgreeWithTheCentroidIndexOnRandomRuns)
             extras += m.Centroids - 1;
         const int found = clusters.Stats.Clusters() - static_cast<int>(mistakes.Missing.size());
         ASSERT_EQ(found + extras, runStats.Clusters()) << "trial " << trial;
-        ASSERT_EQ(CentroidIndexOf(clusters, runStats, mistakes), CentroidIndex(clusters.Stats, runStats)) << "trial " << trial;
+        ASSERT_EQ(CentroidIndexOf(clusters, runStats, mistakes), CentroidIndex(clusters.Stats, runStats))
+            << "trial " << trial;
     }
 }
 
@@ -124,8 +125,8 @@ TEST(Mistakes, ReachEnclosesNineTenthsOfTheClustersPoints)
     // cluster of one point.
     TPoints points;
     for (int i = 0; i < 4; ++i)
-        for (const TGraphPoint p : {TGraphPoint{203, 200}, TGraphPoint{197, 200}, TGraphPoint{200, 202},
-                                    TGraphPoint{200, 198}})
+        for (const TGraphPoint p :
+             {TGraphPoint{203, 200}, TGraphPoint{197, 200}, TGraphPoint{200, 202}, TGraphPoint{200, 198}})
             points.push_back(p);
     points.push_back({201, 201});
     points.push_back({199, 199});
@@ -161,7 +162,9 @@ TEST(Mistakes, SummaryGivesEveryRunItsMistakesInTheReferencesNumbers)
     EXPECT_NE(json.find("\"ari\": 1, \"missing\": [], \"crowded\": []}"), std::string::npos) << json;
 
     // A truth file's labels beyond 0 to 255 come back as the file has them.
-    options.Reference = {.Kind = TReference::Truth, .Run = {}, .Labels = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2},
+    options.Reference = {.Kind = TReference::Truth,
+                         .Run = {},
+                         .Labels = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2},
                          .Names = {-7, 4000, 90000}};
     const std::string named = FormatSummary(Summarise(state, options), TSummaryFormat::Json);
     EXPECT_NE(named.find("\"missing\": [90000], \"crowded\": [{\"cluster\": -7, \"centroids\": 2}]}"),
@@ -256,4 +259,4 @@ TEST(MistakeMarks, SvgCirclesAfterTheDrawing)
     EXPECT_EQ(std::stod(found[1][4]), MistakeRing({TMistakeMark::Missing, 300, 901.0 / 3, reference.Reach[2]}).Radius);
 }
 
-} // namespace
+}  // namespace

@@ -177,4 +177,4 @@ TEST(OffMain, RowsThatPartitionAlikeHashAlikeWhateverTheirNumbers)
     EXPECT_NE(different, expected);
 }
 
-} // namespace
+}  // namespace

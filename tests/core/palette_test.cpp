@@ -12,8 +12,10 @@ using TMatrix = std::array<std::array<double, 3>, 3>;
 
 // The colour-vision simulations on linear RGB (Machado, Oliveira and Fernandes 2009, severity 1).
 constexpr TMatrix Normal{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-constexpr TMatrix Protanope{{{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}};
-constexpr TMatrix Deuteranope{{{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}};
+constexpr TMatrix Protanope{
+    {{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}};
+constexpr TMatrix Deuteranope{
+    {{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}};
 
 double Linear(uint32_t channel)
 {
@@ -89,4 +91,4 @@ TEST(DistinctPalette, Names)
     EXPECT_EQ(PaletteOf(TPaletteKind::Distinct)[0], TColor{0xFF0000});  // pure blue, 0x00BBGGRR
 }
 
-} // namespace
+}  // namespace

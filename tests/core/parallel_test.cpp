@@ -63,17 +63,17 @@ TEST(ParallelFor, EveryItemOnceWorkerZeroOnTheCallingThread)
     const TCase cases[] = {
         {0, {.Chunk = 4, .Workers = 3}, 8, 0},
         {1, {.Chunk = 16, .Workers = 4}, 8, 1},
-        {5, {.Chunk = 2, .Workers = 8}, 8, 3},        // three chunks: three workers at most
+        {5, {.Chunk = 2, .Workers = 8}, 8, 3},  // three chunks: three workers at most
         {1000, {.Chunk = 7, .Workers = 3}, 8, 3},
-        {1000, {.Chunk = 1, .Workers = 4}, 0, 1},     // no thread can start: the caller does it all
-        {1000, {.Chunk = 3, .Workers = 4}, 1, 2},     // one thread starts, the rest cannot
-        {1000, {.Chunk = 0, .Workers = 0}, 8, 1},     // nonsense sharing: one item at a time, one worker
+        {1000, {.Chunk = 1, .Workers = 4}, 0, 1},  // no thread can start: the caller does it all
+        {1000, {.Chunk = 3, .Workers = 4}, 1, 2},  // one thread starts, the rest cannot
+        {1000, {.Chunk = 0, .Workers = 0}, 8, 1},  // nonsense sharing: one item at a time, one worker
     };
     for (const TCase& c : cases) {
         TRecord record(c.Count);
-        parallel_detail::ParallelFor(c.Count, c.Sharing,
-                                     [&](int worker, int64_t begin, int64_t end) { record.Take(worker, begin, end); },
-                                     StarterAllowing(c.Starts));
+        parallel_detail::ParallelFor(
+            c.Count, c.Sharing, [&](int worker, int64_t begin, int64_t end) { record.Take(worker, begin, end); },
+            StarterAllowing(c.Starts));
         const std::string name = "count " + std::to_string(c.Count) + ", starts " + std::to_string(c.Starts);
         EXPECT_TRUE(record.EachOnce()) << name;
         EXPECT_LE(record.ThreadsOf.size(), static_cast<std::size_t>(c.MostWorkers)) << name;
@@ -136,4 +136,4 @@ TEST(ParallelFor, TheFirstOfManyExceptionsComesOut)
     EXPECT_LE(thrown.load(), 4);  // each worker stops at its first
 }
 
-} // namespace
+}  // namespace

@@ -84,9 +84,10 @@ TEST(SamePartition, OnlyWhenAOneToOneMapCarriesOneRowIntoTheOther)
         {{0, 1, 0, 1}, {0, 1, 1, 0}, false},  // as many clusters, other members
     };
     for (const TCase& c : cases) {
-        EXPECT_EQ(SamePartition(c.A, c.B), c.Same) << ::testing::PrintToString(c.A) << " " << ::testing::PrintToString(c.B);
+        EXPECT_EQ(SamePartition(c.A, c.B), c.Same)
+            << ::testing::PrintToString(c.A) << " " << ::testing::PrintToString(c.B);
         EXPECT_EQ(SamePartition(c.B, c.A), c.Same);
     }
 }
 
-} // namespace
+}  // namespace

@@ -76,18 +76,24 @@ TEST_P(ParsePointsCases, ReadsPointsOrNamesTheBadLine)
 
 INSTANTIATE_TEST_SUITE_P(
     PointsIo, ParsePointsCases,
-    ::testing::Values(TParseCase{"Separators", "1,2\n3;4\n5\t6\n7 8\n -9.5e1 ,  +10 \r\n", true, 5, ""},
-                      TParseCase{"HeaderAndComments", "x,y\n# a comment\n\n1,2\n  # indented\n3,4\n", true, 2, ""},
-                      TParseCase{"OneNumber", "1,2\n3\n", false, 0, "line 2: expected two numbers, x and y"},
-                      TParseCase{"TrailingText", "1,2\n3,4,5\n", false, 0, "line 2: unexpected text after x and y"},
-                      TParseCase{"SecondHeader", "x,y\n1,2\nx,y\n", false, 0, "line 3: expected two numbers, x and y"},
-                      TParseCase{"NotFinite", "1,2\ninf,3\n", false, 0, "line 2: coordinates must be finite numbers"},
-                      TParseCase{"ByteOrderMark", "\xEF\xBB\xBF" "1,2\n3,4\n", true, 2, ""},
-                      TParseCase{"ByteOrderMarkBeforeAHeader", "\xEF\xBB\xBF" "\"x\",\"y\"\n1,2\n", true, 1, ""},
-                      TParseCase{"NotANumberOnTheFirstLine", "NA,1\n2,3\n", false, 0, "line 1: expected two numbers, x and y"},
-                      TParseCase{"NotFiniteOnTheFirstLine", "nan,1\n2,3\n", false, 0,
-                                 "line 1: coordinates must be finite numbers"},
-                      TParseCase{"ColumnNumbersAreAPoint", "0,1\n2,3\n", true, 2, ""}),
+    ::testing::Values(
+        TParseCase{"Separators", "1,2\n3;4\n5\t6\n7 8\n -9.5e1 ,  +10 \r\n", true, 5, ""},
+        TParseCase{"HeaderAndComments", "x,y\n# a comment\n\n1,2\n  # indented\n3,4\n", true, 2, ""},
+        TParseCase{"OneNumber", "1,2\n3\n", false, 0, "line 2: expected two numbers, x and y"},
+        TParseCase{"TrailingText", "1,2\n3,4,5\n", false, 0, "line 2: unexpected text after x and y"},
+        TParseCase{"SecondHeader", "x,y\n1,2\nx,y\n", false, 0, "line 3: expected two numbers, x and y"},
+        TParseCase{"NotFinite", "1,2\ninf,3\n", false, 0, "line 2: coordinates must be finite numbers"},
+        TParseCase{"ByteOrderMark",
+                   "\xEF\xBB\xBF"
+                   "1,2\n3,4\n",
+                   true, 2, ""},
+        TParseCase{"ByteOrderMarkBeforeAHeader",
+                   "\xEF\xBB\xBF"
+                   "\"x\",\"y\"\n1,2\n",
+                   true, 1, ""},
+        TParseCase{"NotANumberOnTheFirstLine", "NA,1\n2,3\n", false, 0, "line 1: expected two numbers, x and y"},
+        TParseCase{"NotFiniteOnTheFirstLine", "nan,1\n2,3\n", false, 0, "line 1: coordinates must be finite numbers"},
+        TParseCase{"ColumnNumbersAreAPoint", "0,1\n2,3\n", true, 2, ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Taken as pixels, a coordinate must be one the viewer takes once stored as a 32-bit float: its
@@ -114,8 +120,9 @@ TEST_P(PixelCoordinates, TakesWhatTheViewerTakes)
     std::string error;
     const bool taken = *c.Refused == '\0';
     EXPECT_EQ(ParsePoints(in, points, error, TCoordinates::Pixels), taken);
-    EXPECT_EQ(error, taken ? "" : c.Refused + std::string(" is too large for a clustering file (its coordinates must "
-                                                          "be below 2^63 in size)"));
+    EXPECT_EQ(error, taken ? ""
+                           : c.Refused + std::string(" is too large for a clustering file (its coordinates must "
+                                                     "be below 2^63 in size)"));
     // as data to be fitted, any finite number is taken
     std::istringstream again(c.Text);
     std::string dataError;
@@ -159,4 +166,4 @@ TEST(PointsIo, FitTakesTheWidestFiniteSpans)
     EXPECT_DOUBLE_EQ(same[1].y, 300);
 }
 
-} // namespace
+}  // namespace

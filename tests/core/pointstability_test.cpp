@@ -92,10 +92,14 @@ TEST(PointStability, KnownValues)
          Repeat({{4, 1.0}, {8, 0.5}}),
          8},
         {"A split in halves in every run", {{0, 0, 3, 3, 1, 1, 1, 1, 2, 2, 2, 2}}, Repeat({{4, 0.5}, {8, 1.0}}), 4},
-        {"B and C merged in one run of two", {Truth, {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
-         Repeat({{4, 1.0}, {8, 0.75}}), 0},
+        {"B and C merged in one run of two",
+         {Truth, {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
+         Repeat({{4, 1.0}, {8, 0.75}}),
+         0},
         // Point 3 joins B: A keeps 3 of its 4 (3/4), B is 4 of 5 (4/5), point 3 itself 1 of 4 + 5 - 1.
-        {"one point moved", {{0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2}}, Repeat({{3, 0.75}, {1, 0.125}, {4, 0.8}, {4, 1.0}}),
+        {"one point moved",
+         {{0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2}},
+         Repeat({{3, 0.75}, {1, 0.125}, {4, 0.8}, {4, 1.0}}),
          1},
     };
     for (const TCase& c : cases) {
@@ -146,7 +150,9 @@ TEST(PointStability, ExactToTheLastDigitAgainstThePlainDefinition)
         {"against the best run", 301, VariedRuns(301, 7, 150, 1), {}},
         {"against run 5", 257, VariedRuns(257, 12, 90, 2), RunNumbered(5)},
         {"against a truth", 180, VariedRuns(180, 5, 120, 3), TruthOf(VariedRuns(180, 6, 1, 4)[0])},
-        {"4000 points, similarities down to 1/4000", MaxPoints, {TRow(MaxPoints, 3), halves, singletons},
+        {"4000 points, similarities down to 1/4000",
+         MaxPoints,
+         {TRow(MaxPoints, 3), halves, singletons},
          TruthOf(singletons)},
     };
     for (const TCase& c : cases) {
@@ -154,9 +160,9 @@ TEST(PointStability, ExactToTheLastDigitAgainstThePlainDefinition)
         TSummaryOptions options;
         options.Reference = c.Reference;
         const TSummary summary = Summarise(state, options);
-        const std::span<const uint8_t> reference =
-            c.Reference.Kind == TReference::Truth ? std::span<const uint8_t>(c.Reference.Labels)
-                                                  : state.Row(*summary.ReferenceRun);
+        const std::span<const uint8_t> reference = c.Reference.Kind == TReference::Truth
+                                                       ? std::span<const uint8_t>(c.Reference.Labels)
+                                                       : state.Row(*summary.ReferenceRun);
         const std::vector<double> plain = PlainPointStability({reference.begin(), reference.end()}, c.Runs);
         EXPECT_EQ(summary.PointStability, plain) << c.Name;
         EXPECT_EQ(summary.UnstablePoints, std::count_if(plain.begin(), plain.end(), [](double s) { return s < 0.6; }))
@@ -182,4 +188,4 @@ TEST(PointStability, RelabellingARunChangesNothing)
     EXPECT_EQ(SummaryAgainstTruth(runs, relabelledReference).PointStability, before);
 }
 
-} // namespace
+}  // namespace

@@ -146,8 +146,8 @@ TEST(RandomSwap, OneSwapFixesAWrongStart)
 {
     const TThreeGroups groups = ThreeGroups();
     const TKMeansPoints points(groups.Points);
-    const std::vector<TPointF> start{groups.Points[groups.FirstOf(0)], groups.Points[groups.FirstOf(0) + 3],
-                                     {450, 300}};
+    const std::vector<TPointF> start{
+        groups.Points[groups.FirstOf(0)], groups.Points[groups.FirstOf(0) + 3], {450, 300}};
     std::vector<TPointF> lloydCenters = start;
     std::vector<uint8_t> lloydLabels(groups.Points.size());
     PlainLloyd(groups.Points, lloydCenters, lloydLabels, 300);
@@ -216,4 +216,4 @@ TEST(RandomSwap, FindsTwentyBlobsAndEndsAtAFixedPoint)
     }
 }
 
-} // namespace
+}  // namespace

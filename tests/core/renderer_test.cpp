@@ -1,7 +1,7 @@
-#include "renderer.h"
 #include "binfixture.h"
 #include "picture.h"
 #include "recording.h"
+#include "renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -59,31 +59,50 @@ TEST(Renderer, DrawsLayersInOrderWithTheirColors)
     const Lines expected{
         Clear,
         // lines, point order
-        "moveto 20,27", "lineto 20,27->10,20 pen=" + c0,
-        "moveto 100,100", "lineto 100,100->100,100 pen=" + c1,
-        "moveto 20,27", "lineto 20,27->20,20 pen=" + c0,
-        "moveto 20,27", "lineto 20,27->30,41 pen=" + c0,
+        "moveto 20,27",
+        "lineto 20,27->10,20 pen=" + c0,
+        "moveto 100,100",
+        "lineto 100,100->100,100 pen=" + c1,
+        "moveto 20,27",
+        "lineto 20,27->20,20 pen=" + c0,
+        "moveto 20,27",
+        "lineto 20,27->30,41 pen=" + c0,
         // points: even clusters circles, odd clusters squares
         "ellipse 5,15,15,25 pen=000000 brush=" + c0,
         "rect 96,96,104,104 pen=000000 brush=" + c1,
         "ellipse 15,15,25,25 pen=000000 brush=" + c0,
         "ellipse 25,36,35,46 pen=000000 brush=" + c0,
         // crosses: white edges, then the bars
-        "moveto 10,28", "lineto 10,28->30,28 pen=ffffff",
-        "moveto 10,26", "lineto 10,26->30,26 pen=ffffff",
-        "moveto 21,17", "lineto 21,17->21,37 pen=ffffff",
-        "moveto 19,17", "lineto 19,17->19,37 pen=ffffff",
-        "moveto 10,27", "lineto 10,27->30,27 pen=" + c0,
-        "moveto 20,17", "lineto 20,17->20,37 pen=" + c0,
-        "moveto 90,101", "lineto 90,101->110,101 pen=ffffff",
-        "moveto 90,99", "lineto 90,99->110,99 pen=ffffff",
-        "moveto 101,90", "lineto 101,90->101,110 pen=ffffff",
-        "moveto 99,90", "lineto 99,90->99,110 pen=ffffff",
-        "moveto 90,100", "lineto 90,100->110,100 pen=" + c1,
-        "moveto 100,90", "lineto 100,90->100,110 pen=" + c1,
+        "moveto 10,28",
+        "lineto 10,28->30,28 pen=ffffff",
+        "moveto 10,26",
+        "lineto 10,26->30,26 pen=ffffff",
+        "moveto 21,17",
+        "lineto 21,17->21,37 pen=ffffff",
+        "moveto 19,17",
+        "lineto 19,17->19,37 pen=ffffff",
+        "moveto 10,27",
+        "lineto 10,27->30,27 pen=" + c0,
+        "moveto 20,17",
+        "lineto 20,17->20,37 pen=" + c0,
+        "moveto 90,101",
+        "lineto 90,101->110,101 pen=ffffff",
+        "moveto 90,99",
+        "lineto 90,99->110,99 pen=ffffff",
+        "moveto 101,90",
+        "lineto 101,90->101,110 pen=ffffff",
+        "moveto 99,90",
+        "lineto 99,90->99,110 pen=ffffff",
+        "moveto 90,100",
+        "lineto 90,100->110,100 pen=" + c1,
+        "moveto 100,90",
+        "lineto 100,90->100,110 pen=" + c1,
         // outline of cluster 0, clockwise from the top
-        "moveto 10,20", "lineto 10,20->10,20 pen=" + c0, "lineto 10,20->20,20 pen=" + c0,
-        "lineto 20,20->30,41 pen=" + c0, "lineto 30,41->10,20 pen=" + c0,
+        "moveto 10,20",
+        "lineto 10,20->10,20 pen=" + c0,
+        "lineto 10,20->20,20 pen=" + c0,
+        "lineto 20,20->30,41 pen=" + c0,
+        "lineto 30,41->10,20 pen=" + c0,
     };
     EXPECT_EQ(Draw(state, 0, AllMarks), expected);
     EXPECT_EQ(state.NCenters, 2);
@@ -103,8 +122,7 @@ TEST(Renderer, EachMarkIsSwitchedOnItsOwn)
               (Lines(all.begin(), all.begin() + 9)));
     const Lines points = Draw(state, 0, {.Lines = false, .Points = true, .Centers = false, .Hull = false});
     EXPECT_EQ(points, (Lines{Clear, all[9], all[10], all[11], all[12]}));
-    EXPECT_EQ(count(Draw(state, 0, {.Lines = false, .Points = false, .Centers = true, .Hull = false}), "lineto"),
-              12);
+    EXPECT_EQ(count(Draw(state, 0, {.Lines = false, .Points = false, .Centers = true, .Hull = false}), "lineto"), 12);
     Lines hullOnly{Clear};
     hullOnly.insert(hullOnly.end(), all.begin() + 37, all.end());
     EXPECT_EQ(Draw(state, 0, {.Lines = false, .Points = false, .Centers = false, .Hull = true}), hullOnly);
@@ -196,7 +214,7 @@ TEST(RendererPixels, BlankFieldSquaresCirclesAndCrosses)
     TViewerState state = MakeState({{20, 20}, {40, 20}, {100, 100}}, {{1, 2, 0}});
     const TColor c0 = state.Colors[0], c1 = state.Colors[1], c2 = state.Colors[2];
     const std::map<TColor, char> legend{{clWhite, '.'}, {clBlack, '#'}, {BorderColor, '+'},
-                                        {c0, '0'}, {c1, '1'}, {c2, '2'}};
+                                        {c0, '0'},      {c1, '1'},      {c2, '2'}};
     TCanvas canvas;
     std::string caption;
     EXPECT_FALSE(
@@ -266,4 +284,4 @@ TEST(RendererPixels, CrossIsEdgedInWhiteOverThePoints)
     EXPECT_EQ(canvas.Pixel(100, 110), clWhite);
 }
 
-} // namespace
+}  // namespace

@@ -10,11 +10,8 @@ TEST(RunOrder, ListsAndRanges)
         const char* Text;
         std::vector<int32_t> Indices;
     } cases[] = {
-        {"1", {0}},
-        {"3,7,12-15", {2, 6, 11, 12, 13, 14}},
-        {"20-20", {19}},
-        {"5,2,5", {4, 1, 4}},
-        {"18-20,1", {17, 18, 19, 0}},
+        {"1", {0}},           {"3,7,12-15", {2, 6, 11, 12, 13, 14}}, {"20-20", {19}},
+        {"5,2,5", {4, 1, 4}}, {"18-20,1", {17, 18, 19, 0}},
     };
     for (const auto& c : cases) {
         const TRunList list = ParseRunList(c.Text, 20);
@@ -84,4 +81,4 @@ TEST(RunOrder, Names)
     EXPECT_EQ(RunOrderNamed("CI"), std::nullopt);
 }
 
-} // namespace
+}  // namespace

@@ -41,8 +41,7 @@ TEST(Summary, RelabelledCopiesShareAGroupAndOtherPartitionsDoNot)
     EXPECT_EQ(summary.BestGroup, 1);
     EXPECT_EQ(summary.BestFound, 3);
     const std::string csv = FormatSummary(summary, TSummaryFormat::Csv);
-    EXPECT_NE(csv.find("clustering,clusters,sse,group,ci,ari\n1,2,4,1,0,1\n2,2,4,1,0,1\n3,2,56,2,"),
-              std::string::npos);
+    EXPECT_NE(csv.find("clustering,clusters,sse,group,ci,ari\n1,2,4,1,0,1\n2,2,4,1,0,1\n3,2,56,2,"), std::string::npos);
     EXPECT_NE(csv.find("# best found,3 of 5"), std::string::npos);
 }
 
@@ -59,7 +58,8 @@ std::vector<double> BestJaccardByCounting(const std::vector<uint8_t>& reference,
                 either += reference[j] == i || run[j] == c;
             }
             if (both)
-                best[static_cast<std::size_t>(i)] = std::max(best[static_cast<std::size_t>(i)], static_cast<double>(both) / either);
+                best[static_cast<std::size_t>(i)] =
+                    std::max(best[static_cast<std::size_t>(i)], static_cast<double>(both) / either);
         }
     return best;
 }
@@ -107,7 +107,8 @@ TEST(Summary, MeansAreExactWhateverTheOrderOfTheRuns)
         }
         const double count = static_cast<double>(runs.size());
         ASSERT_EQ(summary.MeanAri, FsumReference(aris) / count) << "order " << order;
-        ASSERT_EQ(summary.PairwiseAri, FsumReference(pairAris) / static_cast<double>(pairAris.size())) << "order " << order;
+        ASSERT_EQ(summary.PairwiseAri, FsumReference(pairAris) / static_cast<double>(pairAris.size()))
+            << "order " << order;
         ASSERT_EQ(summary.Stability.size(), static_cast<std::size_t>(K));
         for (int i = 0; i < K; ++i)
             ASSERT_EQ(summary.Stability[static_cast<std::size_t>(i)].Stability,
@@ -158,4 +159,4 @@ TEST(Summary, TruthLabelsAreShownAsTheFileHasThem)
     EXPECT_EQ(byNumber.Stability[2].Cluster, 9);
 }
 
-} // namespace
+}  // namespace

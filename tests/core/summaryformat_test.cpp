@@ -27,36 +27,51 @@ TEST(SummaryFormat, FiguresThatDoNotExistAreNotInvented)
         std::vector<std::string> Absent;
     };
     const TCase cases[] = {
-        {"no runs, text", none, TSummaryFormat::Text,
+        {"no runs, text",
+         none,
+         TSummaryFormat::Text,
          {"\nreference: best run n/a (lowest SSE)\n",
           "\ndistinct solutions: 0\nbest SSE: n/a\nbest found in: n/a\nmean CI: n/a\nsuccess rate (CI = 0): n/a\n",
           "\nmean ARI against the reference: n/a\nmean ARI between runs: n/a (all 0 pairs)\n"
           "points below 0.6 (unstable): n/a\n"},
          {"0.0", "group 0"}},
-        {"no runs, CSV", none, TSummaryFormat::Csv,
-         {"\n# reference,best run n/a (lowest SSE)\n", "\n# best sse,n/a\n# best found,n/a\n# mean ci,n/a\n# success rate,n/a\n",
+        {"no runs, CSV",
+         none,
+         TSummaryFormat::Csv,
+         {"\n# reference,best run n/a (lowest SSE)\n",
+          "\n# best sse,n/a\n# best found,n/a\n# mean ci,n/a\n# success rate,n/a\n",
           "\n# mean ari,n/a\n# mean ari between runs,n/a,all 0 pairs\n# points below 0.6 (unstable),n/a,n/a\n"},
          {",0.000", "0 of 0"}},
-        {"no runs, JSON", none, TSummaryFormat::Json,
+        {"no runs, JSON",
+         none,
+         TSummaryFormat::Json,
          {"\"reference\": {\"kind\": \"best run\", \"run\": null}",
-          "\"totals\": {\"runs\": 0, \"distinct_solutions\": 0, \"best_sse\": null, \"best_run\": null, \"best_group\": null, "
+          "\"totals\": {\"runs\": 0, \"distinct_solutions\": 0, \"best_sse\": null, \"best_run\": null, "
+          "\"best_group\": null, "
           "\"best_found\": null, \"mean_ci\": null, \"success_rate\": null, \"ci_histogram\": [], \"mean_ari\": null, "
           "\"pairwise_ari\": null, \"pairs\": 0, \"pairs_sampled\": false, \"unstable_points\": null, "
           "\"unstable_share\": null}"},
          {}},
-        {"one run, text", one, TSummaryFormat::Text,
+        {"one run, text",
+         one,
+         TSummaryFormat::Text,
          {"\nreference: best run 1 (lowest SSE)\n",
           "\nbest SSE: 50.000 (group 1)\nbest found in: 1 of 1 runs\nmean CI: 0.000\nsuccess rate (CI = 0): 100.0 %\n",
           "\nmean ARI against the reference: 1.000000\nmean ARI between runs: n/a (all 0 pairs)\n"
           "points below 0.6 (unstable): 0 of 3 (0.0 %)\n"},
          {}},
-        {"one run, CSV", one, TSummaryFormat::Csv,
+        {"one run, CSV",
+         one,
+         TSummaryFormat::Csv,
          {"\n# best sse,50\n# best found,1 of 1\n# mean ci,0\n# success rate,1\n",
           "\n# mean ari,1\n# mean ari between runs,n/a,all 0 pairs\n"},
          {}},
-        {"one run, JSON", one, TSummaryFormat::Json,
+        {"one run, JSON",
+         one,
+         TSummaryFormat::Json,
          {"\"reference\": {\"kind\": \"best run\", \"run\": 1}",
-          "\"best_sse\": 50, \"best_run\": 1, \"best_group\": 1, \"best_found\": 1, \"mean_ci\": 0, \"success_rate\": 1, "
+          "\"best_sse\": 50, \"best_run\": 1, \"best_group\": 1, \"best_found\": 1, \"mean_ci\": 0, \"success_rate\": "
+          "1, "
           "\"ci_histogram\": [1], \"mean_ari\": 1, \"pairwise_ari\": null, \"pairs\": 0,"},
          {}},
     };
@@ -86,4 +101,4 @@ TEST(SummaryFormat, TheSseToItsLastDigitInCsvAndJson)
     EXPECT_NE(FormatSummary(summary, TSummaryFormat::Text).find("best SSE: 1.333 "), std::string::npos);
 }
 
-} // namespace
+}  // namespace

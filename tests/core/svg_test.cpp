@@ -27,12 +27,15 @@ TEST(Svg, OneElementPerOperationInDrawingOrder)
     std::vector<std::string> expected;
     for (const TDrawOp& op : surface.Ops)
         if (op.Kind != TDrawOp::MoveTo)
-            expected.push_back(op.Kind == TDrawOp::LineTo ? "line" : op.Kind == TDrawOp::Rectangle ? "rect" : "ellipse");
+            expected.push_back(op.Kind == TDrawOp::LineTo      ? "line"
+                               : op.Kind == TDrawOp::Rectangle ? "rect"
+                                                               : "ellipse");
     EXPECT_EQ(kinds, expected);
     EXPECT_NE(svg.find("<rect x=\"0.5\" y=\"0.5\" width=\"599\" height=\"599\" fill=\"#FFFFFF\" stroke=\"#D0D0D0\"/>"),
               std::string::npos);
     // palette entry 0 is 0x00015A (blue 0x00, green 0x01, red 0x5A)
-    EXPECT_NE(svg.find("<line x1=\"20.5\" y1=\"27.5\" x2=\"10.5\" y2=\"20.5\" stroke=\"#5A0100\"/>"), std::string::npos);
+    EXPECT_NE(svg.find("<line x1=\"20.5\" y1=\"27.5\" x2=\"10.5\" y2=\"20.5\" stroke=\"#5A0100\"/>"),
+              std::string::npos);
     EXPECT_NE(svg.find("<rect x=\"96.5\" y=\"96.5\" width=\"7\" height=\"7\""), std::string::npos);
     EXPECT_NE(svg.find("<ellipse cx=\"10\" cy=\"20\" rx=\"4.5\" ry=\"4.5\""), std::string::npos);
 }
@@ -62,4 +65,4 @@ TEST(Svg, CoordinatesFollowThePixelMappingEverywhere)
     }
 }
 
-} // namespace
+}  // namespace

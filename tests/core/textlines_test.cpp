@@ -29,12 +29,11 @@ TEST(TextLines, AHeaderHasNoFieldThatIsANumber)
         const char* Line;
         bool Header;
     } cases[] = {
-        {"x,y", true},          {"\"V1\",\"V2\"", true}, {"run one;run two", true}, {"a\tb", true},
-        {"NA 1 1", false},      {"x,1", false},          {"0,1,2", false},          {"-.5 , 3", false},
-        {"nan,inf", false},     {"1e3", false},
+        {"x,y", true},  {"\"V1\",\"V2\"", true}, {"run one;run two", true}, {"a\tb", true},     {"NA 1 1", false},
+        {"x,1", false}, {"0,1,2", false},        {"-.5 , 3", false},        {"nan,inf", false}, {"1e3", false},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(IsHeader(c.Line), c.Header) << c.Line;
 }
 
-} // namespace
+}  // namespace

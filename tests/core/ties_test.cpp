@@ -1,8 +1,8 @@
 // Clusters that share a centroid: the centroid index and the mistakes settle the tie by the points
 // the clusters share, so that a clustering measured against itself is found whole.
 
-#include "centroidindex.h"
 #include "binfixture.h"
+#include "centroidindex.h"
 #include "measures.h"
 #include "mistakes.h"
 #include "summary.h"
@@ -137,4 +137,4 @@ TEST(CentroidTies, TheSampleRunsMeasureAsWithoutTheTieRule)
     EXPECT_GT(files, 0);
 }
 
-} // namespace
+}  // namespace

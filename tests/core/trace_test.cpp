@@ -1,5 +1,5 @@
-#include "alignreference.h"
 #include "alignment.h"
+#include "alignreference.h"
 #include "nearestmeans.h"
 #include "partition.h"
 #include "trace.h"
@@ -25,7 +25,7 @@ std::vector<uint8_t> Canonical(std::span<const uint8_t> row)
     return canonical;
 }
 
-} // namespace
+}  // namespace
 
 // Five points on a line, the centers starting on the two leftmost: the right center takes
 // everything else, then gives up a point an iteration as the left center walks right.

@@ -1,8 +1,8 @@
 #include "binfixture.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -20,7 +20,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
         out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-} // namespace
+}  // namespace
 
 std::vector<uint8_t> TBinFixture::Bytes() const
 {
@@ -97,17 +97,35 @@ int OpenFileCount()
     return count;
 }
 
-void TRecordingHost::CreateProgress() { Log.push_back("create"); }
-void TRecordingHost::SetProgressCaption(const std::string& caption) { Log.push_back("caption " + caption); }
-void TRecordingHost::SetProgressMaximum(int32_t maximum) { Log.push_back("max " + std::to_string(maximum)); }
+void TRecordingHost::CreateProgress()
+{
+    Log.push_back("create");
+}
+void TRecordingHost::SetProgressCaption(const std::string& caption)
+{
+    Log.push_back("caption " + caption);
+}
+void TRecordingHost::SetProgressMaximum(int32_t maximum)
+{
+    Log.push_back("max " + std::to_string(maximum));
+}
 void TRecordingHost::SetProgressPosition(int32_t position)
 {
     if (KeepPositions)
         Log.push_back("pos " + std::to_string(position));
 }
-void TRecordingHost::CloseProgress() { Log.push_back("close"); }
-void TRecordingHost::ShowMessage(const std::string& text) { Log.push_back("message " + text); }
-void TRecordingHost::ClearGraph() { Log.push_back("clear"); }
+void TRecordingHost::CloseProgress()
+{
+    Log.push_back("close");
+}
+void TRecordingHost::ShowMessage(const std::string& text)
+{
+    Log.push_back("message " + text);
+}
+void TRecordingHost::ClearGraph()
+{
+    Log.push_back("clear");
+}
 
 TViewerState MakeState(const std::vector<TGraphPoint>& points, const std::vector<std::vector<uint8_t>>& rows)
 {

@@ -30,7 +30,7 @@ int LoopCountOf(const SavedImage& image)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 TGifRead ReadGif(const std::string& path)
 {

@@ -16,7 +16,9 @@ using Path = std::vector<std::pair<int, int>>;
 template <typename TRule> class TLiteralHull {
 public:
     TLiteralHull(const std::vector<TGraphPoint>& points, const std::vector<int16_t>& list, TRule rule)
-        : Points_(points), List_(list), Rule_(rule)
+        : Points_(points),
+          List_(list),
+          Rule_(rule)
     {
     }
 
@@ -24,10 +26,14 @@ public:
     {
         int16_t top = List_[0], bottom = List_[0], right = List_[0], left = List_[0];
         for (const int16_t k : List_) {
-            if (P(k).y > P(bottom).y) bottom = k;
-            if (P(k).y < P(top).y) top = k;
-            if (P(k).x > P(right).x) right = k;
-            if (P(k).x < P(left).x) left = k;
+            if (P(k).y > P(bottom).y)
+                bottom = k;
+            if (P(k).y < P(top).y)
+                top = k;
+            if (P(k).x > P(right).x)
+                right = k;
+            if (P(k).x < P(left).x)
+                left = k;
         }
         Path_.emplace_back(P(top).x, P(top).y);
         Edge(top, right);
@@ -91,4 +97,3 @@ struct TExactRule {
         return false;
     }
 };
-

@@ -25,7 +25,7 @@ void PutElement(std::vector<uint8_t>& out, const std::string& descr, double valu
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string TNpyFixture::Dict() const
 {

@@ -26,4 +26,5 @@ struct TNpyFixture {
 };
 
 // A 2-D fixture of the given rows (all of one length) in C order.
-TNpyFixture NpyMatrix(const std::string& descr, const std::vector<std::vector<double>>& rows, bool fortranOrder = false);
+TNpyFixture NpyMatrix(const std::string& descr, const std::vector<std::vector<double>>& rows,
+                      bool fortranOrder = false);

@@ -118,4 +118,3 @@ QByteArray Row(std::initializer_list<int> labels)
         row.append(static_cast<char>(label));
     return row;
 }
-
