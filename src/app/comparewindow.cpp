@@ -28,20 +28,6 @@ const QString BinFilter = QStringLiteral("Bin files(*.bin)");
 const char* const UnknownFailure = "an error of unknown kind";
 const QString NotYet = QStringLiteral("...");
 
-// A load without windows: the viewer's message kept, nothing shown.
-class TQuietLoadHost : public TLoadHost {
-public:
-    std::string Message;
-
-    void CreateProgress() override {}
-    void SetProgressCaption(const std::string&) override {}
-    void SetProgressMaximum(int32_t) override {}
-    void SetProgressPosition(int32_t) override {}
-    void CloseProgress() override {}
-    void ShowMessage(const std::string& text) override { Message = text; }
-    void ClearGraph() override {}
-};
-
 // "random.bin" is labelled "random", as tremalux-render --compare labels it.
 std::string LabelOf(const QString& path)
 {

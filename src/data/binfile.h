@@ -26,6 +26,20 @@ public:
     virtual void ClearGraph() = 0;
 };
 
+// A load without windows: no progress shown, the reader's message kept for the caller to report.
+class TQuietLoadHost : public TLoadHost {
+public:
+    std::string Message;
+
+    void CreateProgress() override {}
+    void SetProgressCaption(const std::string&) override {}
+    void SetProgressMaximum(int32_t) override {}
+    void SetProgressPosition(int32_t) override {}
+    void CloseProgress() override {}
+    void ShowMessage(const std::string& text) override { Message = text; }
+    void ClearGraph() override {}
+};
+
 enum class TLoadOutcome { Loaded, Unreadable, TooManyClusterings };
 
 // How a load ended and, when it failed, why and where: "ends at byte 1234, inside the row of

@@ -1,6 +1,7 @@
 #include "comparechart.h"
 
 #include "recording.h"
+#include "svg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,30 +62,6 @@ std::string Num(double value)
     return ShortestText(std::round(value * 100) / 100);
 }
 
-std::string Xml(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string Hex(uint32_t rgb)
 {
     return Printf("#%06X", rgb & 0xFFFFFFu);
@@ -99,7 +76,7 @@ std::string Text(double x, double y, const std::string& text, int size, const ch
                  const char* extra = "")
 {
     return "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" font-size=\"" + std::to_string(size) + "\" text-anchor=\"" +
-           anchor + "\"" + extra + ">" + Xml(text) + "</text>\n";
+           anchor + "\"" + extra + ">" + XmlEscaped(text) + "</text>\n";
 }
 
 std::string Rect(double x, double y, double width, double height, const std::string& fill, const char* extra = "")
@@ -212,7 +189,7 @@ std::string Bar(const TLayout& layout, int f, const TComparedFile& file)
     const TSummary& s = file.Summary;
     const double x = BarX(layout, f);
     const double centre = x + BarWidth / 2.0;
-    std::string out = "<g class=\"bar\" data-file=\"" + Xml(file.Label) + "\">\n";
+    std::string out = "<g class=\"bar\" data-file=\"" + XmlEscaped(file.Label) + "\">\n";
     const double runs = static_cast<double>(s.Rows.size());
     double below = 0;
     for (std::size_t c = 0; c < s.CiHistogram.size() && runs > 0; ++c) {

@@ -50,8 +50,25 @@ std::string Circle(const TDrawOp& op)
            ShortestText(ring.Width) + "\"" + DashArray(ring) + "/>\n";
 }
 
-// Text with XML's five special characters written as references.
-std::string Escaped(const std::string& text)
+std::string CaptionBand(int top, std::span<const std::string> caption)
+{
+    std::string out = "<rect x=\"0\" y=\"" + std::to_string(top) + "\" width=\"" + std::to_string(GraphWidth) +
+                      "\" height=\"" + std::to_string(CaptionBandHeight(caption.size())) +
+                      "\" fill=\"#FFFFFF\" stroke=\"none\"/>\n";
+    out += "<g font-family=\"sans-serif\" font-size=\"" + std::to_string(CaptionFontPixelSize) +
+           "\" fill=\"#000000\" xml:space=\"preserve\">\n";
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        // The baseline a little above the foot of the line, as the raster pictures place it.
+        const int baseline = top + CaptionMargin + static_cast<int>(i + 1) * CaptionLineHeight - CaptionLineHeight / 4;
+        out += "<text x=\"" + std::to_string(CaptionMargin) + "\" y=\"" + std::to_string(baseline) + "\">" +
+               XmlEscaped(caption[i]) + "</text>\n";
+    }
+    return out + "</g>\n";
+}
+
+}  // namespace
+
+std::string XmlEscaped(const std::string& text)
 {
     std::string out;
     for (const char c : text) {
@@ -77,24 +94,6 @@ std::string Escaped(const std::string& text)
     }
     return out;
 }
-
-std::string CaptionBand(int top, std::span<const std::string> caption)
-{
-    std::string out = "<rect x=\"0\" y=\"" + std::to_string(top) + "\" width=\"" + std::to_string(GraphWidth) +
-                      "\" height=\"" + std::to_string(CaptionBandHeight(caption.size())) +
-                      "\" fill=\"#FFFFFF\" stroke=\"none\"/>\n";
-    out += "<g font-family=\"sans-serif\" font-size=\"" + std::to_string(CaptionFontPixelSize) +
-           "\" fill=\"#000000\" xml:space=\"preserve\">\n";
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        // The baseline a little above the foot of the line, as the raster pictures place it.
-        const int baseline = top + CaptionMargin + static_cast<int>(i + 1) * CaptionLineHeight - CaptionLineHeight / 4;
-        out += "<text x=\"" + std::to_string(CaptionMargin) + "\" y=\"" + std::to_string(baseline) + "\">" +
-               Escaped(caption[i]) + "</text>\n";
-    }
-    return out + "</g>\n";
-}
-
-}  // namespace
 
 std::string ToSvg(const std::vector<TDrawOp>& ops, int height, std::span<const std::string> caption)
 {

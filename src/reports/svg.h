@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Text with XML's five special characters written as references.
+std::string XmlEscaped(const std::string& text);
+
 // The drawing as SVG: one element per drawing operation, in drawing order, in the canvas's
 // pixel coordinates (see the README for the exact mapping). MoveTo draws nothing and has no
 // element. The picture is the field's width and `height` tall.

@@ -14,20 +14,6 @@ namespace {
 
 constexpr const char* BinSuffix = ".bin";
 
-// The reader's host: no progress window; the message is kept.
-class TQuietLoadHost final : public TLoadHost {
-public:
-    void CreateProgress() override {}
-    void SetProgressCaption(const std::string&) override {}
-    void SetProgressMaximum(int32_t) override {}
-    void SetProgressPosition(int32_t) override {}
-    void CloseProgress() override {}
-    void ShowMessage(const std::string& text) override { Message = text; }
-    void ClearGraph() override {}
-
-    std::string Message;
-};
-
 // "random.bin" is labelled "random", as the tool labels its files.
 std::string LabelOf(std::string name)
 {

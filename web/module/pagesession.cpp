@@ -12,24 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-// The reader's host on a page: no progress window; the message is kept.
-class TPageLoadHost final : public TLoadHost {
-public:
-    void CreateProgress() override {}
-    void SetProgressCaption(const std::string&) override {}
-    void SetProgressMaximum(int32_t) override {}
-    void SetProgressPosition(int32_t) override {}
-    void CloseProgress() override {}
-    void ShowMessage(const std::string& text) override { Message = text; }
-    void ClearGraph() override {}
-
-    std::string Message;
-};
-
-}  // namespace
-
 bool TPageSession::Load(const std::string& path)
 {
     Summary_.reset();
@@ -38,7 +20,7 @@ bool TPageSession::Load(const std::string& path)
     StabilityColors_.clear();
     Truth_.reset();
     State_.Current = 0;
-    TPageLoadHost host;
+    TQuietLoadHost host;
     const TLoadResult result = LoadBinFileFor(State_, host, path);
     if (result.Outcome == TLoadOutcome::Loaded) {
         Text_.clear();
