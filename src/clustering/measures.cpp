@@ -1,5 +1,6 @@
 #include "measures.h"
 
+#include "centroidmatch.h"
 #include "firstappearance.h"
 
 #include <algorithm>
@@ -299,42 +300,14 @@ TClusterStats StatsFromSums(const TClusterSums& sums, const TDenseLabels& dense)
 std::vector<int> NearestCentroids(const TClusterStats& from, const TClusterStats& to, const TOverlapOf& overlap)
 {
     std::vector<int> nearest(static_cast<std::size_t>(from.Clusters()), -1);
-    for (int a = 0; a < from.Clusters(); ++a) {
-        double nearestDistance = std::numeric_limits<double>::infinity();
-        int64_t nearestOverlap = -1;  // asked for once a tie is met
-        int& chosen = nearest[static_cast<std::size_t>(a)];
-        for (int b = 0; b < to.Clusters(); ++b) {
-            const double dx = from.MeanX[static_cast<std::size_t>(a)] - to.MeanX[static_cast<std::size_t>(b)];
-            const double dy = from.MeanY[static_cast<std::size_t>(a)] - to.MeanY[static_cast<std::size_t>(b)];
-            const double d = dx * dx + dy * dy;
-            if (d < nearestDistance) {
-                nearestDistance = d;
-                nearestOverlap = -1;
-                chosen = b;
-            } else if (d == nearestDistance && overlap) {
-                if (nearestOverlap < 0)
-                    nearestOverlap = overlap(a, chosen);
-                const int64_t shared = overlap(a, b);
-                if (shared > nearestOverlap) {
-                    nearestOverlap = shared;
-                    chosen = b;
-                }
-            }
-        }
-    }
+    for (int a = 0; a < from.Clusters(); ++a)
+        nearest[static_cast<std::size_t>(a)] = NearestCentroidOf(from, a, to, overlap);
     return nearest;
 }
 
 int Orphans(const TClusterStats& from, const TClusterStats& to, const TOverlapOf& overlap)
 {
-    std::vector<bool> reached(static_cast<std::size_t>(to.Clusters()), false);
-    for (const int nearest : NearestCentroids(from, to, overlap))
-        if (nearest >= 0)
-            reached[static_cast<std::size_t>(nearest)] = true;
-    int orphans = 0;
-    for (const bool r : reached)
-        orphans += !r;
-    return orphans;
+    return Unreached(NearestCentroids(from, to, overlap), to.Clusters());
 }
 
 TOverlapOf Swapped(const TOverlapOf& overlap)

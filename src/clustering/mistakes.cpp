@@ -51,10 +51,13 @@ TMistakeReference::TMistakeReference(std::span<const TGraphPoint> points, std::s
     }
 }
 
-TMistakes MistakesOf(const TMistakeReference& reference, const TClusterStats& run, const TOverlapOf& overlap)
+namespace {
+
+// The mistakes from the nearest reference centroid of each of the run's.
+TMistakes MistakesOfMapping(const TMistakeReference& reference, std::span<const int> runToReference)
 {
     std::vector<int> mapped(static_cast<std::size_t>(reference.Stats.Clusters()), 0);
-    for (const int nearest : NearestCentroids(run, reference.Stats, Swapped(overlap)))
+    for (const int nearest : runToReference)
         if (nearest >= 0)
             ++mapped[static_cast<std::size_t>(nearest)];
     TMistakes mistakes;
@@ -71,6 +74,18 @@ TMistakes MistakesOf(const TMistakeReference& reference, const TClusterStats& ru
     return mistakes;
 }
 
+}  // namespace
+
+TMistakes MistakesOf(const TMistakeReference& reference, const TClusterStats& run, const TOverlapOf& overlap)
+{
+    return MistakesOfMapping(reference, NearestCentroids(run, reference.Stats, Swapped(overlap)));
+}
+
+TMistakes MistakesOf(const TMistakeReference& reference, const TNearestBothWays& nearest)
+{
+    return MistakesOfMapping(reference, nearest.OfSecond);
+}
+
 TMistakes MistakesOf(const TMistakeReference& reference, std::span<const TGraphPoint> points,
                      std::span<const uint8_t> row)
 {
@@ -83,4 +98,10 @@ int CentroidIndexOf(const TMistakeReference& reference, const TClusterStats& run
                     const TOverlapOf& overlap)
 {
     return std::max(Orphans(reference.Stats, run, overlap), static_cast<int>(mistakes.Missing.size()));
+}
+
+int CentroidIndexOf(const TMistakes& mistakes, const TNearestBothWays& nearest)
+{
+    return std::max(Unreached(nearest.OfFirst, static_cast<int>(nearest.OfSecond.size())),
+                    static_cast<int>(mistakes.Missing.size()));
 }

@@ -6,6 +6,7 @@
 // more map to is crowded (its points are split). The count missing is CI's orphan count in this
 // direction, so it never exceeds the run's CI.
 
+#include "centroidmatch.h"
 #include "measures.h"
 #include "viewerstate.h"
 
@@ -46,6 +47,9 @@ struct TMistakes {
 // overlap(i, j): the points reference cluster i shares with run cluster j, to settle centroids
 // exactly as near as each other (see NearestCentroids); without it the first cluster is taken.
 TMistakes MistakesOf(const TMistakeReference& reference, const TClusterStats& run, const TOverlapOf& overlap = {});
+// The same from the nearest centroids both ways, the reference's first:
+// NearestBothWays(reference.Stats, run, overlap) with overlap(i, j) as above.
+TMistakes MistakesOf(const TMistakeReference& reference, const TNearestBothWays& nearest);
 // The same from the run's row over the points, ties settled by the overlaps of the two rows.
 TMistakes MistakesOf(const TMistakeReference& reference, std::span<const TGraphPoint> points,
                      std::span<const uint8_t> row);
@@ -55,3 +59,5 @@ TMistakes MistakesOf(const TMistakeReference& reference, std::span<const TGraphP
 // count missing instead of made again.
 int CentroidIndexOf(const TMistakeReference& reference, const TClusterStats& run, const TMistakes& mistakes,
                     const TOverlapOf& overlap = {});
+// The same from the nearest centroids both ways, as the mistakes were found from them.
+int CentroidIndexOf(const TMistakes& mistakes, const TNearestBothWays& nearest);

@@ -177,8 +177,9 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
             group.Ari = AdjustedRand(table);
             group.Jaccard = BestJaccard(table);
             const TOverlapOf overlap = OverlapOf(table);
-            group.Mistakes = MistakesOf(referenceClusters, group.Stats, overlap);
-            group.Ci = CentroidIndexOf(referenceClusters, group.Stats, group.Mistakes, overlap);
+            const TNearestBothWays nearest = NearestBothWays(referenceClusters.Stats, group.Stats, overlap);
+            group.Mistakes = MistakesOf(referenceClusters, nearest);
+            group.Ci = CentroidIndexOf(group.Mistakes, nearest);
             if (pointSums)
                 pointSums->Add(static_cast<std::size_t>(worker), table, row, group.Dense, group.Runs, off);
         }
