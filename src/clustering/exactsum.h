@@ -8,6 +8,7 @@
 #include "binlayout.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 class TExactSum {
@@ -33,9 +34,16 @@ __extension__ typedef unsigned __int128 TUnits;
 inline constexpr int UnitBits = 64;
 static_assert(MaxPoints <= 4096, "a similarity must be a whole number of units");
 
+// 2^UnitBits as a double: multiplying by it is exact.
+inline constexpr double Unit = 0x1p64;
+static_assert(UnitBits == 64, "Unit is 2^UnitBits");
+
+// similarity * 2^64 cut to a whole number; below 2^64 (every similarity but 1) it converts as a
+// 64-bit number, which the processor does in one step.
 inline TUnits Of(double similarity)
 {
-    return static_cast<TUnits>(std::ldexp(similarity, UnitBits));
+    const double scaled = similarity * Unit;
+    return scaled < Unit ? TUnits{static_cast<uint64_t>(scaled)} : static_cast<TUnits>(scaled);
 }
 
 // The double nearest a sum of units.
