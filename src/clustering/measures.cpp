@@ -451,20 +451,73 @@ int64_t SquaredCells(std::span<const uint8_t> a, const TDenseLabels& denseA, std
 }
 
 // The off-main cells of two small-numbered rows, by a << 5 | b, with the sum of their squares
-// and each of a's clusters' points off the main.
+// and the points off the main of each of a's clusters and in each of b's.
 struct TOffCounts {
     TMainNumbers Main{};
     TOffCells Cells{};
     std::array<int32_t, SmallNumbers> OffOfA{};
+    std::array<uint16_t, SmallNumbers> OffInB{};
     int64_t Squares = 0;
 };
-static_assert(int64_t{MaxPoints} * MaxPoints <= INT32_MAX, "a row of off-main cells sums its squares in 32 bits");
+static_assert(int64_t{MaxPoints} * MaxPoints <= INT32_MAX, "the off-main cells sum their squares in 32 bits");
+static_assert(MaxPoints <= INT16_MAX, "a sum of off-main cells fits a signed 16-bit lane");
 static_assert(SmallNumbers == OffMainNumbers && (1 << SmallShift) == OffMainNumbers,
               "the main cells' scan covers the small numbers");
 
+// The rows of the cells of a's numbers, each whole (the cells of numbers b does not hold are 0):
+// their sums, their columns' sums and the sum of their squares. Eight cells to a vector where the
+// processor has SSE2: no sum of cells exceeds MaxPoints, nor a sum of their squares MaxPoints^2.
+void SumOffCells(const TDenseLabels& denseA, TOffCounts& counts)
+{
+    std::size_t i = 0;
+    const auto row = [&](std::size_t at) {
+        return counts.Cells.data() + (std::size_t{denseA.Number[at]} << SmallShift);
+    };
+#if defined(__SSE2__)
+    constexpr std::size_t Vectors = SmallNumbers / 8;
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i columns[Vectors];
+    for (__m128i& column : columns)
+        column = _mm_setzero_si128();
+    __m128i squares = _mm_setzero_si128();
+    for (; i < static_cast<std::size_t>(denseA.Clusters); ++i) {
+        const auto* const cells = reinterpret_cast<const __m128i*>(row(i));
+        __m128i sum = _mm_setzero_si128();
+        for (std::size_t v = 0; v < Vectors; ++v) {
+            const __m128i c = _mm_loadu_si128(cells + v);
+            sum = _mm_add_epi16(sum, c);
+            columns[v] = _mm_add_epi16(columns[v], c);
+            squares = _mm_add_epi32(squares, _mm_madd_epi16(c, c));
+        }
+        sum = _mm_madd_epi16(sum, ones);
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+        counts.OffOfA[denseA.Number[i]] = _mm_cvtsi128_si32(sum);
+    }
+    for (std::size_t v = 0; v < Vectors; ++v)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(counts.OffInB.data() + 8 * v), columns[v]);
+    squares = _mm_add_epi32(squares, _mm_shuffle_epi32(squares, 0x4E));
+    squares = _mm_add_epi32(squares, _mm_shuffle_epi32(squares, 0xB1));
+    counts.Squares = _mm_cvtsi128_si32(squares);
+#else
+    int32_t squares = 0;
+    for (; i < static_cast<std::size_t>(denseA.Clusters); ++i) {
+        const uint16_t* const cells = row(i);
+        int32_t offOfA = 0;
+        for (std::size_t c = 0; c < SmallNumbers; ++c) {
+            offOfA += cells[c];
+            counts.OffInB[c] = static_cast<uint16_t>(counts.OffInB[c] + cells[c]);
+            squares += int32_t{cells[c]} * cells[c];
+        }
+        counts.OffOfA[denseA.Number[i]] = offOfA;
+    }
+    counts.Squares = squares;
+#endif
+}
+
 // The points off the main of a in b (kept in off when it is given) and their cells counted.
-void CountThroughMain(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
-                      const TDenseLabels& denseB, TOffMain* off, TOffCounts& counts)
+void CountThroughMain(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b, TOffMain* off,
+                      TOffCounts& counts)
 {
     const TMainNumbers& main = counts.Main = GuessMainNumbers(a, b);
     uint16_t* points = nullptr;
@@ -479,19 +532,7 @@ void CountThroughMain(std::span<const uint8_t> a, const TDenseLabels& denseA, st
         off->Count = count;
         off->Valid = true;
     }
-    // A row of the cells whole: the cells of numbers b does not hold are 0. A count and its
-    // square fit 32 bits (at most MaxPoints points), and so do a row's sums.
-    for (int i = 0; i < denseA.Clusters; ++i) {
-        const std::size_t number = denseA.Number[static_cast<std::size_t>(i)];
-        const uint16_t* const cells = counts.Cells.data() + (number << SmallShift);
-        int32_t offOfA = 0, squares = 0;
-        for (std::size_t c = 0; c < SmallNumbers; ++c) {
-            offOfA += cells[c];
-            squares += int32_t{cells[c]} * cells[c];
-        }
-        counts.OffOfA[number] = offOfA;
-        counts.Squares += squares;
-    }
+    SumOffCells(denseA, counts);
 }
 
 // Points of a's dense cluster i in its main cell.
@@ -520,6 +561,7 @@ TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& dense
         Counts[i * static_cast<std::size_t>(Columns) + c] = n;
         RowSums[i] += n;
         ColumnSums[c] += n;
+        SquaredCells += int64_t{n} * n;
     });
 }
 
@@ -539,21 +581,29 @@ TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& dense
         return;
     }
     TOffCounts counts;
-    CountThroughMain(a, denseA, b, denseB, offMain, counts);
+    CountThroughMain(a, denseA, b, offMain, counts);
+    SquaredCells = counts.Squares;
     const std::size_t columns = static_cast<std::size_t>(Columns);
+    for (std::size_t c = 0; c < columns; ++c)
+        ColumnSums[c] = counts.OffInB[denseB.Number[c]];
     for (std::size_t i = 0; i < static_cast<std::size_t>(Rows); ++i) {
         const std::size_t number = denseA.Number[i];
+        const uint16_t* const cells = counts.Cells.data() + (number << SmallShift);
+        int32_t* const row = Counts.data() + i * columns;
         for (std::size_t c = 0; c < columns; ++c)
-            Counts[i * columns + c] = counts.Cells[number << SmallShift | denseB.Number[c]];
-        // A main partner that b does not hold has no points in its cell.
-        if (const int32_t onMain = OnMain(denseA, sizesA, counts, i); onMain > 0)
-            Counts[i * columns + denseB.Map[counts.Main[number]]] += onMain;
-    }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(Rows); ++i)
-        for (std::size_t c = 0; c < columns; ++c) {
-            RowSums[i] += Counts[i * columns + c];
-            ColumnSums[c] += Counts[i * columns + c];
+            row[c] = cells[denseB.Number[c]];
+        // The row's off cells are all among b's numbers. A main partner that b does not hold has
+        // no points in its cell; no point off the main lies in a main cell, so its count is the
+        // points on the main.
+        RowSums[i] = counts.OffOfA[number];
+        if (const int32_t onMain = OnMain(denseA, sizesA, counts, i); onMain > 0) {
+            const std::size_t c = denseB.Map[counts.Main[number]];
+            row[c] += onMain;
+            RowSums[i] += onMain;
+            ColumnSums[c] += onMain;
+            SquaredCells += int64_t{onMain} * onMain;
         }
+    }
 }
 
 TOverlapOf OverlapOf(const TContingency& table)
@@ -589,14 +639,9 @@ double AdjustedRandOfPairs(int64_t index, int64_t rowPairs, int64_t columnPairs,
 
 double AdjustedRand(const TContingency& table)
 {
-    int64_t index = 0, rowPairs = 0, columnPairs = 0;
-    for (const int32_t n : table.Counts)
-        index += Pairs(n);
-    for (const int32_t n : table.RowSums)
-        rowPairs += Pairs(n);
-    for (const int32_t n : table.ColumnSums)
-        columnPairs += Pairs(n);
-    return AdjustedRandOfPairs(index, rowPairs, columnPairs, Pairs(table.Points));
+    // The pairs together in both: sum over the cells of n (n - 1) / 2 = (sum of n^2 - points) / 2.
+    const int64_t index = (table.SquaredCells - table.Points) / 2;
+    return AdjustedRandOfPairs(index, PairsWithin(table.RowSums), PairsWithin(table.ColumnSums), Pairs(table.Points));
 }
 
 int64_t PairsWithin(std::span<const int32_t> sizes)
@@ -622,7 +667,7 @@ double AdjustedRand(std::span<const uint8_t> a, const TDenseLabels& denseA, std:
     if (!ThroughMain(denseA, sizesA, denseB))
         return AdjustedRand(a, denseA, pairsWithinA, b, denseB, pairsWithinB);
     TOffCounts counts;
-    CountThroughMain(a, denseA, b, denseB, nullptr, counts);
+    CountThroughMain(a, denseA, b, nullptr, counts);
     int64_t squares = counts.Squares;
     for (std::size_t i = 0; i < static_cast<std::size_t>(denseA.Clusters); ++i) {
         const int64_t onMain = OnMain(denseA, sizesA, counts, i);

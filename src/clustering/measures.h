@@ -121,6 +121,7 @@ struct TContingency {
     std::vector<int32_t> RowSums;
     std::vector<int32_t> ColumnSums;
     int64_t Points = 0;
+    int64_t SquaredCells = 0;  // the sum over the cells of each count squared
 
     TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
                  const TDenseLabels& denseB);

@@ -1,6 +1,7 @@
 #include "offmain.h"
 
 #include <algorithm>
+#include <array>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -46,15 +47,23 @@ std::size_t OffMainFrom(std::span<const uint8_t> a, std::span<const uint8_t> b, 
 #if defined(__x86_64__)
 // 32 points at a time: each point's main partner looked up by its number (the low 16 numbers
 // from one half of the table, the high 16 from the other), compared with the second row; only
-// the points that differ are visited.
-__attribute__((target("avx2,bmi"))) std::size_t OffMainAvx2(std::span<const uint8_t> a, std::span<const uint8_t> b,
-                                                            const TMainNumbers& main, TOffCells* cells,
-                                                            uint16_t* points)
+// the points that differ are visited. Their cells, a * 32 + b, are made for the whole block at
+// once (the numbers interleaved, then each pair multiplied by 32 and 1 and added), so that a
+// point off the main costs only its count; the points are kept, and counted by the block.
+template <bool WithCells, bool WithPoints>
+__attribute__((target("avx2,bmi,popcnt"))) std::size_t OffMainAvx2(std::span<const uint8_t> a,
+                                                                   std::span<const uint8_t> b, const TMainNumbers& main,
+                                                                   TOffCells* cells, uint16_t* points)
 {
     const __m128i lowHalf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(main.data()));
     const __m128i highHalf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(main.data() + 16));
     const __m256i low = _mm256_broadcastsi128_si256(lowHalf);
     const __m256i high = _mm256_broadcastsi128_si256(highHalf);
+    // Each 16-bit lane of an interleaved pair (a, b) times these bytes is a * 32 + b.
+    const __m256i cellWeights = _mm256_set1_epi16(static_cast<int16_t>(1 << 8 | OffMainNumbers));
+    alignas(32) std::array<uint16_t, 32> blockCells;
+    uint16_t* const counts = WithCells ? cells->data() : nullptr;
+    uint16_t* out = points;
     const std::size_t n = a.size();
     std::size_t count = 0;
     std::size_t j = 0;
@@ -66,24 +75,40 @@ __attribute__((target("avx2,bmi"))) std::size_t OffMainAvx2(std::span<const uint
         const __m256i partner =
             _mm256_blendv_epi8(_mm256_shuffle_epi8(low, first), _mm256_shuffle_epi8(high, first), pick);
         auto off = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(partner, second)));
-        while (off != 0) {
-            Off(a.data(), b.data(), j + _tzcnt_u32(off), cells, points, count);
-            off = _blsr_u32(off);
+        if (off == 0)
+            continue;
+        count += static_cast<std::size_t>(_mm_popcnt_u32(off));
+        if constexpr (WithCells) {
+            // The interleaving works within each 128-bit half: the 64-bit quarters are put in the
+            // order 0, 2, 1, 3 first so that the cells come out in the points' order.
+            const __m256i firstInOrder = _mm256_permute4x64_epi64(first, 0xD8);
+            const __m256i secondInOrder = _mm256_permute4x64_epi64(second, 0xD8);
+            const __m256i lowCells =
+                _mm256_maddubs_epi16(_mm256_unpacklo_epi8(firstInOrder, secondInOrder), cellWeights);
+            const __m256i highCells =
+                _mm256_maddubs_epi16(_mm256_unpackhi_epi8(firstInOrder, secondInOrder), cellWeights);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(blockCells.data()), lowCells);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(blockCells.data() + 16), highCells);
         }
+        do {
+            const unsigned k = _tzcnt_u32(off);
+            if constexpr (WithCells)
+                ++counts[blockCells[k]];
+            if constexpr (WithPoints)
+                *out++ = static_cast<uint16_t>(j + k);
+            off = _blsr_u32(off);
+        } while (off != 0);
     }
     return count + OffMainFrom(a, b, main, j, cells, points ? points + count : nullptr);
 }
-#endif
 
 bool HasAvx2()
 {
-#if defined(__x86_64__)
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+    static const bool has =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
     return has;
-#else
-    return false;
-#endif
 }
+#endif
 
 }  // namespace
 
@@ -113,8 +138,13 @@ std::size_t CountOffMain(std::span<const uint8_t> a, std::span<const uint8_t> b,
                          TOffCells* cells, uint16_t* points)
 {
 #if defined(__x86_64__)
-    if (HasAvx2())
-        return OffMainAvx2(a, b, main, cells, points);
+    if (HasAvx2()) {
+        if (cells)
+            return points ? OffMainAvx2<true, true>(a, b, main, cells, points)
+                          : OffMainAvx2<true, false>(a, b, main, cells, points);
+        return points ? OffMainAvx2<false, true>(a, b, main, cells, points)
+                      : OffMainAvx2<false, false>(a, b, main, cells, points);
+    }
 #endif
     return CountOffMainPlain(a, b, main, cells, points);
 }

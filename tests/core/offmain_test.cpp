@@ -76,6 +76,14 @@ TEST(OffMain, EveryPointOffItsPartnerIsFoundAndCountedByEitherScan)
                 EXPECT_EQ(points, expected);
                 EXPECT_EQ(cells, expectedCells);
                 EXPECT_EQ(scan(pair.A, pair.B, main, nullptr, nullptr), count);
+                // Either output alone.
+                TOffCells onlyCells{};
+                EXPECT_EQ(scan(pair.A, pair.B, main, &onlyCells, nullptr), count);
+                EXPECT_EQ(onlyCells, expectedCells);
+                std::vector<uint16_t> onlyPoints(pair.A.size());
+                EXPECT_EQ(scan(pair.A, pair.B, main, nullptr, onlyPoints.data()), count);
+                onlyPoints.resize(count);
+                EXPECT_EQ(onlyPoints, expected);
             }
         }
     }
@@ -111,6 +119,11 @@ TEST(OffMain, TheTableThroughMainCellsIsTheTableCountedPointByPoint)
         EXPECT_EQ(throughMain.RowSums, plain.RowSums);
         EXPECT_EQ(throughMain.ColumnSums, plain.ColumnSums);
         EXPECT_EQ(throughMain.Points, plain.Points);
+        int64_t squares = 0;
+        for (const int32_t n : plain.Counts)
+            squares += int64_t{n} * n;
+        EXPECT_EQ(plain.SquaredCells, squares);
+        EXPECT_EQ(throughMain.SquaredCells, squares);
         EXPECT_EQ(off.Valid, std::string(pair.Name) != "a number past the scan");
         const int64_t pairsA = PairsWithin(sizesA), pairsB = PairsWithin(plain.ColumnSums);
         const double ari = AdjustedRand(pair.A, denseA, sizesA, pairsA, pair.B, denseB, pairsB);
