@@ -221,6 +221,15 @@ TClusterSums::TClusterSums(std::span<const TGraphPoint> points, std::span<const 
 {
 }
 
+TClusterSums::TClusterSums(const TPackedPoints& points, std::span<const uint64_t> wordSums,
+                           std::span<const int32_t> counts)
+    : Squares(points.Squares)
+{
+    if (!points.Narrow)
+        std::copy(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(wordSums.size()), Count.begin());
+    Unpack(points, wordSums.data(), wordSums.size(), *this);
+}
+
 namespace {
 
 __extension__ typedef unsigned __int128 TFixed;  // units of 2^-64
@@ -274,6 +283,53 @@ int NumbersBelow(const TDenseLabels& dense)
 TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_t> row, const TDenseLabels& dense)
 {
     return StatsFromSums(TClusterSums(points, row, NumbersBelow(dense)), dense);
+}
+
+TClusterSummer::TClusterSummer(const TPackedPoints& points) : Points_(points)
+{
+}
+
+bool TClusterSummer::MoveFromPrevious(std::span<const uint8_t> row)
+{
+    if (Previous_.empty() || Previous_.size() != row.size())
+        return false;
+    std::size_t sampled = 0, sampledOff = 0;
+    const TMainNumbers main = GuessMainNumbers(Previous_, row, &sampled, &sampledOff);
+    if (sampledOff * 10 > sampled * MovedTenths)
+        return false;
+    // Each of the previous row's sums given to its main partner, then the points off the main
+    // moved: modulo 2^64 the words add up to the row's own sums, which fit.
+    std::array<uint64_t, OffMainNumbers> sums{};
+    std::array<int32_t, OffMainNumbers> counts{};
+    for (std::size_t i = 0; i < OffMainNumbers; ++i) {
+        sums[main[i]] += Sums_[i];
+        counts[main[i]] += Counts_[i];
+    }
+    MoveOffMain(Previous_, row, main, Points_.Words.data(), sums.data(), Points_.Narrow ? nullptr : counts.data());
+    Sums_ = sums;
+    Counts_ = counts;
+    return true;
+}
+
+TClusterStats TClusterSummer::StatsOf(std::span<const uint8_t> row, const TDenseLabels& dense)
+{
+    const int numbers = NumbersBelow(dense);
+    if (numbers > OffMainNumbers || row.size() != Points_.Words.size()) {
+        Previous_ = {};
+        return ClusterStatsOf(Points_, row, dense);
+    }
+    const auto limit = static_cast<std::size_t>(numbers);
+    if (!MoveFromPrevious(row)) {
+        std::array<int32_t, MaxClusterNumbers> counts{};
+        const TWordSums sums = Points_.Narrow ? SumWords<false>(Points_.Words.data(), row, nullptr, limit)
+                                              : SumWords<true>(Points_.Words.data(), row, &counts, limit);
+        Sums_.fill(0);
+        Counts_.fill(0);
+        std::copy_n(sums.begin(), limit, Sums_.begin());
+        std::copy_n(counts.begin(), limit, Counts_.begin());
+    }
+    Previous_ = row;
+    return StatsFromSums(TClusterSums(Points_, std::span(Sums_).first(limit), Counts_), dense);
 }
 
 namespace {

@@ -65,6 +65,9 @@ struct TClusterSums {
     // The same when every number of the row is below `numbers`: the sums of the others stay 0.
     TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row, int numbers);
     TClusterSums(std::span<const TGraphPoint> points, std::span<const uint8_t> row);
+    // From the sums of the packed words by number, wordSums[c] for number c (and, for wide words,
+    // the counts); the numbers past them have no points.
+    TClusterSums(const TPackedPoints& points, std::span<const uint64_t> wordSums, std::span<const int32_t> counts);
 };
 
 // The SSE: the within-cluster sum of squared distances of the points to their cluster means, as
@@ -88,6 +91,30 @@ struct TClusterStats {
 TClusterStats ClusterStatsOf(const TPackedPoints& points, std::span<const uint8_t> row, const TDenseLabels& dense);
 TClusterStats ClusterStatsOf(std::span<const TGraphPoint> points, std::span<const uint8_t> row,
                              const TDenseLabels& dense);
+
+// The cluster statistics of many rows over the same points, one row after another. A row whose
+// numbers are below OffMainNumbers and that is much like the row before has its sums made from
+// that row's (offmain.h: the words of the points off the main moved from their partner's sum to
+// their own), which visits only the points that moved; any other from all its points. The sums are
+// whole numbers, so the statistics are ClusterStatsOf's to the bit. The rows must outlive it.
+class TClusterSummer {
+public:
+    explicit TClusterSummer(const TPackedPoints& points);
+
+    TClusterStats StatsOf(std::span<const uint8_t> row, const TDenseLabels& dense);
+
+private:
+    // Rows whose sampled points lie off the main more than this share of the time are summed
+    // from their points: moving a point costs about as much as adding three.
+    static constexpr std::size_t MovedTenths = 3;
+
+    bool MoveFromPrevious(std::span<const uint8_t> row);
+
+    const TPackedPoints& Points_;
+    std::span<const uint8_t> Previous_;  // the row the sums are of; empty when there is none
+    std::array<uint64_t, OffMainNumbers> Sums_{};
+    std::array<int32_t, OffMainNumbers> Counts_{};  // wide words only
+};
 
 // How many points cluster a of one clustering shares with cluster b of the other (dense labels),
 // asked only to settle centroids that are exactly as near as each other.

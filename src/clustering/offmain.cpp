@@ -44,6 +44,26 @@ std::size_t OffMainFrom(std::span<const uint8_t> a, std::span<const uint8_t> b, 
     return count;
 }
 
+// The points from `first` on moved one at a time.
+std::size_t MoveFrom(std::span<const uint8_t> a, std::span<const uint8_t> b, const TMainNumbers& main,
+                     std::size_t first, const uint64_t* words, uint64_t* sums, int32_t* counts)
+{
+    std::size_t count = 0;
+    for (std::size_t j = first; j < a.size(); ++j) {
+        const uint8_t from = main[a[j]];
+        if (b[j] == from)
+            continue;
+        sums[from] -= words[j];
+        sums[b[j]] += words[j];
+        if (counts) {
+            --counts[from];
+            ++counts[b[j]];
+        }
+        ++count;
+    }
+    return count;
+}
+
 #if defined(__x86_64__)
 // 32 points at a time: each point's main partner looked up by its number (the low 16 numbers
 // from one half of the table, the high 16 from the other), compared with the second row; only
@@ -102,6 +122,47 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t OffMainAvx2(std::span<con
     return count + OffMainFrom(a, b, main, j, cells, points ? points + count : nullptr);
 }
 
+// The same block scan as OffMainAvx2, each point off the main moved: its partner and its own
+// number are kept for the whole block, so that the point costs only its word's two moves.
+template <bool WithCounts>
+__attribute__((target("avx2,bmi,popcnt"))) std::size_t MoveAvx2(std::span<const uint8_t> a, std::span<const uint8_t> b,
+                                                                const TMainNumbers& main, const uint64_t* words,
+                                                                uint64_t* sums, int32_t* counts)
+{
+    const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(main.data())));
+    const __m256i high =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(main.data() + 16)));
+    alignas(32) std::array<uint8_t, 32> from, to;
+    const std::size_t n = a.size();
+    std::size_t count = 0;
+    std::size_t j = 0;
+    for (; j + 32 <= n; j += 32) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.data() + j));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.data() + j));
+        const __m256i pick = _mm256_slli_epi16(first, 3);
+        const __m256i partner =
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(low, first), _mm256_shuffle_epi8(high, first), pick);
+        auto off = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(partner, second)));
+        if (off == 0)
+            continue;
+        count += static_cast<std::size_t>(_mm_popcnt_u32(off));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(from.data()), partner);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(to.data()), second);
+        const uint64_t* const block = words + j;
+        do {
+            const unsigned k = _tzcnt_u32(off);
+            sums[from[k]] -= block[k];
+            sums[to[k]] += block[k];
+            if constexpr (WithCounts) {
+                --counts[from[k]];
+                ++counts[to[k]];
+            }
+            off = _blsr_u32(off);
+        } while (off != 0);
+    }
+    return count + MoveFrom(a, b, main, j, words, sums, counts);
+}
+
 bool HasAvx2()
 {
     static const bool has =
@@ -112,7 +173,8 @@ bool HasAvx2()
 
 }  // namespace
 
-TMainNumbers GuessMainNumbers(std::span<const uint8_t> a, std::span<const uint8_t> b)
+TMainNumbers GuessMainNumbers(std::span<const uint8_t> a, std::span<const uint8_t> b, std::size_t* sampled,
+                              std::size_t* sampledOff)
 {
     std::array<std::array<uint8_t, OffMainNumbers>, OffMainNumbers> votes{};
     std::array<uint8_t, OffMainNumbers> most{};
@@ -124,6 +186,16 @@ TMainNumbers GuessMainNumbers(std::span<const uint8_t> a, std::span<const uint8_
             most[a[j]] = now;
             main[a[j]] = b[j];
         }
+    }
+    if (sampled || sampledOff) {
+        const std::size_t taken = a.empty() ? 0 : (a.size() - 1) / stride + 1;
+        std::size_t onMain = 0;
+        for (const uint8_t votesOnMain : most)
+            onMain += votesOnMain;
+        if (sampled)
+            *sampled = taken;
+        if (sampledOff)
+            *sampledOff = taken - onMain;
     }
     return main;
 }
@@ -147,4 +219,21 @@ std::size_t CountOffMain(std::span<const uint8_t> a, std::span<const uint8_t> b,
     }
 #endif
     return CountOffMainPlain(a, b, main, cells, points);
+}
+
+std::size_t MoveOffMainPlain(std::span<const uint8_t> a, std::span<const uint8_t> b, const TMainNumbers& main,
+                             const uint64_t* words, uint64_t* sums, int32_t* counts)
+{
+    return MoveFrom(a, b, main, 0, words, sums, counts);
+}
+
+std::size_t MoveOffMain(std::span<const uint8_t> a, std::span<const uint8_t> b, const TMainNumbers& main,
+                        const uint64_t* words, uint64_t* sums, int32_t* counts)
+{
+#if defined(__x86_64__)
+    if (HasAvx2())
+        return counts ? MoveAvx2<true>(a, b, main, words, sums, counts)
+                      : MoveAvx2<false>(a, b, main, words, sums, counts);
+#endif
+    return MoveOffMainPlain(a, b, main, words, sums, counts);
 }

@@ -117,13 +117,16 @@ struct TWork {
     for (const int g : work.GroupOf)
         ++work.Groups[static_cast<std::size_t>(g)].Runs;
 
-    return work.ForAll("grouping", static_cast<int64_t>(work.Groups.size()), [&](int64_t begin, int64_t end) {
+    // Each worker sums its groups one after another, each from the one before where they are alike.
+    std::vector<TClusterSummer> summers(static_cast<std::size_t>(Cores()), TClusterSummer(work.Packed));
+    const int64_t groups = static_cast<int64_t>(work.Groups.size());
+    return work.ForAll("grouping", groups, [&](int worker, int64_t begin, int64_t end) {
         for (int64_t g = begin; g < end; ++g) {
             TGroup& group = work.Groups[static_cast<std::size_t>(g)];
             group.FirstRun = firstRuns[static_cast<std::size_t>(g)];
             const std::span<const uint8_t> row = work.State.Row(group.FirstRun);
             group.Dense = dense[static_cast<std::size_t>(group.FirstRun.Index())];
-            group.Stats = ClusterStatsOf(work.Packed, row, group.Dense);
+            group.Stats = summers[static_cast<std::size_t>(worker)].StatsOf(row, group.Dense);
             group.PairsWithin = PairsWithin(group.Stats.Sizes);
             group.Sse = group.Stats.Sse;
         }

@@ -11,6 +11,7 @@
 namespace {
 
 using TRow = std::vector<uint8_t>;
+using TPoints = std::vector<TGraphPoint>;
 
 // A row of n points in k clusters taken in turn, then `moved` points given a random number
 // below `numbers`: rows alike but for a few points, as runs of k-means are.
@@ -128,6 +129,87 @@ TEST(OffMain, TheTableThroughMainCellsIsTheTableCountedPointByPoint)
         const int64_t pairsA = PairsWithin(sizesA), pairsB = PairsWithin(plain.ColumnSums);
         const double ari = AdjustedRand(pair.A, denseA, sizesA, pairsA, pair.B, denseB, pairsB);
         EXPECT_EQ(std::bit_cast<uint64_t>(ari), std::bit_cast<uint64_t>(AdjustedRand(plain)));
+    }
+}
+
+// Moving the words of the points off the main turns the first row's sums, given to the main
+// partners, into the second row's sums, modulo 2^64, by either scan.
+TEST(OffMain, MovingThePointsOffTheMainGivesTheSecondRowsSums)
+{
+    for (const TRowPair& pair : SmallNumberedPairs()) {
+        SCOPED_TRACE(pair.Name);
+        std::mt19937_64 random(pair.A.size());
+        std::vector<uint64_t> words(pair.A.size());
+        for (uint64_t& word : words)
+            word = random();
+        const auto sumsOf = [&](const TRow& row) {
+            std::pair<std::array<uint64_t, OffMainNumbers>, std::array<int32_t, OffMainNumbers>> sums{};
+            for (std::size_t j = 0; j < row.size(); ++j) {
+                sums.first[row[j]] += words[j];
+                ++sums.second[row[j]];
+            }
+            return sums;
+        };
+        const auto first = sumsOf(pair.A), expected = sumsOf(pair.B);
+        const TMainNumbers main = GuessMainNumbers(pair.A, pair.B);
+        for (const auto move : {&MoveOffMain, &MoveOffMainPlain}) {
+            std::array<uint64_t, OffMainNumbers> sums{};
+            std::array<int32_t, OffMainNumbers> counts{};
+            for (std::size_t i = 0; i < OffMainNumbers; ++i) {
+                sums[main[i]] += first.first[i];
+                counts[main[i]] += first.second[i];
+            }
+            std::array<uint64_t, OffMainNumbers> sumsOnly = sums;
+            const std::size_t moved = move(pair.A, pair.B, main, words.data(), sums.data(), counts.data());
+            EXPECT_EQ(moved, CountOffMainPlain(pair.A, pair.B, main, nullptr));
+            EXPECT_EQ(sums, expected.first);
+            EXPECT_EQ(counts, expected.second);
+            EXPECT_EQ(move(pair.A, pair.B, main, words.data(), sumsOnly.data(), nullptr), moved);
+            EXPECT_EQ(sumsOnly, expected.first);
+        }
+    }
+}
+
+// Rows summed one after another, each from the one before where they are alike, against each
+// summed on its own: every size, centroid and SSE to the bit, on points of the field and on
+// points far outside it (the wide words, whose counts are kept apart).
+TEST(OffMain, RowsSummedFromTheRowBeforeHaveTheirOwnStatistics)
+{
+    const std::size_t n = 3000;
+    std::mt19937 random(40);
+    TPoints field(n), far(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        field[j] = {static_cast<int16_t>(random() % 1024), static_cast<int16_t>(random() % 1024)};
+        far[j] = {static_cast<int16_t>(static_cast<int>(random() % 60000) - 30000),
+                  static_cast<int16_t>(static_cast<int>(random() % 60000) - 30000)};
+    }
+    const std::vector<TRow> rows{
+        NearlyInTurn(n, 20, 0, 20, 41),
+        NearlyInTurn(n, 20, 100, 20, 42),     // alike: moved
+        NearlyInTurn(n, 20, 300, 32, 43, 5),  // renumbered, with numbers up to 31
+        Random(n, 20, 44),                    // unrelated: summed from its points
+        NearlyInTurn(n, 20, 50, 20, 45),      // after an unrelated one
+        NearlyInTurn(n, 20, 20, 40, 46),      // numbers past the scan
+        NearlyInTurn(n, 20, 10, 20, 47),      // after numbers past the scan
+        NearlyInTurn(n, 20, 10, 20, 47),      // the same row again
+        NearlyInTurn(n, 7, 200, 7, 48),       // fewer clusters
+        NearlyInTurn(n, 25, 200, 25, 49, 3),  // more
+    };
+    for (const TPoints* points : {&field, &far}) {
+        SCOPED_TRACE(points == &field ? "field" : "far");
+        const TPackedPoints packed(*points);
+        ASSERT_EQ(packed.Narrow, points == &field);
+        TClusterSummer summer(packed);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            SCOPED_TRACE(r);
+            const TDenseLabels dense(rows[r]);
+            const TClusterStats got = summer.StatsOf(rows[r], dense);
+            const TClusterStats expected = ClusterStatsOf(*points, rows[r], dense);
+            EXPECT_EQ(got.Sizes, expected.Sizes);
+            EXPECT_EQ(got.MeanX, expected.MeanX);
+            EXPECT_EQ(got.MeanY, expected.MeanY);
+            EXPECT_EQ(std::bit_cast<uint64_t>(got.Sse), std::bit_cast<uint64_t>(expected.Sse));
+        }
     }
 }
 
