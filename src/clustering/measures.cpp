@@ -208,7 +208,8 @@ void Unpack(const TPackedPoints& points, const uint64_t* sums, std::size_t limit
 }  // namespace
 
 TClusterSums::TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row, int numbers)
-    : Squares(points.Squares)
+    : Squares(points.Squares),
+      Numbers(numbers)
 {
     const auto limit = static_cast<std::size_t>(numbers);
     const TWordSums sums = points.Narrow ? SumWords<false>(points.Words.data(), row, nullptr, limit)
@@ -223,7 +224,8 @@ TClusterSums::TClusterSums(std::span<const TGraphPoint> points, std::span<const 
 
 TClusterSums::TClusterSums(const TPackedPoints& points, std::span<const uint64_t> wordSums,
                            std::span<const int32_t> counts)
-    : Squares(points.Squares)
+    : Squares(points.Squares),
+      Numbers(static_cast<int>(wordSums.size()))
 {
     if (!points.Narrow)
         std::copy(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(wordSums.size()), Count.begin());
@@ -234,6 +236,8 @@ namespace {
 
 __extension__ typedef unsigned __int128 TFixed;  // units of 2^-64
 constexpr int FixedFraction = 64;
+static_assert(2 * (int64_t{MaxPoints} << 15) * (int64_t{MaxPoints} << 15) <= INT64_MAX,
+              "a cluster's X^2 + Y^2 fits 64 bits");
 
 }  // namespace
 
@@ -244,15 +248,17 @@ double ClusteringSse(const TClusterSums& sums)
     // each cut off below its last unit, so the sum errs by less than 256 units (2^-56) and is the
     // same whatever the order of the clusters. The one rounding is the conversion to a double at
     // the end: the SSE is the double nearest the exact value.
+    // X^2 + Y^2 fits 64 bits: |X| and |Y| are at most MaxPoints times 2^15.
     TFixed means = 0;
-    for (std::size_t number = 0; number < MaxClusterNumbers; ++number) {
+    for (std::size_t number = 0; number < static_cast<std::size_t>(sums.Numbers); ++number) {
         const auto count = static_cast<uint64_t>(sums.Count[number]);
         if (count == 0)
             continue;
-        const TFixed x = static_cast<TFixed>(sums.SumX[number] < 0 ? -sums.SumX[number] : sums.SumX[number]);
-        const TFixed y = static_cast<TFixed>(sums.SumY[number] < 0 ? -sums.SumY[number] : sums.SumY[number]);
-        const TFixed square = x * x + y * y;
-        means += (square / count << FixedFraction) + ((square % count) << FixedFraction) / count;
+        const uint64_t x = static_cast<uint64_t>(sums.SumX[number] < 0 ? -sums.SumX[number] : sums.SumX[number]);
+        const uint64_t y = static_cast<uint64_t>(sums.SumY[number] < 0 ? -sums.SumY[number] : sums.SumY[number]);
+        const uint64_t square = x * x + y * y;
+        means += (static_cast<TFixed>(square / count) << FixedFraction) +
+                 (static_cast<TFixed>(square % count) << FixedFraction) / count;
     }
     const TFixed total = (static_cast<TFixed>(sums.Squares) << FixedFraction) - means;
     return std::ldexp(static_cast<double>(total), -FixedFraction);
@@ -741,14 +747,9 @@ double AdjustedRand(std::span<const uint8_t> a, std::span<const uint8_t> b)
 std::vector<double> BestJaccard(const TContingency& table)
 {
     std::vector<double> best(static_cast<std::size_t>(table.Rows), 0);
-    const std::size_t columns = static_cast<std::size_t>(table.Columns);
-    for (std::size_t i = 0; i < best.size(); ++i)
-        for (std::size_t c = 0; c < columns; ++c) {
-            const int32_t both = table.Counts[i * columns + c];
-            if (both == 0)
-                continue;
-            const double jaccard = static_cast<double>(both) / (table.RowSums[i] + table.ColumnSums[c] - both);
-            best[i] = std::max(best[i], jaccard);
-        }
+    ForEachFilledCell(table, [&](std::size_t i, std::size_t c, int32_t both) {
+        const double jaccard = static_cast<double>(both) / (table.RowSums[i] + table.ColumnSums[c] - both);
+        best[i] = std::max(best[i], jaccard);
+    });
     return best;
 }

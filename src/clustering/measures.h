@@ -13,6 +13,9 @@
 #include <functional>
 #include <span>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // A row's cluster numbers renumbered densely, 0 .. Clusters - 1, in order of first appearance.
 struct TDenseLabels {
@@ -59,6 +62,7 @@ struct TClusterSums {
     std::array<int32_t, MaxClusterNumbers> Count{};
     std::array<int64_t, MaxClusterNumbers> SumX{}, SumY{};
     int64_t Squares = 0;
+    int Numbers = MaxClusterNumbers;  // no number at or past this has points
 
     // row holds one cluster number for each of the packed points.
     TClusterSums(const TPackedPoints& points, std::span<const uint8_t> row);
@@ -159,6 +163,32 @@ struct TContingency {
     TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const int32_t> sizesA,
                  std::span<const uint8_t> b, const TDenseLabels& denseB, TOffMain* offMain = nullptr);
 };
+
+// Calls cell(i, j, n) for every cell of the table that holds points (n > 0), row by row and in
+// each row by column; four cells are looked at at once where the processor has SSE2.
+template <typename TCell> void ForEachFilledCell(const TContingency& table, TCell&& cell)
+{
+    const std::size_t columns = static_cast<std::size_t>(table.Columns);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(table.Rows); ++i) {
+        const int32_t* const row = table.Counts.data() + i * columns;
+        std::size_t j = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; j + 4 <= columns; j += 4) {
+            const __m128i counts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+            auto filled =
+                ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(counts, zero)))) & 0xFu;
+            for (; filled != 0; filled &= filled - 1) {
+                const std::size_t at = j + static_cast<std::size_t>(__builtin_ctz(filled));
+                cell(i, at, row[at]);
+            }
+        }
+#endif
+        for (; j < columns; ++j)
+            if (row[j] != 0)
+                cell(i, j, row[j]);
+    }
+}
 
 // The table's cells as overlaps, cluster i of the first row with cluster j of the second: it
 // refers to the table, which must outlive it.

@@ -25,18 +25,13 @@ TPointStabilitySums::TPointStabilitySums(std::span<const uint8_t> reference, con
 void TPointStabilitySums::Weigh(TPart& sums, const TContingency& table, const TDenseLabels& rowDense,
                                 int64_t runs) const
 {
-    const std::size_t columns = static_cast<std::size_t>(table.Columns);
     // Cells no point lies in keep whatever they held: no point reads them.
     sums.Weights.resize(std::max(sums.Weights.size(), static_cast<std::size_t>(table.Rows) * MaxClusterNumbers));
-    for (std::size_t i = 0; i < static_cast<std::size_t>(table.Rows); ++i)
-        for (std::size_t c = 0; c < columns; ++c) {
-            const int32_t both = table.Counts[i * columns + c];
-            if (both == 0)
-                continue;
-            const double jaccard = static_cast<double>(both) / (table.RowSums[i] + table.ColumnSums[c] - both);
-            sums.Weights[i * MaxClusterNumbers + rowDense.Number[c]] =
-                SimilarityUnits::Of(jaccard) * static_cast<TUnits>(runs);
-        }
+    ForEachFilledCell(table, [&](std::size_t i, std::size_t c, int32_t both) {
+        const double jaccard = static_cast<double>(both) / (table.RowSums[i] + table.ColumnSums[c] - both);
+        sums.Weights[i * MaxClusterNumbers + rowDense.Number[c]] =
+            SimilarityUnits::Of(jaccard) * static_cast<TUnits>(runs);
+    });
 }
 
 void TPointStabilitySums::Add(std::size_t part, const TContingency& table, std::span<const uint8_t> row,
