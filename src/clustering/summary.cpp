@@ -101,11 +101,14 @@ struct TWork {
     for (int32_t m = 0; m < runs; ++m) {
         std::vector<int>& candidates = groupsByHash[hashes[static_cast<std::size_t>(m)]];
         int group = -1;
-        for (const int g : candidates)
-            if (SamePartition(work.State.Row(m), work.State.Row(firstRuns[static_cast<std::size_t>(g)]))) {
+        for (const int g : candidates) {
+            const TRun first = firstRuns[static_cast<std::size_t>(g)];
+            if (SamePartition(work.State.Row(m), dense[static_cast<std::size_t>(m)], work.State.Row(first),
+                              dense[static_cast<std::size_t>(first.Index())])) {
                 group = g;
                 break;
             }
+        }
         if (group < 0) {
             group = static_cast<int>(firstRuns.size());
             candidates.push_back(group);
