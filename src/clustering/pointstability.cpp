@@ -66,12 +66,16 @@ void TPointStabilitySums::Add(std::size_t part, const TContingency& table, std::
         main[i] = both == 0 ? 0 : sums.Weights[i * MaxClusterNumbers + partner];
         sums.Base[i] += main[i];
     }
+    // A point off the main gets its own cell's weight less its row's main one: made once a cell.
+    ForEachFilledCell(table, [&](std::size_t i, std::size_t c, int32_t) {
+        sums.Weights[i * MaxClusterNumbers + rowDense.Number[c]] -= main[i];
+    });
     const TUnits* const weights = sums.Weights.data();
     const uint16_t* const reference = Reference_.data();
     TUnits* const out = sums.Sums.data();
     for (std::size_t k = 0; k < offMain.Count; ++k) {
         const std::size_t j = offMain.Points[k];
-        out[j] += weights[reference[j] | row[j]] - main[reference[j] / MaxClusterNumbers];
+        out[j] += weights[reference[j] | row[j]];
     }
 }
 
