@@ -22,15 +22,19 @@ TPointStabilitySums::TPointStabilitySums(std::span<const uint8_t> reference, con
         part.Sums.assign(reference.size(), 0);
 }
 
-void TPointStabilitySums::Weigh(TPart& sums, const TContingency& table, const TDenseLabels& rowDense,
-                                int64_t runs) const
+void TPointStabilitySums::Weigh(TPart& sums, const TContingency& table, const TDenseLabels& rowDense, int64_t runs,
+                                std::vector<double>* bestJaccard) const
 {
+    if (bestJaccard)
+        bestJaccard->assign(static_cast<std::size_t>(table.Rows), 0);
     // Cells no point lies in keep whatever they held: no point reads them.
     sums.Weights.resize(std::max(sums.Weights.size(), static_cast<std::size_t>(table.Rows) * MaxClusterNumbers));
     ForEachFilledCell(table, [&](std::size_t i, std::size_t c, int32_t both) {
         const double jaccard = static_cast<double>(both) / (table.RowSums[i] + table.ColumnSums[c] - both);
         sums.Weights[i * MaxClusterNumbers + rowDense.Number[c]] =
             SimilarityUnits::Of(jaccard) * static_cast<TUnits>(runs);
+        if (bestJaccard)
+            (*bestJaccard)[i] = std::max((*bestJaccard)[i], jaccard);
     });
 }
 
@@ -47,14 +51,17 @@ void TPointStabilitySums::Add(std::size_t part, const TContingency& table, std::
 }
 
 void TPointStabilitySums::Add(std::size_t part, const TContingency& table, std::span<const uint8_t> row,
-                              const TDenseLabels& rowDense, int64_t runs, const TOffMain& offMain)
+                              const TDenseLabels& rowDense, int64_t runs, const TOffMain& offMain,
+                              std::vector<double>* bestJaccard)
 {
     if (!offMain.Valid) {
         Add(part, table, row, rowDense, runs);
+        if (bestJaccard)
+            *bestJaccard = BestJaccard(table);
         return;
     }
     TPart& sums = Parts_[part];
-    Weigh(sums, table, rowDense, runs);
+    Weigh(sums, table, rowDense, runs, bestJaccard);
     // Each reference cluster's main cell; one the row does not hold has no points, and weight 0.
     std::array<TUnits, MaxClusterNumbers> main{};
     for (std::size_t i = 0; i < static_cast<std::size_t>(table.Rows); ++i) {

@@ -35,8 +35,10 @@ public:
     // with the table): every point of a reference cluster gets its main cell's similarity in one
     // sum for the cluster, and only the points off the main are visited, each given the
     // difference to its own cell's (modulo 2^128, so that the totals stay exact).
+    // With bestJaccard, also each reference cluster's best Jaccard similarity, BestJaccard(table),
+    // from the same similarities.
     void Add(std::size_t part, const TContingency& table, std::span<const uint8_t> row, const TDenseLabels& rowDense,
-             int64_t runs, const TOffMain& offMain);
+             int64_t runs, const TOffMain& offMain, std::vector<double>* bestJaccard = nullptr);
 
     // Per point, the mean over `runs` runs of its similarities added so far.
     std::vector<double> Means(int64_t runs) const;
@@ -54,7 +56,8 @@ private:
     };
 
     // The weights of the table's cells, as Add keeps them.
-    void Weigh(TPart& sums, const TContingency& table, const TDenseLabels& rowDense, int64_t runs) const;
+    void Weigh(TPart& sums, const TContingency& table, const TDenseLabels& rowDense, int64_t runs,
+               std::vector<double>* bestJaccard = nullptr) const;
 
     std::vector<uint16_t> Reference_;                  // per point, its dense label times 256
     std::array<uint8_t, MaxClusterNumbers> Number_{};  // the reference's dense label -> number

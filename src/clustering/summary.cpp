@@ -181,13 +181,15 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
             const std::span<const uint8_t> row = work.State.Row(group.FirstRun);
             const TContingency table(reference, referenceDense, referenceClusters.Stats.Sizes, row, group.Dense, &off);
             group.Ari = AdjustedRand(table);
-            group.Jaccard = BestJaccard(table);
+            if (pointSums)  // the best Jaccards from the point stability's similarities
+                pointSums->Add(static_cast<std::size_t>(worker), table, row, group.Dense, group.Runs, off,
+                               &group.Jaccard);
+            else
+                group.Jaccard = BestJaccard(table);
             const TOverlapOf overlap = OverlapOf(table);
             const TNearestBothWays nearest = NearestBothWays(referenceClusters.Stats, group.Stats, overlap);
             group.Mistakes = MistakesOf(referenceClusters, nearest);
             group.Ci = CentroidIndexOf(group.Mistakes, nearest);
-            if (pointSums)
-                pointSums->Add(static_cast<std::size_t>(worker), table, row, group.Dense, group.Runs, off);
         }
     });
 }

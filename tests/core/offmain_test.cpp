@@ -233,7 +233,12 @@ TEST(OffMain, PointStabilityThroughMainCellsKeepsEveryBit)
         const TContingency table(reference, referenceDense, sizes, row, dense, &off);
         ASSERT_TRUE(off.Valid);
         plain.Add(0, table, row, dense, times);
-        throughMain.Add(r % 2, table, row, dense, times, off);
+        std::vector<double> best;
+        throughMain.Add(r % 2, table, row, dense, times, off, &best);
+        const std::vector<double> expectedBest = BestJaccard(table);
+        ASSERT_EQ(best.size(), expectedBest.size());
+        for (std::size_t i = 0; i < best.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint64_t>(best[i]), std::bit_cast<uint64_t>(expectedBest[i])) << r << " " << i;
         runs += times;
     }
     const std::vector<double> expected = plain.Means(runs), got = throughMain.Means(runs);
