@@ -51,10 +51,12 @@ __attribute__((target("avx2"))) void LineAvx2(uint32_t* bits, int64_t rowPixels,
     const auto row = static_cast<int32_t>(rowPixels);
     const int32_t xStep = dx < 0 ? -1 : 1;
     const int32_t yStep = dy < 0 ? -row : row;
-    const int32_t majorDelta = xMajor ? xStep : yStep;
-    const int32_t minorDelta = xMajor ? yStep : xStep;
-    const uint32_t deltas =
-        static_cast<uint16_t>(minorDelta) | (static_cast<uint32_t>(static_cast<uint16_t>(majorDelta)) << 16);
+    // Which axis leads is as good as random from one line to the next: the two steps' halves are
+    // put in place by a mask, not a branch.
+    const uint32_t xFirst = static_cast<uint16_t>(yStep) | (static_cast<uint32_t>(static_cast<uint16_t>(xStep)) << 16);
+    const uint32_t yFirst = static_cast<uint16_t>(xStep) | (static_cast<uint32_t>(static_cast<uint16_t>(yStep)) << 16);
+    const uint32_t xMask = 0u - static_cast<uint32_t>(xMajor);
+    const uint32_t deltas = (xFirst & xMask) | (yFirst & ~xMask);
     const __m256i pairWeights = _mm256_set1_epi32(static_cast<int>(deltas));
     const __m256i slope = _mm256_set1_epi32(LineSlope(major, minor));
     const __m256i half = _mm256_set1_epi32(LineHalf);
