@@ -86,10 +86,11 @@ inline void FillPixels(uint32_t* p, int64_t count, uint32_t pixel)
         p[i] = pixel;
 }
 
-// Is pixel (x, y) in the field? Without a branch.
-bool InField(int x, int y)
+// 1 when pixel (x, y) is in the field, 0 when not, found without a branch.
+unsigned InField(int x, int y)
 {
-    return (static_cast<unsigned>(x) < unsigned{GraphWidth}) & (static_cast<unsigned>(y) < unsigned{GraphHeight});
+    return static_cast<unsigned>(static_cast<unsigned>(x) < unsigned{GraphWidth}) &
+           static_cast<unsigned>(static_cast<unsigned>(y) < unsigned{GraphHeight});
 }
 
 // Is the box [left, right) x [top, bottom) all inside the field?
@@ -170,7 +171,7 @@ void TCanvas::LineTo(int x, int y)
     const int y0 = PenY_;
     PenX_ = x;
     PenY_ = y;
-    const bool inside = InField(x0, y0) & InField(x, y);
+    const bool inside = (InField(x0, y0) & InField(x, y)) != 0;
 #if defined(__x86_64__)
     if (inside && Avx2_) {
         LineAvx2(Bits_.data(), GraphWidth, x0, y0, x, y, StoredPixel(Pen.Color));
