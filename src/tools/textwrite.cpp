@@ -19,8 +19,7 @@ std::string WriteAtomically(const std::string& path, const std::function<void(TT
 
 }  // namespace
 
-void WriteTextOrExit(const TToolCommandLine& tool, const std::string& path,
-                     const std::function<void(TTextOut&)>& make)
+void WriteTextOrExit(const TToolCommandLine& tool, const std::string& path, const std::function<void(TTextOut&)>& make)
 {
     EndProgress();
     if (!path.empty()) {

@@ -11,5 +11,4 @@
 // What make writes into its TTextOut, to path, or to standard output when path is empty; on a
 // write error the tool exits with ExitWrite, saying why, and a file it was to replace is left as
 // it was.
-void WriteTextOrExit(const TToolCommandLine& tool, const std::string& path,
-                     const std::function<void(TTextOut&)>& make);
+void WriteTextOrExit(const TToolCommandLine& tool, const std::string& path, const std::function<void(TTextOut&)>& make);

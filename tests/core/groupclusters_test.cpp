@@ -55,12 +55,15 @@ std::vector<TCase> Cases()
     std::vector<TCase> cases;
     cases.push_back({"the field", Spread(3000, 0, 600, 1), {Labels(3000, 20, 2), Labels(3000, 3, 9)}});
     // Means that are not whole, of either sign, far from the origin.
-    cases.push_back({"both signs, every number", Spread(MaxPoints, -32768, 32767, 3),
+    cases.push_back({"both signs, every number",
+                     Spread(MaxPoints, -32768, 32767, 3),
                      {Labels(MaxPoints, MaxClusterNumbers, 4), Labels(MaxPoints, 2, 10)}});
     cases.push_back({"far below the origin", Spread(2500, -20000, -19000, 11), {Labels(2500, 30, 12)}});
-    cases.push_back({"all at the top corner", std::vector<TGraphPoint>(MaxPoints, TGraphPoint{32767, 32767}),
+    cases.push_back({"all at the top corner",
+                     std::vector<TGraphPoint>(MaxPoints, TGraphPoint{32767, 32767}),
                      {std::vector<uint8_t>(MaxPoints, 200)}});
-    cases.push_back({"all at the bottom corner", std::vector<TGraphPoint>(MaxPoints, TGraphPoint{-32768, -32768}),
+    cases.push_back({"all at the bottom corner",
+                     std::vector<TGraphPoint>(MaxPoints, TGraphPoint{-32768, -32768}),
                      {std::vector<uint8_t>(MaxPoints, 0)}});
     // The widest spread whose sums fit a word (4000 x 16777 < 2^26), and one wider.
     cases.push_back(AtTheEdge("the widest spread of one word", 0, 16777));
