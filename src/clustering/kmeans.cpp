@@ -2,6 +2,7 @@
 
 #include "centertable.h"
 #include "partition.h"
+#include "plusplus.h"
 #include "randomswap.h"
 
 #include <algorithm>
@@ -54,55 +55,6 @@ std::vector<TPointF> RandomStart(std::span<const TPointF> points, int k, TRandom
         at(pick) = displaced;
         at(c) = chosen;
         centers.push_back(points[chosen]);
-    }
-    return centers;
-}
-
-// A point drawn in proportion to its squared distance to the nearest center so far.
-std::size_t DrawByDistance(std::span<const double> nearest, double total, TRandom& random)
-{
-    std::size_t pick = random.Below(nearest.size());
-    if (total > 0) {
-        double target = random.Unit() * total;
-        for (std::size_t j = 0; j < nearest.size(); ++j) {
-            target -= nearest[j];
-            if (target < 0) {
-                pick = j;
-                break;
-            }
-        }
-    }
-    return pick;
-}
-
-// Greedy k-means++: each new center is the best of a few candidates drawn in proportion to the
-// squared distance to the nearest center so far.
-std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRandom& random)
-{
-    const std::size_t n = points.size();
-    const int trials = 2 + static_cast<int>(std::log(static_cast<double>(k)));
-    std::vector<TPointF> centers{points[random.Below(n)]};
-    std::vector<double> nearest(n), candidate(n), best(n);
-    double total = 0;
-    for (std::size_t j = 0; j < n; ++j)
-        total += nearest[j] = Distance2(points[j], centers[0]);
-    while (static_cast<int>(centers.size()) < k) {
-        double bestTotal = -1;
-        std::size_t bestPick = 0;
-        for (int t = 0; t < trials; ++t) {
-            const std::size_t pick = DrawByDistance(nearest, total, random);
-            double candidateTotal = 0;
-            for (std::size_t j = 0; j < n; ++j)
-                candidateTotal += candidate[j] = std::min(nearest[j], Distance2(points[j], points[pick]));
-            if (bestTotal < 0 || candidateTotal < bestTotal) {
-                bestTotal = candidateTotal;
-                bestPick = pick;
-                best.swap(candidate);
-            }
-        }
-        centers.push_back(points[bestPick]);
-        nearest.swap(best);
-        total = bestTotal;
     }
     return centers;
 }
