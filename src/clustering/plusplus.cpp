@@ -52,49 +52,52 @@ private:
     std::size_t Size_ = 0;
 };
 
-// The buffers of one thread's starts: the values and the running sums of two passes (the one
-// before, whose winner's column is the nearest distances now, and the one being made) and the
-// points' coordinates spread over whole vectors.
+// The buffers of one thread's starts: the values of two passes (the one before, whose winner's
+// column is the nearest distances now, and the one being made) with their running sums, and the
+// points' x and y apart (for the AVX2 pass).
 struct TSeedingBuffers {
-    TAlignedDoubles Values[2];
+    TAlignedDoubles Values;
     TAlignedDoubles Sums[2];
-    TAlignedDoubles SpreadX, SpreadY;
+    TAlignedDoubles X, Y;
 };
 
-// What one pass over the points reads and writes. Rows are of Lanes * Groups doubles: lane c of
-// row p of Values is min(nearest[p], squared distance of point p to candidate c); row b of Sums
-// is every candidate's running sum at the end of block b, and Totals the sums over all points.
-// The points are padded to whole blocks with points at (0, 0) whose nearest distance is 0: their
-// values are 0, and adding 0 to a sum leaves it as it was.
+// What one pass over the points reads and writes. Values holds a column of Padded doubles for
+// each of the Lanes * Groups candidates: min(nearest, the squared distance of the point to the
+// candidate). Row b of Sums is every candidate's running sum at the end of block b, and Totals
+// the sums over all points. The points are padded to whole blocks with points at (0, 0) whose
+// nearest distance is 0: their values are 0, and adding 0 to a sum leaves it as it was.
 struct TPass {
     std::span<const TPointF> Points;
+    const double* X = nullptr;  // the AVX2 pass's copies of the points' coordinates
+    const double* Y = nullptr;
     std::size_t Padded = 0;
-    const double* Nearest = nullptr;  // Padded values, one every row
     std::size_t Candidates = 0;
     std::size_t Groups = 0;
-    double CandidateX[Lanes * MaxGroups] = {};
-    double CandidateY[Lanes * MaxGroups] = {};
+    const double* Nearest = nullptr;
     double* Values = nullptr;
     double* Sums = nullptr;
+    double CandidateX[Lanes * MaxGroups] = {};
+    double CandidateY[Lanes * MaxGroups] = {};
     double Totals[Lanes * MaxGroups] = {};
 };
 
 void PortablePass(TPass& pass)
 {
     const std::span<const TPointF> points = pass.Points;
-    const std::size_t n = points.size(), row = Lanes * pass.Groups, candidates = pass.Candidates;
+    const std::size_t n = points.size(), row = Lanes * pass.Groups, padded = pass.Padded;
+    const std::size_t candidates = pass.Candidates;
     const double* const nearest = pass.Nearest;
     double* const values = pass.Values;
     double* const blockSums = pass.Sums;
     double x[Lanes * MaxGroups], y[Lanes * MaxGroups], sums[Lanes * MaxGroups] = {};
     std::copy(pass.CandidateX, pass.CandidateX + candidates, x);
     std::copy(pass.CandidateY, pass.CandidateY + candidates, y);
-    for (std::size_t p = 0; p < pass.Padded; ++p) {
+    for (std::size_t p = 0; p < padded; ++p) {
         const TPointF point = p < n ? points[p] : TPointF{};
-        const double near = nearest[p * row];
+        const double near = nearest[p];
         for (std::size_t c = 0; c < candidates; ++c) {
             const double value = std::min(near, Distance2(point, {x[c], y[c]}));
-            values[p * row + c] = value;
+            values[c * padded + p] = value;
             sums[c] += value;
         }
         if (p % SeedingBlock == SeedingBlock - 1)
@@ -103,56 +106,119 @@ void PortablePass(TPass& pass)
     std::copy(sums, sums + candidates, pass.Totals);
 }
 
+// The distances to the first center as the nearest distances, and their running sums in lane 0
+// of the rows of blockSums.
+double PortableFirst(std::span<const TPointF> points, TPointF first, std::size_t padded, double* nearest,
+                     double* blockSums, std::size_t row)
+{
+    double total = 0;
+    for (std::size_t p = 0; p < padded; ++p) {
+        nearest[p] = p < points.size() ? Distance2(points[p], first) : 0;
+        total += nearest[p];
+        if (p % SeedingBlock == SeedingBlock - 1)
+            blockSums[p / SeedingBlock * row] = total;
+    }
+    return total;
+}
+
 #ifdef TREMALUX_X86_SEEDING
 
-// Each lane one candidate: point p's coordinates, four copies each (spread once per start), less
-// the candidates'. (c - p) squared is (p - c) squared to the bit, as the subtraction is exactly
-// antisymmetric. min(d, nearest) is d < nearest ? d : nearest, as std::min(nearest, d) is, and
-// each lane's sum takes the points' values one after another in order.
-template <std::size_t Groups>
-__attribute__((target("avx2"))) void Avx2Pass(TPass& pass, const double* spreadX, const double* spreadY)
+// Four points at a time, each candidate in turn: the points' coordinates less the candidate's,
+// as Distance2 takes them; min(d, nearest) is d < nearest ? d : nearest, as std::min(nearest, d)
+// is. The values of four candidates for four points, turned round, are four vectors of one
+// point's values each, added to the sums (a lane each candidate) in the points' order.
+template <std::size_t Groups, bool Keep>
+__attribute__((target("avx2"))) void Avx2Pass(TPass& pass)
 {
     constexpr std::size_t Row = Lanes * Groups;
-    __m256d cx[Groups], cy[Groups], sums[Groups];
-    for (std::size_t g = 0; g < Groups; ++g) {
-        cx[g] = _mm256_loadu_pd(pass.CandidateX + Lanes * g);
-        cy[g] = _mm256_loadu_pd(pass.CandidateY + Lanes * g);
-        sums[g] = _mm256_setzero_pd();
+    __m256d cx[Row], cy[Row], sums[Groups];
+    for (std::size_t c = 0; c < Row; ++c) {
+        cx[c] = _mm256_set1_pd(pass.CandidateX[c]);
+        cy[c] = _mm256_set1_pd(pass.CandidateY[c]);
     }
+    for (std::size_t g = 0; g < Groups; ++g)
+        sums[g] = _mm256_setzero_pd();
     // locals, so that the stores are not taken to change the pass's fields
+    const double* const xs = pass.X;
+    const double* const ys = pass.Y;
     const double* const nearest = pass.Nearest;
     double* const values = pass.Values;
-    double* const blockSums = pass.Sums;
+    double* blockSums = pass.Sums;
     const std::size_t padded = pass.Padded;
     for (std::size_t block = 0; block < padded; block += SeedingBlock) {
-        for (std::size_t i = 0; i < SeedingBlock; ++i) {
+        for (std::size_t i = 0; i < SeedingBlock; i += Lanes) {
             const std::size_t p = block + i;
-            const __m256d px = _mm256_load_pd(spreadX + Lanes * p), py = _mm256_load_pd(spreadY + Lanes * p);
-            const __m256d near = _mm256_broadcast_sd(nearest + Row * p);
+            const __m256d px = _mm256_load_pd(xs + p), py = _mm256_load_pd(ys + p);
+            const __m256d near = _mm256_load_pd(nearest + p);
             for (std::size_t g = 0; g < Groups; ++g) {
-                const __m256d dx = _mm256_sub_pd(cx[g], px), dy = _mm256_sub_pd(cy[g], py);
-                const __m256d d = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-                const __m256d value = _mm256_min_pd(d, near);
-                sums[g] = _mm256_add_pd(sums[g], value);
-                _mm256_store_pd(values + Row * p + Lanes * g, value);
+                __m256d value[Lanes];
+                for (std::size_t lane = 0; lane < Lanes; ++lane) {
+                    const std::size_t c = Lanes * g + lane;
+                    const __m256d dx = _mm256_sub_pd(px, cx[c]), dy = _mm256_sub_pd(py, cy[c]);
+                    const __m256d d = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+                    value[lane] = _mm256_min_pd(d, near);
+                    if constexpr (Keep)
+                        _mm256_store_pd(values + c * padded + p, value[lane]);
+                }
+                const __m256d low01 = _mm256_unpacklo_pd(value[0], value[1]);
+                const __m256d high01 = _mm256_unpackhi_pd(value[0], value[1]);
+                const __m256d low23 = _mm256_unpacklo_pd(value[2], value[3]);
+                const __m256d high23 = _mm256_unpackhi_pd(value[2], value[3]);
+                sums[g] = _mm256_add_pd(sums[g], _mm256_permute2f128_pd(low01, low23, 0x20));
+                sums[g] = _mm256_add_pd(sums[g], _mm256_permute2f128_pd(high01, high23, 0x20));
+                sums[g] = _mm256_add_pd(sums[g], _mm256_permute2f128_pd(low01, low23, 0x31));
+                sums[g] = _mm256_add_pd(sums[g], _mm256_permute2f128_pd(high01, high23, 0x31));
             }
         }
-        for (std::size_t g = 0; g < Groups; ++g)
-            _mm256_store_pd(blockSums + Row / SeedingBlock * block + Lanes * g, sums[g]);
+        if constexpr (Keep)
+            for (std::size_t g = 0; g < Groups; ++g)
+                _mm256_store_pd(blockSums + Lanes * g, sums[g]);
+        blockSums += Row;
     }
     for (std::size_t g = 0; g < Groups; ++g)
         _mm256_storeu_pd(pass.Totals + Lanes * g, sums[g]);
 }
 
-// Four copies of each coordinate, the padding's at 0.
-__attribute__((target("avx2"))) void SpreadAvx2(std::span<const TPointF> points, std::size_t padded, double* spreadX,
-                                                double* spreadY)
+// PortableFirst, and the points' x and y apart (the padding's at 0). Four points' distances at a
+// time: (x, y, x', y') less the center twice, squared, then each pair summed (dx * dx + dy * dy,
+// as Distance2 sums them: an addition is the same either way round); the total takes them in
+// the points' order.
+__attribute__((target("avx2"))) double Avx2First(std::span<const TPointF> points, TPointF first, std::size_t padded,
+                                                 double* xs, double* ys, double* nearest, double* blockSums,
+                                                 std::size_t row)
 {
-    for (std::size_t p = 0; p < padded; ++p) {
-        const TPointF point = p < points.size() ? points[p] : TPointF{};
-        _mm256_store_pd(spreadX + Lanes * p, _mm256_set1_pd(point.x));
-        _mm256_store_pd(spreadY + Lanes * p, _mm256_set1_pd(point.y));
+    const std::size_t n = points.size();
+    const __m256d center = _mm256_setr_pd(first.x, first.y, first.x, first.y);
+    double total = 0;
+    std::size_t p = 0;
+    for (; p + Lanes <= n; p += Lanes) {
+        const __m256d a = _mm256_loadu_pd(&points[p].x), b = _mm256_loadu_pd(&points[p + 2].x);
+        // (x0, y0, x1, y1) and (x2, y2, x3, y3) to (x0, x1, x2, x3) and (y0, y1, y2, y3)
+        _mm256_store_pd(xs + p, _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xD8));
+        _mm256_store_pd(ys + p, _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8));
+        const __m256d da = _mm256_sub_pd(a, center), db = _mm256_sub_pd(b, center);
+        // points 0, 2, 1, 3
+        const __m256d d = _mm256_hadd_pd(_mm256_mul_pd(da, da), _mm256_mul_pd(db, db));
+        const __m256d inOrder = _mm256_permute4x64_pd(d, 0xD8);
+        _mm256_store_pd(nearest + p, inOrder);
+        const __m128d even = _mm256_castpd256_pd128(d), odd = _mm256_extractf128_pd(d, 1);
+        total += _mm_cvtsd_f64(even);
+        total += _mm_cvtsd_f64(odd);
+        total += _mm_cvtsd_f64(_mm_unpackhi_pd(even, even));
+        total += _mm_cvtsd_f64(_mm_unpackhi_pd(odd, odd));
+        if ((p + Lanes) % SeedingBlock == 0)
+            blockSums[p / SeedingBlock * row] = total;
     }
+    for (; p < padded; ++p) {
+        const bool real = p < n;
+        xs[p] = real ? points[p].x : 0;
+        ys[p] = real ? points[p].y : 0;
+        nearest[p] = real ? Distance2(points[p], first) : 0;
+        total += nearest[p];
+        if (p % SeedingBlock == SeedingBlock - 1)
+            blockSums[p / SeedingBlock * row] = total;
+    }
+    return total;
 }
 
 #endif
@@ -167,27 +233,28 @@ std::size_t Walk(TColumn values, std::size_t n, double target)
     return n;
 }
 
-// The first index whose running sum is past threshold (above it, or at least it when
-// inclusive), n when none is: a binary search of the blocks, then the sums of the block found
-// made again from the one before, by the same additions.
-std::size_t FirstSumPast(TColumn values, TColumn blockSums, std::size_t n, double threshold, bool inclusive)
+// The first index whose running sum is above threshold, n when none is, and that sum: a binary
+// search of the blocks, then the sums of the block found made again from the one before, by the
+// same additions.
+std::size_t FirstSumAbove(TColumn values, TColumn blockSums, std::size_t n, double threshold, double& sum)
 {
-    const auto past = [&](double sum) { return inclusive ? sum >= threshold : sum > threshold; };
+    // without branches, which the data would make unforeseeable: the answer is always in
+    // [low, low + count]
     const std::size_t blocks = (n + SeedingBlock - 1) / SeedingBlock;
-    std::size_t low = 0, high = blocks;
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (past(blockSums[middle]))
-            high = middle;
-        else
-            low = middle + 1;
+    std::size_t low = 0, count = blocks;
+    while (count > 1) {
+        const std::size_t half = count / 2;
+        low = blockSums[low + half - 1] > threshold ? low : low + half;
+        count -= half;
     }
+    if (!(blockSums[low] > threshold))
+        ++low;
     if (low == blocks)
         return n;
-    double sum = low == 0 ? 0 : blockSums[low - 1];
+    sum = low == 0 ? 0 : blockSums[low - 1];
     for (std::size_t j = low * SeedingBlock; j < std::min(n, (low + 1) * SeedingBlock); ++j) {
         sum += values[j];
-        if (past(sum))
+        if (sum > threshold)
             return j;
     }
     return n;
@@ -216,65 +283,78 @@ TSeedingBuffers& ThreadBuffers()
     return buffers;
 }
 
-// One start's passes. Its first nearest distances and their running sums go in as lane 0 of
-// the rows of a pass before the first.
+// One start's passes, the first from the distances to the first center.
 class TSeeding {
 public:
     TSeeding(std::span<const TPointF> points, std::size_t candidates, TSeedingPass kind, TSeedingBuffers& buffers)
         : Groups_((candidates + Lanes - 1) / Lanes),
           Kind_(SeedingPassAvailable(kind) && Groups_ <= MaxGroups ? kind : TSeedingPass::Portable),
           Padded_((points.size() + SeedingBlock - 1) / SeedingBlock * SeedingBlock),
-          Values_{buffers.Values[0].Get(Padded_ * Row()), buffers.Values[1].Get(Padded_ * Row())},
+          Values_(buffers.Values.Get(2 * Row() * Padded_)),
           Sums_{buffers.Sums[0].Get(Padded_ / SeedingBlock * Row()), buffers.Sums[1].Get(Padded_ / SeedingBlock * Row())}
     {
         Pass_.Points = points;
         Pass_.Padded = Padded_;
         Pass_.Candidates = candidates;
         Pass_.Groups = Groups_;
-#ifdef TREMALUX_X86_SEEDING
         if (Kind_ == TSeedingPass::Avx2) {
-            SpreadX_ = buffers.SpreadX.Get(Padded_ * Lanes);
-            SpreadY_ = buffers.SpreadY.Get(Padded_ * Lanes);
-            SpreadAvx2(points, Padded_, SpreadX_, SpreadY_);
+            Pass_.X = X_ = buffers.X.Get(Padded_);
+            Pass_.Y = Y_ = buffers.Y.Get(Padded_);
         }
-#endif
     }
 
-    std::size_t Padded() const { return Padded_; }
-    std::size_t Row() const { return Lanes * Groups_; }
-    // Where the first nearest distances and their running sums go (Row() apart).
-    double* FirstValues() { return Values_[Current_]; }
-    double* FirstSums() { return Sums_[Current_]; }
+    // The distances to first as the nearest distances (those of candidate 0 of a pass before the
+    // first), with their running sums; their total.
+    double Start(TPointF first)
+    {
+#ifdef TREMALUX_X86_SEEDING
+        if (Kind_ == TSeedingPass::Avx2)
+            return Avx2First(Pass_.Points, first, Padded_, X_, Y_, Column(Current_, 0), Sums_[Current_], Row());
+#endif
+        return PortableFirst(Pass_.Points, first, Padded_, Column(Current_, 0), Sums_[Current_], Row());
+    }
+
+    // Other nearest distances in the place of the start's (for a pass measured alone).
+    void SetNearest(std::span<const double> nearest)
+    {
+        for (std::size_t p = 0; p < Padded_; ++p)
+            Column(Current_, 0)[p] = p < nearest.size() ? nearest[p] : 0;
+    }
 
     // One pass for the candidates picks (as many as the start was made for) against the nearest
-    // distances of candidate nearest of the pass before; the candidates' totals, in order.
-    std::span<const double> Measure(std::span<const std::size_t> picks, std::size_t nearest)
+    // distances of candidate nearest of the pass before; the candidates' totals, in order. The
+    // values and running sums are left unmade when not kept (for the last center).
+    std::span<const double> Measure(std::span<const std::size_t> picks, std::size_t nearest, bool keep = true)
     {
         for (std::size_t c = 0; c < Row(); ++c) {
             const TPointF& candidate = Pass_.Points[picks[std::min(c, picks.size() - 1)]];
             Pass_.CandidateX[c] = candidate.x;
             Pass_.CandidateY[c] = candidate.y;
         }
-        Pass_.Nearest = Values_[Current_] + nearest;
+        Pass_.Nearest = Column(Current_, nearest);
         Current_ = 1 - Current_;
-        Pass_.Values = Values_[Current_];
+        Pass_.Values = Column(Current_, 0);
         Pass_.Sums = Sums_[Current_];
-        Run();
+        Run(keep);
         return {Pass_.Totals, Pass_.Candidates};
     }
 
-    // Candidate c's values and running sums of the last pass.
-    TColumn Values(std::size_t c) const { return {Values_[Current_] + c, Row()}; }
+    // Candidate c's values and running sums of the last pass (or of the start).
+    TColumn Values(std::size_t c) const { return {Values_ + (Current_ * Row() + c) * Padded_, 1}; }
     TColumn Sums(std::size_t c) const { return {Sums_[Current_] + c, Row()}; }
+    std::size_t Blocks() const { return Padded_ / SeedingBlock; }
 
 private:
-    void Run()
+    std::size_t Row() const { return Lanes * Groups_; }
+    double* Column(std::size_t set, std::size_t c) const { return Values_ + (set * Row() + c) * Padded_; }
+
+    void Run([[maybe_unused]] bool keep)
     {
 #ifdef TREMALUX_X86_SEEDING
         if (Kind_ == TSeedingPass::Avx2) {
             if (Groups_ == 1)
-                return Avx2Pass<1>(Pass_, SpreadX_, SpreadY_);
-            return Avx2Pass<2>(Pass_, SpreadX_, SpreadY_);
+                return keep ? Avx2Pass<1, true>(Pass_) : Avx2Pass<1, false>(Pass_);
+            return keep ? Avx2Pass<2, true>(Pass_) : Avx2Pass<2, false>(Pass_);
         }
 #endif
         PortablePass(Pass_);
@@ -283,13 +363,11 @@ private:
     std::size_t Groups_;
     TSeedingPass Kind_;
     std::size_t Padded_;
-    double* Values_[2];
+    double* Values_;
     double* Sums_[2];
-#ifdef TREMALUX_X86_SEEDING
-    double* SpreadX_ = nullptr;
-    double* SpreadY_ = nullptr;
-#endif
-    int Current_ = 0;
+    double* X_ = nullptr;
+    double* Y_ = nullptr;
+    std::size_t Current_ = 0;
     TPass Pass_;
 };
 
@@ -327,12 +405,15 @@ std::size_t FirstBelowZero(TColumn values, TColumn blockSums, std::size_t n, dou
         return Walk(values, n, target);
     // Up to the first index whose sum is above target - bound the walk stays at or above zero,
     // and it is below zero by the first whose sum is at least target + bound: where both are one
-    // index, that is where the walk goes below zero.
+    // index, that is where the walk goes below zero. (The bound is safe for the rounding of
+    // target - bound and target + bound too.)
     const double bound = BoundSlack * static_cast<double>(n + 2) * Roundoff * scale;
-    const std::size_t first = FirstSumPast(values, blockSums, n, target - bound, false);
+    double sum = 0;
+    const std::size_t first = FirstSumAbove(values, blockSums, n, target - bound, sum);
     if (first == n)
         return n;
-    if (FirstSumPast(values, blockSums, n, target + bound, true) == first)
+    // the sums never fall, so the first at least target + bound is this one if any is
+    if (sum >= target + bound)
         return first;
     return Walk(values, n, target);
 }
@@ -342,9 +423,8 @@ TCandidateSums MeasureCandidates(std::span<const TPointF> points, std::span<cons
 {
     TSeedingBuffers buffers;
     TSeeding seeding(points, candidates.size(), pass, buffers);
-    const std::size_t row = seeding.Row(), blocks = seeding.Padded() / SeedingBlock;
-    for (std::size_t p = 0; p < seeding.Padded(); ++p)
-        seeding.FirstValues()[p * row] = p < points.size() ? nearest[p] : 0;
+    seeding.Start({});
+    seeding.SetNearest(nearest);
     const std::span<const double> totals = seeding.Measure(candidates, 0);
     TCandidateSums sums;
     sums.Totals.assign(totals.begin(), totals.end());
@@ -353,7 +433,7 @@ TCandidateSums MeasureCandidates(std::span<const TPointF> points, std::span<cons
         for (std::size_t p = 0; p < points.size(); ++p)
             values.push_back(seeding.Values(c)[p]);
         auto& blockSums = sums.BlockSums.emplace_back();
-        for (std::size_t b = 0; b < blocks; ++b)
+        for (std::size_t b = 0; b < seeding.Blocks(); ++b)
             blockSums.push_back(seeding.Sums(c)[b]);
     }
     return sums;
@@ -367,23 +447,15 @@ std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRand
     if (k == 1)
         return centers;
     TSeeding seeding(points, trials, pass, ThreadBuffers());
-    const std::size_t row = seeding.Row();
-    double* const first = seeding.FirstValues();
-    double* const firstSums = seeding.FirstSums();
-    double total = 0;
-    for (std::size_t j = 0; j < seeding.Padded(); ++j) {
-        first[j * row] = j < n ? Distance2(points[j], centers[0]) : 0;
-        total += first[j * row];
-        if (j % SeedingBlock == SeedingBlock - 1)
-            firstSums[j / SeedingBlock * row] = total;
-    }
-    TColumn nearest{first, row}, sums{firstSums, row};
+    double total = seeding.Start(centers[0]);
+    TColumn nearest = seeding.Values(0), sums = seeding.Sums(0);
     std::size_t nearestLane = 0;
     std::vector<std::size_t> picks(trials);
     while (static_cast<int>(centers.size()) < k) {
         for (std::size_t& pick : picks)
             pick = DrawByDistance(nearest, sums, n, total, random);
-        const std::span<const double> totals = seeding.Measure(picks, nearestLane);
+        const bool last = static_cast<int>(centers.size()) + 1 == k;
+        const std::span<const double> totals = seeding.Measure(picks, nearestLane, !last);
         double bestTotal = -1;
         std::size_t best = 0;
         for (std::size_t t = 0; t < trials; ++t)

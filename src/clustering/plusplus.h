@@ -29,7 +29,7 @@ std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRand
                                    TSeedingPass pass = FastestSeedingPass());
 
 // The running sums are kept at the end of every block of this many points.
-inline constexpr std::size_t SeedingBlock = 4;
+inline constexpr std::size_t SeedingBlock = 16;
 
 // What one pass gives for each candidate (a point number): Values[c][p] = min(nearest[p], the
 // squared distance of point p to candidate c), Totals[c] their sum added from 0 in point order,
