@@ -127,8 +127,7 @@ double PortableFirst(std::span<const TPointF> points, TPointF first, std::size_t
 // as Distance2 takes them; min(d, nearest) is d < nearest ? d : nearest, as std::min(nearest, d)
 // is. The values of four candidates for four points, turned round, are four vectors of one
 // point's values each, added to the sums (a lane each candidate) in the points' order.
-template <std::size_t Groups, bool Keep>
-__attribute__((target("avx2"))) void Avx2Pass(TPass& pass)
+template <std::size_t Groups, bool Keep> __attribute__((target("avx2"))) void Avx2Pass(TPass& pass)
 {
     constexpr std::size_t Row = Lanes * Groups;
     __m256d cx[Row], cy[Row], sums[Groups];
@@ -291,7 +290,8 @@ public:
           Kind_(SeedingPassAvailable(kind) && Groups_ <= MaxGroups ? kind : TSeedingPass::Portable),
           Padded_((points.size() + SeedingBlock - 1) / SeedingBlock * SeedingBlock),
           Values_(buffers.Values.Get(2 * Row() * Padded_)),
-          Sums_{buffers.Sums[0].Get(Padded_ / SeedingBlock * Row()), buffers.Sums[1].Get(Padded_ / SeedingBlock * Row())}
+          Sums_{buffers.Sums[0].Get(Padded_ / SeedingBlock * Row()),
+                buffers.Sums[1].Get(Padded_ / SeedingBlock * Row())}
     {
         Pass_.Points = points;
         Pass_.Padded = Padded_;
@@ -340,13 +340,28 @@ public:
     }
 
     // Candidate c's values and running sums of the last pass (or of the start).
-    TColumn Values(std::size_t c) const { return {Values_ + (Current_ * Row() + c) * Padded_, 1}; }
-    TColumn Sums(std::size_t c) const { return {Sums_[Current_] + c, Row()}; }
-    std::size_t Blocks() const { return Padded_ / SeedingBlock; }
+    TColumn Values(std::size_t c) const
+    {
+        return {Values_ + (Current_ * Row() + c) * Padded_, 1};
+    }
+    TColumn Sums(std::size_t c) const
+    {
+        return {Sums_[Current_] + c, Row()};
+    }
+    std::size_t Blocks() const
+    {
+        return Padded_ / SeedingBlock;
+    }
 
 private:
-    std::size_t Row() const { return Lanes * Groups_; }
-    double* Column(std::size_t set, std::size_t c) const { return Values_ + (set * Row() + c) * Padded_; }
+    std::size_t Row() const
+    {
+        return Lanes * Groups_;
+    }
+    double* Column(std::size_t set, std::size_t c) const
+    {
+        return Values_ + (set * Row() + c) * Padded_;
+    }
 
     void Run([[maybe_unused]] bool keep)
     {

@@ -192,7 +192,8 @@ TEST(PlusPlus, OnePassGivesEachCandidatesOwnSumsToTheBit)
                     }
                     EXPECT_TRUE(SameBits(sums.Values[t], values)) << where << ", candidate " << t;
                     EXPECT_TRUE(SameBits(sums.BlockSums[t], blockSums)) << where << ", candidate " << t;
-                    EXPECT_EQ(std::bit_cast<uint64_t>(sums.Totals[t]), std::bit_cast<uint64_t>(sum)) << where << ", candidate " << t;
+                    EXPECT_EQ(std::bit_cast<uint64_t>(sums.Totals[t]), std::bit_cast<uint64_t>(sum))
+                        << where << ", candidate " << t;
                 }
             }
         }
