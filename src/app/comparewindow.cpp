@@ -1,5 +1,6 @@
 #include "comparewindow.h"
 
+#include "backgroundwork.h"
 #include "binfile.h"
 #include "comparechart.h"
 #include "comparisonformat.h"
@@ -20,12 +21,10 @@
 #include <QUrl>
 
 #include <cmath>
-#include <system_error>
 
 namespace {
 
 const QString BinFilter = QStringLiteral("Bin files(*.bin)");
-const char* const UnknownFailure = "an error of unknown kind";
 const QString NotYet = QStringLiteral("...");
 
 // "random.bin" is labelled "random", as tremalux-render --compare labels it.
@@ -249,25 +248,18 @@ void TCompareWindow::Remeasure()
     Ui_->Progress->setValue(0);
     Ui_->Measuring->show();
     Ui_->Progress->show();
-    const auto work = [this, generation = Generation_, job = Job_, options = std::move(options)] {
-        try {
+    auto work = [this, generation = Generation_, job = Job_, options = std::move(options)] {
+        job->Failure = FailureOf([&] {
             std::vector<TCompareInput> inputs;
             for (const TFile& file : job->Files)
                 inputs.push_back({file.State.get(), file.Label, QFile::encodeName(file.Path).toStdString()});
             job->Comparison = Compare(inputs, options);
-        } catch (const std::exception& error) {
-            job->Failure = error.what();
-        } catch (...) {
-            job->Failure = UnknownFailure;
-        }
+        });
         if (!job->Comparison.Cancelled)
             emit WorkDone(generation, QPrivateSignal());
     };
-    try {
-        Worker_ = std::thread(work);
-    } catch (const std::system_error& error) {
+    if (!StartWorker(Worker_, std::move(work), Failure_)) {
         Job_.reset();
-        Failure_ = QString::fromLocal8Bit(error.what());
         Ui_->Measuring->hide();
         Ui_->Progress->hide();
         ShowReference();

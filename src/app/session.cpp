@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "backgroundwork.h"
 #include "exceptiondisplay.h"
 #include "measureprogress.h"
 #include "picture.h"
@@ -9,13 +10,6 @@
 #include <QFileInfo>
 
 #include <fstream>
-#include <system_error>
-
-namespace {
-
-const char* const UnknownFailure = "an error of unknown kind";
-
-}  // namespace
 
 TSession::TSession(QObject* parent)
     : QObject(parent),
@@ -232,25 +226,16 @@ TSummaryOptions TSession::MeasureOptions(std::atomic<bool>& cancel)
 
 void TSession::StartWorker(TSummaryOptions options)
 {
-    const auto work = [this, generation = Generation_, job = Job_, measure = MeasureFunction_, state = State_,
-                       options = std::move(options)] {
-        try {
-            job->Summary = measure(state, options);
-        } catch (const std::exception& error) {
-            job->Failure = error.what();
-        } catch (...) {
-            job->Failure = UnknownFailure;
-        }
+    auto work = [this, generation = Generation_, job = Job_, measure = MeasureFunction_, state = State_,
+                 options = std::move(options)] {
+        job->Failure = FailureOf([&] { job->Summary = measure(state, options); });
         // Stopped: a newer generation follows, or the figures are no longer wanted.
         if (!job->Summary.Cancelled)
             emit WorkDone(generation, QPrivateSignal());
     };
-    try {
-        Worker_ = std::thread(work);
-    } catch (const std::system_error& error) {
+    if (!::StartWorker(Worker_, std::move(work), Failure_)) {
         Job_.reset();
         emit MeasuringChanged(false);
-        Failure_ = QString::fromLocal8Bit(error.what());
     }
 }
 

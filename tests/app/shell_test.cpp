@@ -2,6 +2,7 @@
 #include "aboutbox.h"
 #include "art.h"
 #include "binfixture.h"
+#include "coredrawing.h"
 #include "exceptiondisplay.h"
 #include "gifread.h"
 #include "graphimage.h"
@@ -66,19 +67,7 @@ QImage CoreDrawing(const std::string& path, int32_t index, const TMarks& marks)
     TRecordingHost host;
     if (LoadBinFile(state, host, path))
         return {};
-    TCanvas canvas;
-    std::string caption;
-    QTest::qVerify(!ShowClustering(state, canvas, index, marks, caption), "drawn", "", __FILE__, __LINE__);
-    return CanvasImage(canvas).copy();
-}
-
-std::vector<uint32_t> Rgb(const QImage& image)
-{
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            pixels.push_back(image.pixel(x, y) & 0xFFFFFFu);
-    return pixels;
+    return CoreDrawing(std::move(state), index, marks);
 }
 
 // The run the runs window's table has chosen (0-based), or -1.

@@ -5,6 +5,7 @@
 #include "binfixture.h"
 #include "caption.h"
 #include "captionband.h"
+#include "coredrawing.h"
 #include "gifread.h"
 #include "graphimage.h"
 #include "maingraph.h"
@@ -41,24 +42,6 @@ TBinFixture DifferentRuns()
             fixture.Rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)] =
                 static_cast<uint8_t>((j / (r + 1)) % 3);
     return fixture;
-}
-
-QImage CoreDrawing(const TViewerState& loaded, int32_t index, const TMarks& marks)
-{
-    TViewerState state = loaded;
-    TCanvas canvas;
-    std::string caption;
-    QTest::qVerify(!ShowClustering(state, canvas, index, marks, caption), "drawn", "", __FILE__, __LINE__);
-    return CanvasImage(canvas).copy();
-}
-
-std::vector<uint32_t> Rgb(const QImage& image)
-{
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            pixels.push_back(image.pixel(x, y) & 0xFFFFFFu);
-    return pixels;
 }
 
 void TypeFileName(QWidget* modal, const std::string& path)
