@@ -75,13 +75,18 @@ std::vector<TPointF> StartCenters(std::span<const TPointF> points, int k, TInit 
     return PlusPlusStart(points, k, random);
 }
 
+void CheckK(std::span<const TPointF> points, int k)
+{
+    if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > points.size())
+        throw std::invalid_argument("k must be between 1 and min(256, number of points)");
+}
+
 // The start centers from random, labels the assignment before the first iteration (the random
 // partition for TInit::Partition, all 0 otherwise).
 std::vector<TPointF> MakeStart(std::span<const TPointF> points, int k, TInit init, TRandom& random,
                                std::vector<uint8_t>& labels)
 {
-    if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > points.size())
-        throw std::invalid_argument("k must be between 1 and min(256, number of points)");
+    CheckK(points, k);
     labels.assign(points.size(), 0);
     return StartCenters(points, k, init, random, labels);
 }
@@ -138,6 +143,25 @@ TKMeansRun RunKMeans(const TKMeansPoints& prepared, int k, TInit init, uint64_t 
 TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations, TLloyd lloyd)
 {
     return RunKMeans(TKMeansPoints(points), k, init, seed, maxIterations, lloyd);
+}
+
+std::array<TKMeansRun, 2> RunKMeansPair(const TKMeansPoints& prepared, int k, TInit init, uint64_t firstSeed,
+                                        uint64_t secondSeed, int maxIterations)
+{
+    if (init != TInit::KMeansPlusPlus)
+        return {RunKMeans(prepared, k, init, firstSeed, maxIterations),
+                RunKMeans(prepared, k, init, secondSeed, maxIterations)};
+    const std::span<const TPointF> points = prepared.Points;
+    CheckK(points, k);
+    TRandom first(firstSeed), second(secondSeed);
+    std::array<std::vector<TPointF>, 2> starts = PlusPlusStartPair(points, k, first, second);
+    std::array<TKMeansRun, 2> runs;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        runs[r].Labels.assign(points.size(), 0);
+        runs[r].Iterations = BoundedLloyd(prepared, starts[r], runs[r].Labels, maxIterations);
+        Renumber(runs[r].Labels);
+    }
+    return runs;
 }
 
 TKMeansRun RunRandomSwap(const TKMeansPoints& prepared, int k, TInit init, uint64_t seed, int swaps, int maxIterations)

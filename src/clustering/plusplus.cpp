@@ -6,6 +6,7 @@
 #include "centertable.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -18,7 +19,8 @@
 
 namespace {
 
-// Candidates per vector of the AVX2 pass; the rows of values and sums hold a whole number of them.
+// Candidates per vector of the AVX2 pass, and points per vector; the rows of running sums hold a
+// whole number of vectors of candidates.
 constexpr std::size_t Lanes = 4;
 // The most vectors of candidates a pass takes: 2 + ln 256 candidates fit in two.
 constexpr std::size_t MaxGroups = 2;
@@ -61,10 +63,12 @@ struct TSeedingBuffers {
     TAlignedDoubles X, Y;
 };
 
-// What one pass over the points reads and writes. Values holds a column of Padded doubles for
-// each of the Lanes * Groups candidates: min(nearest, the squared distance of the point to the
-// candidate). Row b of Sums is every candidate's running sum at the end of block b, and Totals
-// the sums over all points. The points are padded to whole blocks with points at (0, 0) whose
+// What one pass over the points reads and writes, for one start or for two made side by side
+// (each with RunGroups vectors of candidates, of which the first Candidates lanes are its own;
+// the others repeat its last). Values holds a column of Padded doubles for each of the Lanes *
+// Groups lanes: min(the start's nearest distance, the squared distance of the point to the
+// candidate). Row b of Sums is every lane's running sum at the end of block b, and Totals the
+// sums over all points. The points are padded to whole blocks with points at (0, 0) whose
 // nearest distance is 0: their values are 0, and adding 0 to a sum leaves it as it was.
 struct TPass {
     std::span<const TPointF> Points;
@@ -72,8 +76,9 @@ struct TPass {
     const double* Y = nullptr;
     std::size_t Padded = 0;
     std::size_t Candidates = 0;
+    std::size_t RunGroups = 0;
     std::size_t Groups = 0;
-    const double* Nearest = nullptr;
+    const double* Nearest[MaxGroups] = {};  // each vector's start's
     double* Values = nullptr;
     double* Sums = nullptr;
     double CandidateX[Lanes * MaxGroups] = {};
@@ -85,25 +90,25 @@ void PortablePass(TPass& pass)
 {
     const std::span<const TPointF> points = pass.Points;
     const std::size_t n = points.size(), row = Lanes * pass.Groups, padded = pass.Padded;
-    const std::size_t candidates = pass.Candidates;
-    const double* const nearest = pass.Nearest;
+    const std::size_t runRow = Lanes * pass.RunGroups;
     double* const values = pass.Values;
     double* const blockSums = pass.Sums;
     double x[Lanes * MaxGroups], y[Lanes * MaxGroups], sums[Lanes * MaxGroups] = {};
-    std::copy(pass.CandidateX, pass.CandidateX + candidates, x);
-    std::copy(pass.CandidateY, pass.CandidateY + candidates, y);
+    std::copy(pass.CandidateX, pass.CandidateX + row, x);
+    std::copy(pass.CandidateY, pass.CandidateY + row, y);
     for (std::size_t p = 0; p < padded; ++p) {
         const TPointF point = p < n ? points[p] : TPointF{};
-        const double near = nearest[p];
-        for (std::size_t c = 0; c < candidates; ++c) {
-            const double value = std::min(near, Distance2(point, {x[c], y[c]}));
+        for (std::size_t c = 0; c < row; ++c) {
+            if (c % runRow >= pass.Candidates)
+                continue;
+            const double value = std::min(pass.Nearest[c / Lanes][p], Distance2(point, {x[c], y[c]}));
             values[c * padded + p] = value;
             sums[c] += value;
         }
         if (p % SeedingBlock == SeedingBlock - 1)
-            std::copy(sums, sums + candidates, blockSums + p / SeedingBlock * row);
+            std::copy(sums, sums + row, blockSums + p / SeedingBlock * row);
     }
-    std::copy(sums, sums + candidates, pass.Totals);
+    std::copy(sums, sums + row, pass.Totals);
 }
 
 // The distances to the first center as the nearest distances, and their running sums in lane 0
@@ -140,7 +145,8 @@ template <std::size_t Groups, bool Keep> __attribute__((target("avx2"))) void Av
     // locals, so that the stores are not taken to change the pass's fields
     const double* const xs = pass.X;
     const double* const ys = pass.Y;
-    const double* const nearest = pass.Nearest;
+    const double* nearest[Groups];
+    std::copy(pass.Nearest, pass.Nearest + Groups, nearest);
     double* const values = pass.Values;
     double* blockSums = pass.Sums;
     const std::size_t padded = pass.Padded;
@@ -148,8 +154,8 @@ template <std::size_t Groups, bool Keep> __attribute__((target("avx2"))) void Av
         for (std::size_t i = 0; i < SeedingBlock; i += Lanes) {
             const std::size_t p = block + i;
             const __m256d px = _mm256_load_pd(xs + p), py = _mm256_load_pd(ys + p);
-            const __m256d near = _mm256_load_pd(nearest + p);
             for (std::size_t g = 0; g < Groups; ++g) {
+                const __m256d near = _mm256_load_pd(nearest[g] + p);
                 __m256d value[Lanes];
                 for (std::size_t lane = 0; lane < Lanes; ++lane) {
                     const std::size_t c = Lanes * g + lane;
@@ -186,6 +192,7 @@ __attribute__((target("avx2"))) double Avx2First(std::span<const TPointF> points
                                                  double* xs, double* ys, double* nearest, double* blockSums,
                                                  std::size_t row)
 {
+    // (the second start of a pair writes the same x and y again)
     const std::size_t n = points.size();
     const __m256d center = _mm256_setr_pd(first.x, first.y, first.x, first.y);
     double total = 0;
@@ -282,11 +289,14 @@ TSeedingBuffers& ThreadBuffers()
     return buffers;
 }
 
-// One start's passes, the first from the distances to the first center.
+// The passes of one start, or of two side by side, the first from the distances to the first
+// center. Start r's candidate c is lane Lane(r, c).
 class TSeeding {
 public:
-    TSeeding(std::span<const TPointF> points, std::size_t candidates, TSeedingPass kind, TSeedingBuffers& buffers)
-        : Groups_((candidates + Lanes - 1) / Lanes),
+    TSeeding(std::span<const TPointF> points, std::size_t candidates, std::size_t runs, TSeedingPass kind,
+             TSeedingBuffers& buffers)
+        : RunGroups_((candidates + Lanes - 1) / Lanes),
+          Groups_(runs * RunGroups_),
           Kind_(SeedingPassAvailable(kind) && Groups_ <= MaxGroups ? kind : TSeedingPass::Portable),
           Padded_((points.size() + SeedingBlock - 1) / SeedingBlock * SeedingBlock),
           Values_(buffers.Values.Get(2 * Row() * Padded_)),
@@ -296,6 +306,7 @@ public:
         Pass_.Points = points;
         Pass_.Padded = Padded_;
         Pass_.Candidates = candidates;
+        Pass_.RunGroups = RunGroups_;
         Pass_.Groups = Groups_;
         if (Kind_ == TSeedingPass::Avx2) {
             Pass_.X = X_ = buffers.X.Get(Padded_);
@@ -303,46 +314,55 @@ public:
         }
     }
 
-    // The distances to first as the nearest distances (those of candidate 0 of a pass before the
-    // first), with their running sums; their total.
-    double Start(TPointF first)
+    std::size_t Lane(std::size_t run, std::size_t candidate) const { return run * Lanes * RunGroups_ + candidate; }
+
+    // The distances to first as start run's nearest distances (those of its candidate 0 of a
+    // pass before the first), with their running sums; their total.
+    double Start(std::size_t run, TPointF first)
     {
+        double* const nearest = Column(Current_, Lane(run, 0));
+        double* const sums = Sums_[Current_] + Lane(run, 0);
 #ifdef TREMALUX_X86_SEEDING
         if (Kind_ == TSeedingPass::Avx2)
-            return Avx2First(Pass_.Points, first, Padded_, X_, Y_, Column(Current_, 0), Sums_[Current_], Row());
+            return Avx2First(Pass_.Points, first, Padded_, X_, Y_, nearest, sums, Row());
 #endif
-        return PortableFirst(Pass_.Points, first, Padded_, Column(Current_, 0), Sums_[Current_], Row());
+        return PortableFirst(Pass_.Points, first, Padded_, nearest, sums, Row());
     }
 
-    // Other nearest distances in the place of the start's (for a pass measured alone).
+    // Other nearest distances in the place of the first start's (for a pass measured alone).
     void SetNearest(std::span<const double> nearest)
     {
         for (std::size_t p = 0; p < Padded_; ++p)
             Column(Current_, 0)[p] = p < nearest.size() ? nearest[p] : 0;
     }
 
-    // One pass for the candidates picks (as many as the start was made for) against the nearest
-    // distances of candidate nearest of the pass before; the candidates' totals, in order. The
-    // values and running sums are left unmade when not kept (for the last center).
-    std::span<const double> Measure(std::span<const std::size_t> picks, std::size_t nearest, bool keep = true)
+    // One pass for the candidates picks (those of each start in turn, as many each as the
+    // seeding was made for) against the nearest distances in lanes nearest (one a start) of the
+    // pass before; every lane's total. The values and running sums are left unmade when not kept
+    // (for the last center).
+    std::span<const double> Measure(std::span<const std::size_t> picks, std::span<const std::size_t> nearest,
+                                    bool keep = true)
     {
+        const std::size_t runRow = Lanes * RunGroups_;
         for (std::size_t c = 0; c < Row(); ++c) {
-            const TPointF& candidate = Pass_.Points[picks[std::min(c, picks.size() - 1)]];
-            Pass_.CandidateX[c] = candidate.x;
-            Pass_.CandidateY[c] = candidate.y;
+            const std::size_t run = c / runRow, candidate = std::min(c % runRow, Pass_.Candidates - 1);
+            const TPointF& point = Pass_.Points[picks[run * Pass_.Candidates + candidate]];
+            Pass_.CandidateX[c] = point.x;
+            Pass_.CandidateY[c] = point.y;
         }
-        Pass_.Nearest = Column(Current_, nearest);
+        for (std::size_t g = 0; g < Groups_; ++g)
+            Pass_.Nearest[g] = Column(Current_, nearest[g / RunGroups_]);
         Current_ = 1 - Current_;
         Pass_.Values = Column(Current_, 0);
         Pass_.Sums = Sums_[Current_];
         Run(keep);
-        return {Pass_.Totals, Pass_.Candidates};
+        return {Pass_.Totals, Row()};
     }
 
-    // Candidate c's values and running sums of the last pass (or of the start).
+    // Lane c's values and running sums of the last pass (or of the start).
     TColumn Values(std::size_t c) const
     {
-        return {Values_ + (Current_ * Row() + c) * Padded_, 1};
+        return {Column(Current_, c), 1};
     }
     TColumn Sums(std::size_t c) const
     {
@@ -375,6 +395,7 @@ private:
         PortablePass(Pass_);
     }
 
+    std::size_t RunGroups_;
     std::size_t Groups_;
     TSeedingPass Kind_;
     std::size_t Padded_;
@@ -385,6 +406,53 @@ private:
     std::size_t Current_ = 0;
     TPass Pass_;
 };
+
+std::size_t Trials(int k)
+{
+    return static_cast<std::size_t>(2 + static_cast<int>(std::log(static_cast<double>(k))));
+}
+
+// The starts of each of randoms (one or two), side by side: each as it would be alone.
+std::vector<std::vector<TPointF>> SeedStarts(std::span<const TPointF> points, int k, std::span<TRandom* const> randoms,
+                                             TSeedingPass pass)
+{
+    const std::size_t n = points.size(), trials = Trials(k), runs = randoms.size();
+    std::vector<std::vector<TPointF>> centers;
+    for (TRandom* random : randoms)
+        centers.push_back({points[random->Below(n)]});
+    if (k == 1)
+        return centers;
+    TSeeding seeding(points, trials, runs, pass, ThreadBuffers());
+    std::vector<double> total(runs);
+    std::vector<std::size_t> nearest(runs), picks(runs * trials);
+    for (std::size_t r = 0; r < runs; ++r) {
+        total[r] = seeding.Start(r, centers[r][0]);
+        nearest[r] = seeding.Lane(r, 0);
+    }
+    while (static_cast<int>(centers[0].size()) < k) {
+        for (std::size_t r = 0; r < runs; ++r)
+            for (std::size_t t = 0; t < trials; ++t)
+                picks[r * trials + t] =
+                    DrawByDistance(seeding.Values(nearest[r]), seeding.Sums(nearest[r]), n, total[r], *randoms[r]);
+        const bool last = static_cast<int>(centers[0].size()) + 1 == k;
+        const std::span<const double> totals = seeding.Measure(picks, nearest, !last);
+        for (std::size_t r = 0; r < runs; ++r) {
+            double bestTotal = -1;
+            std::size_t best = 0;
+            for (std::size_t t = 0; t < trials; ++t) {
+                const double candidateTotal = totals[seeding.Lane(r, t)];
+                if (bestTotal < 0 || candidateTotal < bestTotal) {
+                    bestTotal = candidateTotal;
+                    best = t;
+                }
+            }
+            centers[r].push_back(points[picks[r * trials + best]]);
+            total[r] = bestTotal;
+            nearest[r] = seeding.Lane(r, best);
+        }
+    }
+    return centers;
+}
 
 }  // namespace
 
@@ -437,12 +505,13 @@ TCandidateSums MeasureCandidates(std::span<const TPointF> points, std::span<cons
                                  std::span<const std::size_t> candidates, TSeedingPass pass)
 {
     TSeedingBuffers buffers;
-    TSeeding seeding(points, candidates.size(), pass, buffers);
-    seeding.Start({});
+    TSeeding seeding(points, candidates.size(), 1, pass, buffers);
+    seeding.Start(0, {});
     seeding.SetNearest(nearest);
-    const std::span<const double> totals = seeding.Measure(candidates, 0);
+    const std::size_t first = 0;
+    const std::span<const double> totals = seeding.Measure(candidates, {&first, 1});
     TCandidateSums sums;
-    sums.Totals.assign(totals.begin(), totals.end());
+    sums.Totals.assign(totals.begin(), totals.begin() + static_cast<std::ptrdiff_t>(candidates.size()));
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         auto& values = sums.Values.emplace_back();
         for (std::size_t p = 0; p < points.size(); ++p)
@@ -456,33 +525,18 @@ TCandidateSums MeasureCandidates(std::span<const TPointF> points, std::span<cons
 
 std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRandom& random, TSeedingPass pass)
 {
-    const std::size_t n = points.size();
-    const std::size_t trials = static_cast<std::size_t>(2 + static_cast<int>(std::log(static_cast<double>(k))));
-    std::vector<TPointF> centers{points[random.Below(n)]};
-    if (k == 1)
-        return centers;
-    TSeeding seeding(points, trials, pass, ThreadBuffers());
-    double total = seeding.Start(centers[0]);
-    TColumn nearest = seeding.Values(0), sums = seeding.Sums(0);
-    std::size_t nearestLane = 0;
-    std::vector<std::size_t> picks(trials);
-    while (static_cast<int>(centers.size()) < k) {
-        for (std::size_t& pick : picks)
-            pick = DrawByDistance(nearest, sums, n, total, random);
-        const bool last = static_cast<int>(centers.size()) + 1 == k;
-        const std::span<const double> totals = seeding.Measure(picks, nearestLane, !last);
-        double bestTotal = -1;
-        std::size_t best = 0;
-        for (std::size_t t = 0; t < trials; ++t)
-            if (bestTotal < 0 || totals[t] < bestTotal) {
-                bestTotal = totals[t];
-                best = t;
-            }
-        centers.push_back(points[picks[best]]);
-        total = bestTotal;
-        nearestLane = best;
-        nearest = seeding.Values(best);
-        sums = seeding.Sums(best);
-    }
-    return centers;
+    TRandom* const randoms[] = {&random};
+    return std::move(SeedStarts(points, k, randoms, pass)[0]);
+}
+
+std::array<std::vector<TPointF>, 2> PlusPlusStartPair(std::span<const TPointF> points, int k, TRandom& first,
+                                                      TRandom& second, TSeedingPass pass)
+{
+    // two starts of more than one vector of candidates each would not fit one pass; each has
+    // two independent sums to make then anyway
+    if (Trials(k) > Lanes)
+        return {PlusPlusStart(points, k, first, pass), PlusPlusStart(points, k, second, pass)};
+    TRandom* const randoms[] = {&first, &second};
+    std::vector<std::vector<TPointF>> both = SeedStarts(points, k, randoms, pass);
+    return {std::move(both[0]), std::move(both[1])};
 }

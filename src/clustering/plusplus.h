@@ -10,6 +10,7 @@
 
 #include "kmeans.h"
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -27,6 +28,12 @@ TSeedingPass FastestSeedingPass();
 // available falls back to the portable one.
 std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRandom& random,
                                    TSeedingPass pass = FastestSeedingPass());
+
+// Two starts, each what PlusPlusStart makes from its own random, made side by side where their
+// candidates fit one pass: each start's sums are chains of dependent additions, and two chains
+// keep the processor busier than one.
+std::array<std::vector<TPointF>, 2> PlusPlusStartPair(std::span<const TPointF> points, int k, TRandom& first,
+                                                      TRandom& second, TSeedingPass pass = FastestSeedingPass());
 
 // The running sums are kept at the end of every block of this many points.
 inline constexpr std::size_t SeedingBlock = 16;

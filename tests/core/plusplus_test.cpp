@@ -133,6 +133,18 @@ TEST(PlusPlus, PicksWhatTheCandidateByCandidateLoopPicks)
                     for (std::size_t i = 0; i < centers.size(); ++i)
                         EXPECT_TRUE(SameBits(centers[i], expected[i])) << where << ", center " << i;
                     EXPECT_EQ(random.Next(), after) << where << ": the random numbers used";
+                    // beside another start (the other seed's, itself checked the same way)
+                    TRandom first(seed), second(seed + 100), otherReference(seed + 100);
+                    const std::vector<TPointF> other = ReferenceStart(c.Points, k, otherReference);
+                    const auto pair = PlusPlusStartPair(c.Points, k, first, second, pass);
+                    ASSERT_EQ(pair[0].size(), expected.size()) << where;
+                    ASSERT_EQ(pair[1].size(), other.size()) << where;
+                    for (std::size_t i = 0; i < expected.size(); ++i) {
+                        EXPECT_TRUE(SameBits(pair[0][i], expected[i])) << where << ", paired, center " << i;
+                        EXPECT_TRUE(SameBits(pair[1][i], other[i])) << where << ", its partner, center " << i;
+                    }
+                    EXPECT_EQ(first.Next(), after) << where << ": the random numbers used, paired";
+                    EXPECT_EQ(second.Next(), otherReference.Next()) << where << ": the partner's random numbers";
                 }
                 std::vector<uint8_t> labels;
                 const std::vector<TPointF> start = StartOfRun(c.Points, k, TInit::KMeansPlusPlus, seed, labels);
