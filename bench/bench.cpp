@@ -17,6 +17,7 @@
 #include "maingraph.h"
 #include "mistakemap.h"
 #include "parallel.h"
+#include "plusplus.h"
 #include "randomswap.h"
 #include "recording.h"
 #include "renderer.h"
@@ -211,6 +212,46 @@ void RandomSwap(benchmark::State& state)
         for (uint64_t r = 0; r < SwapRuns; ++r)
             benchmark::DoNotOptimize(
                 RunRandomSwap(prepared, GeneratorK, TInit::Random, RunSeed(1, r), SwapTrials).Labels.data());
+}
+
+// k-means++ on one thread: the starts of PlusPlusRuns runs on the generator's points, and the
+// bounded iterations from those starts alone.
+constexpr uint64_t PlusPlusRuns = 200;
+
+void PlusPlusStarts(benchmark::State& state)
+{
+    const std::vector<TPointF> points = GeneratorPoints();
+    std::vector<uint8_t> labels;
+    for (auto _ : state)
+        for (uint64_t r = 0; r < PlusPlusRuns; ++r)
+            benchmark::DoNotOptimize(
+                StartOfRun(points, GeneratorK, TInit::KMeansPlusPlus, RunSeed(3, r), labels).data());
+}
+
+// The same starts made two at a time, as the generator makes them.
+void PlusPlusStartPairs(benchmark::State& state)
+{
+    const std::vector<TPointF> points = GeneratorPoints();
+    for (auto _ : state)
+        for (uint64_t r = 0; r < PlusPlusRuns; r += 2) {
+            TRandom first(RunSeed(3, r)), second(RunSeed(3, r + 1));
+            benchmark::DoNotOptimize(PlusPlusStartPair(points, GeneratorK, first, second)[1].data());
+        }
+}
+
+void PlusPlusIterations(benchmark::State& state)
+{
+    const std::vector<TPointF> points = GeneratorPoints();
+    const TKMeansPoints prepared(points);
+    std::vector<std::vector<TPointF>> starts;
+    std::vector<uint8_t> labels;
+    for (uint64_t r = 0; r < PlusPlusRuns; ++r)
+        starts.push_back(StartOfRun(points, GeneratorK, TInit::KMeansPlusPlus, RunSeed(3, r), labels));
+    for (auto _ : state)
+        for (const std::vector<TPointF>& start : starts) {
+            std::vector<TPointF> centers = start;
+            benchmark::DoNotOptimize(BoundedLloyd(prepared, centers, labels, LloydIterations));
+        }
 }
 
 // The same trials made the plain way, as the reference: each a copy of the centers with one
@@ -586,6 +627,9 @@ int main(int argc, char* argv[])
     Register("generator_plain", Once, 5, Generator, TLloyd::Plain);
     Register("generator_largest", Once, 1, GeneratorLargest);
     Register("random_swap", Once, 5, RandomSwap);
+    Register("plusplus_starts", Once, 9, PlusPlusStarts);
+    Register("plusplus_start_pairs", Once, 9, PlusPlusStartPairs);
+    Register("plusplus_iterations", Once, 9, PlusPlusIterations);
     Register("random_swap_by_iterations", Once, 5, RandomSwapByIterations);
     Register("summary_largest", Once, 5, SummaryLargest, true);
     Register("summary_largest_no_points", Once, 5, SummaryLargest, false);
@@ -628,6 +672,10 @@ int main(int argc, char* argv[])
     row("  plain Lloyd, the same runs", m["generator_plain"], "ms", "");
     row("  bounded / plain", m["generator_bounded"] / m["generator_plain"], "x", "<= 0.25 x");
     row("generator: 4000 points, k 20, 40000 runs, 2 cores", m["generator_largest"], "ms", "");
+    row("k-means++ starts: 3000 points, k 20, 200 runs", m["plusplus_starts"], "ms", "");
+    row("  the same starts made in pairs", m["plusplus_start_pairs"], "ms", "");
+    row("  the iterations from them", m["plusplus_iterations"], "ms", "");
+    row("  starts in pairs / iterations", m["plusplus_start_pairs"] / m["plusplus_iterations"], "x", "<= 1 x");
     row("random swap: 3000 points, k 20, 5000 trials, per run", m["random_swap"] / SwapRuns, "ms",
         "well under 1000 ms");
     row("  trials as two bounded iterations each", m["random_swap_by_iterations"] / SwapRuns, "ms", "");

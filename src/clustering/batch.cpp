@@ -18,12 +18,22 @@ std::vector<std::vector<uint8_t>> RunBatch(const std::vector<TPointF>& points, c
     std::atomic<bool> stopped{false};
     if (progress && !progress(0, options.Runs))
         return {};
-    ParallelFor(options.Runs, {.Chunk = 1, .Workers = options.Workers ? options.Workers : Cores()},
+    // k-means++ runs go in pairs, whose starts are made side by side; every run is the same
+    // whichever it is paired with
+    const bool paired = !options.Swap && options.Init == TInit::KMeansPlusPlus;
+    const auto seedOf = [&](int64_t r) { return RunSeed(options.Seed, static_cast<uint64_t>(r)); };
+    ParallelFor(options.Runs, {.Chunk = paired ? 2 : 1, .Workers = options.Workers ? options.Workers : Cores()},
                 [&](int worker, int64_t begin, int64_t end) {
                     if (stopped.load(std::memory_order_relaxed))
                         return;
                     for (int64_t r = begin; r < end; ++r) {
-                        const uint64_t seed = RunSeed(options.Seed, static_cast<uint64_t>(r));
+                        const uint64_t seed = seedOf(r);
+                        if (paired && r + 1 < end) {
+                            auto pair = RunKMeansPair(prepared, options.K, options.Init, seed, seedOf(r + 1));
+                            rows[static_cast<std::size_t>(r)] = std::move(pair[0].Labels);
+                            rows[static_cast<std::size_t>(++r)] = std::move(pair[1].Labels);
+                            continue;
+                        }
                         rows[static_cast<std::size_t>(r)] =
                             (options.Swap ? RunRandomSwap(prepared, options.K, options.Init, seed, options.Swaps)
                                           : RunKMeans(prepared, options.K, options.Init, seed))

@@ -2,6 +2,7 @@
 
 #include "centertable.h"
 #include "partition.h"
+#include "plusplus.h"
 #include "randomswap.h"
 
 #include <algorithm>
@@ -58,55 +59,6 @@ std::vector<TPointF> RandomStart(std::span<const TPointF> points, int k, TRandom
     return centers;
 }
 
-// A point drawn in proportion to its squared distance to the nearest center so far.
-std::size_t DrawByDistance(std::span<const double> nearest, double total, TRandom& random)
-{
-    std::size_t pick = random.Below(nearest.size());
-    if (total > 0) {
-        double target = random.Unit() * total;
-        for (std::size_t j = 0; j < nearest.size(); ++j) {
-            target -= nearest[j];
-            if (target < 0) {
-                pick = j;
-                break;
-            }
-        }
-    }
-    return pick;
-}
-
-// Greedy k-means++: each new center is the best of a few candidates drawn in proportion to the
-// squared distance to the nearest center so far.
-std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRandom& random)
-{
-    const std::size_t n = points.size();
-    const int trials = 2 + static_cast<int>(std::log(static_cast<double>(k)));
-    std::vector<TPointF> centers{points[random.Below(n)]};
-    std::vector<double> nearest(n), candidate(n), best(n);
-    double total = 0;
-    for (std::size_t j = 0; j < n; ++j)
-        total += nearest[j] = Distance2(points[j], centers[0]);
-    while (static_cast<int>(centers.size()) < k) {
-        double bestTotal = -1;
-        std::size_t bestPick = 0;
-        for (int t = 0; t < trials; ++t) {
-            const std::size_t pick = DrawByDistance(nearest, total, random);
-            double candidateTotal = 0;
-            for (std::size_t j = 0; j < n; ++j)
-                candidateTotal += candidate[j] = std::min(nearest[j], Distance2(points[j], points[pick]));
-            if (bestTotal < 0 || candidateTotal < bestTotal) {
-                bestTotal = candidateTotal;
-                bestPick = pick;
-                best.swap(candidate);
-            }
-        }
-        centers.push_back(points[bestPick]);
-        nearest.swap(best);
-        total = bestTotal;
-    }
-    return centers;
-}
-
 std::vector<TPointF> StartCenters(std::span<const TPointF> points, int k, TInit init, TRandom& random,
                                   std::vector<uint8_t>& labels)
 {
@@ -123,13 +75,18 @@ std::vector<TPointF> StartCenters(std::span<const TPointF> points, int k, TInit 
     return PlusPlusStart(points, k, random);
 }
 
+void CheckK(std::span<const TPointF> points, int k)
+{
+    if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > points.size())
+        throw std::invalid_argument("k must be between 1 and min(256, number of points)");
+}
+
 // The start centers from random, labels the assignment before the first iteration (the random
 // partition for TInit::Partition, all 0 otherwise).
 std::vector<TPointF> MakeStart(std::span<const TPointF> points, int k, TInit init, TRandom& random,
                                std::vector<uint8_t>& labels)
 {
-    if (k < 1 || k > MaxClusterNumbers || static_cast<std::size_t>(k) > points.size())
-        throw std::invalid_argument("k must be between 1 and min(256, number of points)");
+    CheckK(points, k);
     labels.assign(points.size(), 0);
     return StartCenters(points, k, init, random, labels);
 }
@@ -186,6 +143,25 @@ TKMeansRun RunKMeans(const TKMeansPoints& prepared, int k, TInit init, uint64_t 
 TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed, int maxIterations, TLloyd lloyd)
 {
     return RunKMeans(TKMeansPoints(points), k, init, seed, maxIterations, lloyd);
+}
+
+std::array<TKMeansRun, 2> RunKMeansPair(const TKMeansPoints& prepared, int k, TInit init, uint64_t firstSeed,
+                                        uint64_t secondSeed, int maxIterations)
+{
+    if (init != TInit::KMeansPlusPlus)
+        return {RunKMeans(prepared, k, init, firstSeed, maxIterations),
+                RunKMeans(prepared, k, init, secondSeed, maxIterations)};
+    const std::span<const TPointF> points = prepared.Points;
+    CheckK(points, k);
+    TRandom first(firstSeed), second(secondSeed);
+    std::array<std::vector<TPointF>, 2> starts = PlusPlusStartPair(points, k, first, second);
+    std::array<TKMeansRun, 2> runs;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        runs[r].Labels.assign(points.size(), 0);
+        runs[r].Iterations = BoundedLloyd(prepared, starts[r], runs[r].Labels, maxIterations);
+        Renumber(runs[r].Labels);
+    }
+    return runs;
 }
 
 TKMeansRun RunRandomSwap(const TKMeansPoints& prepared, int k, TInit init, uint64_t seed, int swaps, int maxIterations)

@@ -6,6 +6,7 @@
 #include "lloyd.h"
 #include "points.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -57,6 +58,11 @@ TKMeansRun RunKMeans(const TKMeansPoints& points, int k, TInit init, uint64_t se
                      TLloyd lloyd = TLloyd::Bounded);
 TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed,
                      int maxIterations = LloydIterations, TLloyd lloyd = TLloyd::Bounded);
+
+// Two runs, each exactly what RunKMeans makes from its seed; with k-means++ starts the two starts
+// are made side by side (PlusPlusStartPair), which is faster than one after the other.
+std::array<TKMeansRun, 2> RunKMeansPair(const TKMeansPoints& points, int k, TInit init, uint64_t firstSeed,
+                                        uint64_t secondSeed, int maxIterations = LloydIterations);
 
 // Random swap from the start init gives: two Lloyd iterations, then `swaps` trials, each moving a
 // random center to a random point (center drawn first) and making two Lloyd iterations, kept

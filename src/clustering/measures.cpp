@@ -122,24 +122,6 @@ TDenseLabels::TDenseLabels(std::span<const uint8_t> row, uint64_t* canonicalHash
         Map[Number[static_cast<std::size_t>(c)]] = static_cast<uint8_t>(c);
 }
 
-bool SamePartition(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
-                   const TDenseLabels& denseB)
-{
-    if (a.size() != b.size() || denseA.Clusters != denseB.Clusters)
-        return false;
-    // Blocks of points without a branch each: the labels' differences gathered, then looked at.
-    constexpr std::size_t Block = 64;
-    for (std::size_t first = 0; first < a.size(); first += Block) {
-        const std::size_t end = std::min(a.size(), first + Block);
-        unsigned differ = 0;
-        for (std::size_t j = first; j < end; ++j)
-            differ |= denseA.Map[a[j]] ^ denseB.Map[b[j]];
-        if (differ != 0)
-            return false;
-    }
-    return true;
-}
-
 TPackedPoints::TPackedPoints(std::span<const TGraphPoint> points) : Words(points.size())
 {
     Narrow = points.size() < (std::size_t{1} << NarrowCountBits) &&

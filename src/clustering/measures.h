@@ -28,11 +28,6 @@ struct TDenseLabels {
     explicit TDenseLabels(std::span<const uint8_t> row, uint64_t* canonicalHash = nullptr);
 };
 
-// The same as SamePartition(a, b) (partition.h), from the rows' dense labels: their labels by
-// first appearance agree point for point.
-bool SamePartition(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
-                   const TDenseLabels& denseB);
-
 // The drawn points made ready for summing many rows over them, each point as one 64-bit word
 // whose sums over a cluster hold the cluster's sums field by field, none carrying into the next:
 // - Narrow, when every coordinate lies in 0 .. 1023 (the field, and more) and there are fewer

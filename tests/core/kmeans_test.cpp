@@ -66,6 +66,30 @@ TEST(KMeans, MaxminTakesTheFarthestPointNext)
     }
 }
 
+// A pair of runs is each run as made alone, with every start, also where k-means++ candidates
+// fill more than one vector (k 21) and where a cluster ends empty (k near the point count).
+TEST(KMeans, RunsMadeInPairsAreTheRunsMadeAlone)
+{
+    const std::vector<TPointF> blobs = MakeBlobs(20, 1001, 5);
+    const std::vector<TPointF> few = MakeBlobs(3, 30, 6);
+    struct TCase {
+        const std::vector<TPointF>* Points;
+        int K;
+    };
+    for (const TCase& c : {TCase{&blobs, 20}, TCase{&blobs, 21}, TCase{&blobs, 3}, TCase{&few, 28}}) {
+        const TKMeansPoints prepared(*c.Points);
+        for (const TInit init : {TInit::Random, TInit::KMeansPlusPlus, TInit::Partition, TInit::Maxmin})
+            for (const uint64_t seed : {1u, 2u, 3u}) {
+                const auto pair = RunKMeansPair(prepared, c.K, init, RunSeed(seed, 0), RunSeed(seed, 1));
+                for (std::size_t r = 0; r < pair.size(); ++r) {
+                    const TKMeansRun alone = RunKMeans(prepared, c.K, init, RunSeed(seed, r));
+                    EXPECT_EQ(pair[r].Labels, alone.Labels) << "k " << c.K << ", seed " << seed << ", run " << r;
+                    EXPECT_EQ(pair[r].Iterations, alone.Iterations) << "k " << c.K << ", seed " << seed;
+                }
+            }
+    }
+}
+
 TEST(KMeans, SameSeedSameRunAndLabelsRenumberedFromZero)
 {
     const std::vector<TPointF> points = MakeBlobs(4, 200, 3);

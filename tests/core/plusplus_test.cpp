@@ -1,0 +1,288 @@
+#include "centertable.h"
+#include "kmeans.h"
+#include "plusplus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The greedy seeding as it was first written, one candidate at a time: the draw walks the
+// distances, each candidate's sum is its own pass. The seeding must pick what this picks.
+std::vector<TPointF> ReferenceStart(std::span<const TPointF> points, int k, TRandom& random)
+{
+    const std::size_t n = points.size();
+    const int trials = 2 + static_cast<int>(std::log(static_cast<double>(k)));
+    std::vector<TPointF> centers{points[random.Below(n)]};
+    std::vector<double> nearest(n), candidate(n), best(n);
+    double total = 0;
+    for (std::size_t j = 0; j < n; ++j)
+        total += nearest[j] = Distance2(points[j], centers[0]);
+    while (static_cast<int>(centers.size()) < k) {
+        double bestTotal = -1;
+        std::size_t bestPick = 0;
+        for (int t = 0; t < trials; ++t) {
+            std::size_t pick = random.Below(n);
+            if (total > 0) {
+                double target = random.Unit() * total;
+                for (std::size_t j = 0; j < n; ++j) {
+                    target -= nearest[j];
+                    if (target < 0) {
+                        pick = j;
+                        break;
+                    }
+                }
+            }
+            double candidateTotal = 0;
+            for (std::size_t j = 0; j < n; ++j)
+                candidateTotal += candidate[j] = std::min(nearest[j], Distance2(points[j], points[pick]));
+            if (bestTotal < 0 || candidateTotal < bestTotal) {
+                bestTotal = candidateTotal;
+                bestPick = pick;
+                best.swap(candidate);
+            }
+        }
+        centers.push_back(points[bestPick]);
+        nearest.swap(best);
+        total = bestTotal;
+    }
+    return centers;
+}
+
+std::vector<TSeedingPass> AvailablePasses()
+{
+    std::vector<TSeedingPass> passes{TSeedingPass::Portable};
+    if (SeedingPassAvailable(TSeedingPass::Avx2))
+        passes.push_back(TSeedingPass::Avx2);
+    return passes;
+}
+
+bool SameBits(const TPointF& a, const TPointF& b)
+{
+    return std::bit_cast<uint64_t>(a.x) == std::bit_cast<uint64_t>(b.x) &&
+           std::bit_cast<uint64_t>(a.y) == std::bit_cast<uint64_t>(b.y);
+}
+
+std::vector<TPointF> Repeated(std::vector<TPointF> distinct, std::size_t times)
+{
+    std::vector<TPointF> points;
+    for (std::size_t t = 0; t < times; ++t)
+        points.insert(points.end(), distinct.begin(), distinct.end());
+    return points;
+}
+
+// Points on a small integer grid: many equal distances, so equal sums between candidates.
+std::vector<TPointF> Grid(int side)
+{
+    std::vector<TPointF> points;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            points.push_back({static_cast<double>(x), static_cast<double>(y)});
+    return points;
+}
+
+// The blobs as a clustering file stores them (32-bit floats).
+std::vector<TPointF> FloatBlobs(int k, int n, uint64_t seed)
+{
+    std::vector<TPointF> points = MakeBlobs(k, n, seed, 600, 12);
+    for (TPointF& p : points)
+        p = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    return points;
+}
+
+TEST(PlusPlus, PicksWhatTheCandidateByCandidateLoopPicks)
+{
+    struct TCase {
+        std::string Name;
+        std::vector<TPointF> Points;
+        std::vector<int> Ks;
+    };
+    const std::vector<TCase> cases{
+        {"one point", {{3, 4}}, {1}},
+        {"all points equal", std::vector<TPointF>(7, TPointF{2.5, -1}), {1, 2, 3, 7}},
+        {"every point a center", Grid(3), {9}},
+        {"duplicates, more centers than distinct points", Repeated({{0, 0}, {1, 0}, {0, 5}}, 5), {2, 3, 4, 15}},
+        {"duplicates at the ends of blocks", Repeated({{0, 0}, {0, 0}, {0, 0}, {9, 9}, {1, 1}}, 3), {2, 5, 15}},
+        {"a grid: equal distances and equal sums", Grid(7), {2, 5, 20, 49}},
+        {"blobs, points not a whole number of blocks", FloatBlobs(5, 203, 4), {1, 4, 5, 21, 60, 160, 203}},
+        {"blobs in doubles", MakeBlobs(20, 3000, 3), {20, 21}},
+        {"a tiny distance beside large ones",
+         {{0, 0}, {1e-150, 0}, {1e6, 0}, {0, 1e6}, {1e6, 1e6}, {1e-150, 1e-150}, {5e5, 5e5}},
+         {3, 7}},
+    };
+    for (const TCase& c : cases)
+        for (const int k : c.Ks)
+            for (uint64_t seed = 1; seed <= 6; ++seed) {
+                TRandom reference(seed);
+                const std::vector<TPointF> expected = ReferenceStart(c.Points, k, reference);
+                const uint64_t after = reference.Next();
+                for (const TSeedingPass pass : AvailablePasses()) {
+                    TRandom random(seed);
+                    const std::vector<TPointF> centers = PlusPlusStart(c.Points, k, random, pass);
+                    const std::string where = c.Name + ", k " + std::to_string(k) + ", seed " + std::to_string(seed) +
+                                              (pass == TSeedingPass::Avx2 ? ", AVX2" : ", portable");
+                    ASSERT_EQ(centers.size(), expected.size()) << where;
+                    for (std::size_t i = 0; i < centers.size(); ++i)
+                        EXPECT_TRUE(SameBits(centers[i], expected[i])) << where << ", center " << i;
+                    EXPECT_EQ(random.Next(), after) << where << ": the random numbers used";
+                    // beside another start (the other seed's, itself checked the same way)
+                    TRandom first(seed), second(seed + 100), otherReference(seed + 100);
+                    const std::vector<TPointF> other = ReferenceStart(c.Points, k, otherReference);
+                    const auto pair = PlusPlusStartPair(c.Points, k, first, second, pass);
+                    ASSERT_EQ(pair[0].size(), expected.size()) << where;
+                    ASSERT_EQ(pair[1].size(), other.size()) << where;
+                    for (std::size_t i = 0; i < expected.size(); ++i) {
+                        EXPECT_TRUE(SameBits(pair[0][i], expected[i])) << where << ", paired, center " << i;
+                        EXPECT_TRUE(SameBits(pair[1][i], other[i])) << where << ", its partner, center " << i;
+                    }
+                    EXPECT_EQ(first.Next(), after) << where << ": the random numbers used, paired";
+                    EXPECT_EQ(second.Next(), otherReference.Next()) << where << ": the partner's random numbers";
+                }
+                std::vector<uint8_t> labels;
+                const std::vector<TPointF> start = StartOfRun(c.Points, k, TInit::KMeansPlusPlus, seed, labels);
+                ASSERT_EQ(start.size(), expected.size());
+                for (std::size_t i = 0; i < start.size(); ++i)
+                    EXPECT_TRUE(SameBits(start[i], expected[i])) << c.Name << ", k " << k << ", the run's start";
+            }
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+               return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
+           });
+}
+
+// A pass's values and sums, to the bit, against each candidate's own loop; the nearest distances
+// of very different magnitudes, so that any other order of the additions shows in the sums.
+TEST(PlusPlus, OnePassGivesEachCandidatesOwnSumsToTheBit)
+{
+    TRandom random(17);
+    struct TCase {
+        std::string Name;
+        std::vector<TPointF> Points;
+        std::vector<double> Nearest;
+    };
+    std::vector<TCase> cases;
+    for (const std::size_t n : {1, 3, 4, 5, 8, 30, 203}) {
+        TCase c{"n " + std::to_string(n), {}, {}};
+        for (std::size_t p = 0; p < n; ++p) {
+            c.Points.push_back({random.Unit() * 1000, random.Unit() * 1000});
+            c.Nearest.push_back(p % 9 == 4 ? 0.0 : std::ldexp(random.Unit(), static_cast<int>(random.Below(60)) - 10));
+        }
+        cases.push_back(c);
+    }
+    cases.push_back({"duplicates and an unreached point",
+                     Repeated({{1, 1}, {1, 1}, {4, 0}}, 3),
+                     {0, 0, 7, 0.5, 1e300, 2, 3, std::numeric_limits<double>::infinity(), 9}});
+    for (const TCase& c : cases)
+        for (std::size_t count = 1; count <= 7; ++count) {
+            std::vector<std::size_t> candidates;
+            for (std::size_t t = 0; t < count; ++t)
+                candidates.push_back(random.Below(c.Points.size()));
+            for (const TSeedingPass pass : AvailablePasses()) {
+                const TCandidateSums sums = MeasureCandidates(c.Points, c.Nearest, candidates, pass);
+                const std::string where = c.Name + ", " + std::to_string(count) + " candidates" +
+                                          (pass == TSeedingPass::Avx2 ? ", AVX2" : ", portable");
+                ASSERT_EQ(sums.Totals.size(), count) << where;
+                for (std::size_t t = 0; t < count; ++t) {
+                    std::vector<double> values, blockSums;
+                    double sum = 0;
+                    for (std::size_t p = 0; p < c.Points.size(); ++p) {
+                        values.push_back(std::min(c.Nearest[p], Distance2(c.Points[p], c.Points[candidates[t]])));
+                        sum += values.back();
+                        if (p % SeedingBlock == SeedingBlock - 1 || p + 1 == c.Points.size())
+                            blockSums.push_back(sum);
+                    }
+                    EXPECT_TRUE(SameBits(sums.Values[t], values)) << where << ", candidate " << t;
+                    EXPECT_TRUE(SameBits(sums.BlockSums[t], blockSums)) << where << ", candidate " << t;
+                    EXPECT_EQ(std::bit_cast<uint64_t>(sums.Totals[t]), std::bit_cast<uint64_t>(sum))
+                        << where << ", candidate " << t;
+                }
+            }
+        }
+}
+
+// The walk the search must agree with.
+std::size_t WalkBelowZero(const std::vector<double>& values, double target)
+{
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        target -= values[j];
+        if (target < 0)
+            return j;
+    }
+    return values.size();
+}
+
+// Every running sum, added in order from 0, and those at the ends of the blocks laid out every
+// stride doubles (as a pass leaves one candidate's among the others').
+std::vector<double> RunningSums(const std::vector<double>& values)
+{
+    std::vector<double> sums;
+    double sum = 0;
+    for (const double v : values)
+        sums.push_back(sum += v);
+    return sums;
+}
+
+std::vector<double> BlockSums(const std::vector<double>& values, std::size_t stride)
+{
+    const std::vector<double> running = RunningSums(values);
+    const std::size_t blocks = (values.size() + SeedingBlock - 1) / SeedingBlock;
+    std::vector<double> table(blocks * stride, -1.0);
+    for (std::size_t b = 0; b < blocks; ++b)
+        table[b * stride] = running[std::min(values.size(), (b + 1) * SeedingBlock) - 1];
+    return table;
+}
+
+TEST(PlusPlus, SearchOfTheRunningSumsLandsWhereTheWalkDoes)
+{
+    struct TCase {
+        std::string Name;
+        std::vector<double> Values;
+    };
+    std::vector<double> spread;
+    for (int j = 0; j < 61; ++j)
+        spread.push_back(j % 7 == 0 ? 0.0 : std::ldexp(1.0 + j * 0.37, (j * 13) % 40 - 20));
+    const std::vector<TCase> cases{
+        {"one value", {3}},
+        {"zeros first and last", {0, 0, 0, 2, 5, 0, 0, 1, 0, 0}},
+        {"all equal", std::vector<double>(13, 0.1)},
+        {"a zero sum but one value", {0, 0, 0, 0, 0, 1e-300}},
+        {"tiny values between large ones", {1e6, 1e-9, 1e-12, 1e6, 3e-16, 1e6, 1e-9, 0, 2e6}},
+        {"thirds that do not add up exactly", std::vector<double>(37, 1.0 / 3)},
+        {"magnitudes far apart, zeros between", spread},
+    };
+    for (const TCase& c : cases) {
+        const std::vector<double> running = RunningSums(c.Values);
+        const double total = running.back();
+        // the targets the rounding could fool a search at: each running sum and its neighbours,
+        // the ends, and evenly spread ones as the draw makes them
+        std::vector<double> targets{0, total, std::nextafter(total, 0.0), std::nextafter(total, 2 * total)};
+        for (const double sum : running)
+            for (const double t : {sum, std::nextafter(sum, 0.0), std::nextafter(sum, 2 * total + 1)})
+                targets.push_back(t);
+        for (int i = 0; i < 97; ++i)
+            targets.push_back(total * (i / 97.0));
+        for (const std::size_t stride : {std::size_t{1}, std::size_t{3}}) {
+            std::vector<double> values(c.Values.size() * stride, -1.0);
+            for (std::size_t j = 0; j < c.Values.size(); ++j)
+                values[j * stride] = c.Values[j];
+            const std::vector<double> blocks = BlockSums(c.Values, stride);
+            for (const double target : targets)
+                EXPECT_EQ(FirstBelowZero({values.data(), stride}, {blocks.data(), stride}, c.Values.size(), target),
+                          WalkBelowZero(c.Values, target))
+                    << c.Name << ", stride " << stride << ", target " << target;
+        }
+    }
+}
+
+}  // namespace
