@@ -211,8 +211,10 @@ TEST_F(CanvasPaths, RectanglesAndEllipsesHaveThePortablePixels)
         sizes.push_back(size);
     TColor color = 0xABCDEF;
     for (const TPlace& place : places)
-        for (const auto& [w, h] : sizes)
+        for (const auto& size : sizes)
             for (const bool ellipse : {false, true}) {
+                const int w = size.first;
+                const int h = size.second;
                 const int x = place.X == -1 ? GraphWidth - w : place.X == -3 ? -w / 2 : place.X;
                 const int y = place.Y == -1 ? GraphHeight - h : place.Y == -2 ? GraphHeight - h / 2 : place.Y;
                 color = (color * 69069u + 1) & 0xFFFFFFu;
