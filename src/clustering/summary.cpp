@@ -1,6 +1,7 @@
 #include "summary.h"
 
 #include "exactsum.h"
+#include "groupclusters.h"
 #include "kmeans.h"
 #include "measures.h"
 #include "parallel.h"
@@ -23,19 +24,42 @@ namespace {
 constexpr uint64_t RunPairSampleSeed = 2014;
 
 // One solution: the runs that partition the points the same way. Every measure depends on the
-// partition alone, so it is taken once per group, on the group's first run.
+// partition alone, so it is taken once per group, on the group's first run. A large file has a
+// group for nearly every run: a group keeps its figures alone, its clusters are in the work's
+// flat tables, and its mistakes are kept as codes (MistakeCode) until the rows are made.
 struct TGroup {
     TRun FirstRun;
     int32_t Runs = 0;
-    TDenseLabels Dense{{}};
-    TClusterStats Stats;
     int64_t PairsWithin = 0;  // pairs of points that share a cluster
     double Sse = 0;
-    int Ci = 0;
     double Ari = 0;
-    std::vector<double> Jaccard;  // per reference cluster
-    TMistakes Mistakes;
+    int32_t Ci = 0;
+    uint32_t MistakesAt = 0;    // where its codes start in their part
+    uint16_t MistakesPart = 0;  // the worker that measured it
+    uint16_t Missing = 0;       // codes of the missing, then of the crowded
+    uint16_t Crowded = 0;
+    uint16_t Clusters = 0;
 };
+
+// A mistake in 16 bits: the reference cluster's dense label, and for a crowded one the centroids
+// mapped to it less one (2 to MaxClusterNumbers of them); a missing one has none. Its own number
+// is the reference's number for that label.
+uint16_t MistakeCode(const TMistake& mistake)
+{
+    return static_cast<uint16_t>(mistake.Label | (mistake.Centroids == 0 ? 0 : mistake.Centroids - 1) << 8);
+}
+
+TMistake MistakeOf(uint16_t code, bool missing, const TMistakeReference& reference)
+{
+    const int label = code & 0xFF;
+    return {label, reference.Numbers[static_cast<std::size_t>(label)], missing ? 0 : (code >> 8) + 1};
+}
+
+// Frees what a container holds (assigning {} would only empty it).
+template <typename T> void Release(T& container)
+{
+    T().swap(container);
+}
 
 // Work is handed to the cores in chunks of this many items, taken in turn by whichever core is
 // free. Progress is reported by the calling thread alone, about every ProgressStep items.
@@ -49,6 +73,12 @@ struct TWork {
     TPackedPoints Packed;
     std::vector<TGroup> Groups;
     std::vector<int> GroupOf;  // per run, 0-based
+    TGroupClusters Clusters;   // by group
+    // Per worker: the codes of the mistakes of the groups it measured, and per reference cluster
+    // the sum of its best Jaccards over the runs, in whole units (modulo 2^128, so that the parts
+    // add up to the same total in any order).
+    std::vector<std::vector<uint16_t>> MistakeCodes;
+    std::vector<std::vector<SimilarityUnits::TUnits>> JaccardSums;
 
     bool Cancelled() const { return Options.Cancel && Options.Cancel->load(std::memory_order_relaxed); }
 
@@ -87,17 +117,30 @@ struct TWork {
 {
     const int32_t runs = work.State.NClusterings;
     std::vector<uint64_t> hashes(static_cast<std::size_t>(runs));
-    std::vector<TDenseLabels> dense(static_cast<std::size_t>(runs), TDenseLabels({}));
-    if (!work.ForAll("grouping", runs, [&](int64_t begin, int64_t end) {
+    // Each run's cluster numbers in order of their labels, kept by the worker that labelled it,
+    // until the groups' are taken.
+    struct TNumbersAt {
+        uint32_t At = 0;
+        uint16_t Part = 0;
+        uint16_t Clusters = 0;
+    };
+    std::vector<TNumbersAt> numbersAt(static_cast<std::size_t>(runs));
+    std::vector<std::vector<uint8_t>> numbers(static_cast<std::size_t>(Cores()));
+    if (!work.ForAll("grouping", runs, [&](int worker, int64_t begin, int64_t end) {
+            std::vector<uint8_t>& part = numbers[static_cast<std::size_t>(worker)];
             for (int64_t m = begin; m < end; ++m) {
                 const std::span<const uint8_t> row = work.State.Row(static_cast<int32_t>(m));
-                dense[static_cast<std::size_t>(m)] = TDenseLabels(row, &hashes[static_cast<std::size_t>(m)]);
+                const TDenseLabels dense(row, &hashes[static_cast<std::size_t>(m)]);
+                numbersAt[static_cast<std::size_t>(m)] = {static_cast<uint32_t>(part.size()),
+                                                          static_cast<uint16_t>(worker),
+                                                          static_cast<uint16_t>(dense.Clusters)};
+                part.insert(part.end(), dense.Number.begin(), dense.Number.begin() + dense.Clusters);
             }
         }))
         return false;
-    std::unordered_map<uint64_t, std::vector<int>> groupsByHash;
     work.GroupOf.assign(static_cast<std::size_t>(runs), 0);
     std::vector<TRun> firstRuns;
+    std::unordered_map<uint64_t, std::vector<int>> groupsByHash;
     for (int32_t m = 0; m < runs; ++m) {
         std::vector<int>& candidates = groupsByHash[hashes[static_cast<std::size_t>(m)]];
         int group = -1;
@@ -113,19 +156,34 @@ struct TWork {
         }
         work.GroupOf[static_cast<std::size_t>(m)] = group;
     }
+    Release(groupsByHash);
     work.Groups.resize(firstRuns.size());
     for (const int g : work.GroupOf)
         ++work.Groups[static_cast<std::size_t>(g)].Runs;
+    std::size_t clusters = 0;
+    for (const TRun run : firstRuns)
+        clusters += numbersAt[static_cast<std::size_t>(run.Index())].Clusters;
+    work.Clusters.Reserve(firstRuns.size(), clusters);
+    for (std::size_t g = 0; g < firstRuns.size(); ++g) {
+        TGroup& group = work.Groups[g];
+        group.FirstRun = firstRuns[g];
+        const TNumbersAt at = numbersAt[static_cast<std::size_t>(group.FirstRun.Index())];
+        group.Clusters = at.Clusters;
+        work.Clusters.Add(std::span<const uint8_t>(numbers[at.Part]).subspan(at.At, at.Clusters));
+    }
+    Release(numbers);
+    Release(numbersAt);
+    Release(hashes);
+    work.Clusters.MakeRoomForSums(work.Points);
 
     return work.ForAll("grouping", static_cast<int64_t>(work.Groups.size()), [&](int64_t begin, int64_t end) {
         for (int64_t g = begin; g < end; ++g) {
             TGroup& group = work.Groups[static_cast<std::size_t>(g)];
-            group.FirstRun = firstRuns[static_cast<std::size_t>(g)];
             const std::span<const uint8_t> row = work.State.Row(group.FirstRun);
-            group.Dense = dense[static_cast<std::size_t>(group.FirstRun.Index())];
-            group.Stats = ClusterStatsOf(work.Packed, row, group.Dense);
-            group.PairsWithin = PairsWithin(group.Stats.Sizes);
-            group.Sse = group.Stats.Sse;
+            const TClusterStats stats = ClusterStatsOf(work.Packed, row, work.Clusters.Dense(static_cast<int>(g)));
+            group.PairsWithin = PairsWithin(stats.Sizes);
+            group.Sse = stats.Sse;
+            work.Clusters.Keep(static_cast<int>(g), stats);
         }
     });
 }
@@ -161,26 +219,62 @@ std::span<const uint8_t> ReferenceRow(const TWork& work, const TReference& refer
     return {};
 }
 
+// A group's mistakes from their codes.
+TMistakes MistakesOf(const TWork& work, const TGroup& group, const TMistakeReference& reference)
+{
+    const uint16_t* code = work.MistakeCodes[group.MistakesPart].data() + group.MistakesAt;
+    TMistakes mistakes;
+    mistakes.Missing.reserve(group.Missing);
+    for (int i = 0; i < group.Missing; ++i)
+        mistakes.Missing.push_back(MistakeOf(*code++, true, reference));
+    mistakes.Crowded.reserve(group.Crowded);
+    for (int i = 0; i < group.Crowded; ++i)
+        mistakes.Crowded.push_back(MistakeOf(*code++, false, reference));
+    return mistakes;
+}
+
 // Every group against the reference; with pointSums, each point's similarities added too.
 [[nodiscard]] bool MeasureGroups(TWork& work, std::span<const uint8_t> reference,
                                  const TMistakeReference& referenceClusters, TPointStabilitySums* pointSums)
 {
     const TDenseLabels& referenceDense = referenceClusters.Dense;
     const int64_t groups = static_cast<int64_t>(work.Groups.size());
-    std::vector<TOffMain> offMain(static_cast<std::size_t>(Cores()));  // per worker
+    const std::size_t parts = static_cast<std::size_t>(Cores());
+    std::vector<TOffMain> offMain(parts);       // per worker
+    std::vector<TClusterStats> statsOf(parts);  // per worker, made again for each group
+    work.MistakeCodes.assign(parts, {});
+    work.JaccardSums.assign(parts,
+                            std::vector<SimilarityUnits::TUnits>(static_cast<std::size_t>(referenceDense.Clusters), 0));
     return work.ForAll("measuring", groups, [&](int worker, int64_t begin, int64_t end) {
-        TOffMain& off = offMain[static_cast<std::size_t>(worker)];
+        const std::size_t part = static_cast<std::size_t>(worker);
+        TOffMain& off = offMain[part];
+        TClusterStats& stats = statsOf[part];
+        std::vector<uint16_t>& codes = work.MistakeCodes[part];
+        std::vector<SimilarityUnits::TUnits>& jaccardSums = work.JaccardSums[part];
         for (int64_t g = begin; g < end; ++g) {
             TGroup& group = work.Groups[static_cast<std::size_t>(g)];
             const std::span<const uint8_t> row = work.State.Row(group.FirstRun);
-            const TContingency table(reference, referenceDense, referenceClusters.Stats.Sizes, row, group.Dense, &off);
+            const TDenseLabels dense = work.Clusters.Dense(static_cast<int>(g));
+            work.Clusters.Stats(static_cast<int>(g), stats);
+            stats.Sse = group.Sse;
+            const TContingency table(reference, referenceDense, referenceClusters.Stats.Sizes, row, dense, &off);
             group.Ari = AdjustedRand(table);
-            group.Jaccard = BestJaccard(table);
+            const std::vector<double> jaccard = BestJaccard(table);
+            for (std::size_t i = 0; i < jaccardSums.size(); ++i)
+                jaccardSums[i] += SimilarityUnits::Of(jaccard[i]) * static_cast<SimilarityUnits::TUnits>(group.Runs);
             const TOverlapOf overlap = OverlapOf(table);
-            group.Mistakes = MistakesOf(referenceClusters, group.Stats, overlap);
-            group.Ci = CentroidIndexOf(referenceClusters, group.Stats, group.Mistakes, overlap);
+            const TMistakes mistakes = MistakesOf(referenceClusters, stats, overlap);
+            group.Ci = CentroidIndexOf(referenceClusters, stats, mistakes, overlap);
+            group.MistakesAt = static_cast<uint32_t>(codes.size());
+            group.MistakesPart = static_cast<uint16_t>(worker);
+            group.Missing = static_cast<uint16_t>(mistakes.Missing.size());
+            group.Crowded = static_cast<uint16_t>(mistakes.Crowded.size());
+            for (const TMistake& mistake : mistakes.Missing)
+                codes.push_back(MistakeCode(mistake));
+            for (const TMistake& mistake : mistakes.Crowded)
+                codes.push_back(MistakeCode(mistake));
             if (pointSums)
-                pointSums->Add(static_cast<std::size_t>(worker), table, row, group.Dense, group.Runs, off);
+                pointSums->Add(part, table, row, dense, group.Runs, off);
         }
     });
 }
@@ -229,12 +323,15 @@ std::vector<std::pair<int32_t, int32_t>> PairsOfRuns(int32_t runs, bool& sampled
 
     std::vector<double> ari(keys.size());
     const bool done = work.ForAll("pairs", static_cast<int64_t>(keys.size()), [&](int64_t begin, int64_t end) {
+        std::array<int32_t, MaxClusterNumbers> sizes;
         for (int64_t k = begin; k < end; ++k) {
-            const TGroup& first = work.Groups[keys[static_cast<std::size_t>(k)] >> 32];
-            const TGroup& second = work.Groups[keys[static_cast<std::size_t>(k)] & 0xFFFFFFFFu];
-            ari[static_cast<std::size_t>(k)] =
-                AdjustedRand(work.State.Row(first.FirstRun), first.Dense, first.Stats.Sizes, first.PairsWithin,
-                             work.State.Row(second.FirstRun), second.Dense, second.PairsWithin);
+            const int a = static_cast<int>(keys[static_cast<std::size_t>(k)] >> 32);
+            const int b = static_cast<int>(keys[static_cast<std::size_t>(k)] & 0xFFFFFFFFu);
+            const TGroup& first = work.Groups[static_cast<std::size_t>(a)];
+            const TGroup& second = work.Groups[static_cast<std::size_t>(b)];
+            ari[static_cast<std::size_t>(k)] = AdjustedRand(
+                work.State.Row(first.FirstRun), work.Clusters.Dense(a), work.Clusters.Sizes(a, sizes),
+                first.PairsWithin, work.State.Row(second.FirstRun), work.Clusters.Dense(b), second.PairsWithin);
         }
     });
     if (!done)
@@ -285,9 +382,9 @@ void Totals(const TWork& work, TSummary& summary, const TMistakeReference& refer
     // with its mean best Jaccard over the runs.
     const auto shown = [&](std::size_t i) { return referenceClusters.Numbers[i]; };
     std::vector<SimilarityUnits::TUnits> jaccardSum(static_cast<std::size_t>(referenceDense.Clusters), 0);
-    for (const TGroup& group : work.Groups)
+    for (const std::vector<SimilarityUnits::TUnits>& part : work.JaccardSums)
         for (std::size_t i = 0; i < jaccardSum.size(); ++i)
-            jaccardSum[i] += SimilarityUnits::Of(group.Jaccard[i]) * static_cast<SimilarityUnits::TUnits>(group.Runs);
+            jaccardSum[i] += part[i];
     std::map<int64_t, TClusterStability> byShown;
     for (std::size_t i = 0; i < jaccardSum.size(); ++i) {
         const double stability = SimilarityUnits::Value(jaccardSum[i]) / runs;
@@ -339,7 +436,7 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
     if (!state.Loaded())
         return summary;
     const std::span<const TGraphPoint> points(state.Points.data(), static_cast<std::size_t>(state.NPoints));
-    TWork work{state, options, points, TPackedPoints(points), {}, {}};
+    TWork work{state, options, points, TPackedPoints(points), {}, {}, {}, {}, {}};
     if (!GroupRuns(work)) {
         summary.Cancelled = true;
         return summary;
@@ -375,23 +472,30 @@ TSummary Summarise(const TViewerState& state, const TSummaryOptions& options)
     }
     if (pointSums) {
         summary.PointStability = pointSums->Means(runs);
+        pointSums.reset();
         summary.UnstablePoints = static_cast<int32_t>(std::count_if(
             summary.PointStability.begin(), summary.PointStability.end(), [](double s) { return s < UnstableBelow; }));
     }
+    // The means are done with, and the pairs need the groups' clusters no more once measured:
+    // both go before the rows are made.
+    work.Clusters.DropSums();
+    const bool pairsMeasured = MeasureRunPairs(work, summary);
+    work.Clusters = TGroupClusters();
     summary.Rows.reserve(static_cast<std::size_t>(runs));
     for (int32_t m = 0; m < runs; ++m) {
         const int g = work.GroupOf[static_cast<std::size_t>(m)];
         const TGroup& group = work.Groups[static_cast<std::size_t>(g)];
         summary.Rows.push_back({.Run = TRun::AtIndex(m),
-                                .Clusters = group.Dense.Clusters,
+                                .Clusters = group.Clusters,
                                 .Sse = group.Sse,
                                 .Group = g + 1,
                                 .Ci = group.Ci,
                                 .Ari = group.Ari,
-                                .Mistakes = group.Mistakes});
+                                .Mistakes = MistakesOf(work, group, referenceClusters)});
     }
+    Release(work.MistakeCodes);
     Totals(work, summary, referenceClusters);
-    if (!MeasureRunPairs(work, summary))
+    if (!pairsMeasured)
         summary.Cancelled = true;
     return summary;
 }

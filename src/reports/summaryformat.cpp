@@ -3,6 +3,7 @@
 #include "summaryformat.h"
 
 #include "recording.h"
+#include "textout.h"
 
 #include <cstdio>
 #include <optional>
@@ -96,9 +97,9 @@ std::optional<double> UnstableShare(const TSummary& summary)
     return static_cast<double>(summary.UnstablePoints) / static_cast<double>(summary.PointStability.size());
 }
 
-std::string Text(const TSummary& summary)
+void Text(const TSummary& summary, TTextOut& out)
 {
-    std::string out = "clustering  clusters              sse   group    CI       ARI\n";
+    out += "clustering  clusters              sse   group    CI       ARI\n";
     for (const TClusteringFigures& row : summary.Rows)
         out += Printf("%10d  %8d  %15.3f  %6d  %4d  %8.6f\n", row.Run.Number(), row.Clusters, row.Sse, row.Group,
                       row.Ci, row.Ari);
@@ -130,12 +131,11 @@ std::string Text(const TSummary& summary)
                                    100 * *unstableShare)
                           : NotAvailable) +
            "\n";
-    return out;
 }
 
-std::string Csv(const TSummary& summary)
+void Csv(const TSummary& summary, TTextOut& out)
 {
-    std::string out = "clustering,clusters,sse,group,ci,ari\n";
+    out += "clustering,clusters,sse,group,ci,ari\n";
     for (const TClusteringFigures& row : summary.Rows)
         out += Printf("%d,%d,", row.Run.Number(), row.Clusters) + Exact(row.Sse) +
                Printf(",%d,%d,", row.Group, row.Ci) + Exact(row.Ari) + "\n";
@@ -153,7 +153,6 @@ std::string Csv(const TSummary& summary)
     out += "# mean ari between runs," + ExactFigure(summary.PairwiseAri) + "," + RunPairsText(summary) + "\n";
     out += "# " + UnstableLabel() + "," + Figure("%d", UnstableCount(summary)) + "," +
            ExactFigure(UnstableShare(summary)) + "\n";
-    return out;
 }
 
 // "missing": [cluster, ...], "crowded": [{"cluster": c, "centroids": n}, ...]
@@ -179,9 +178,9 @@ std::string JsonReference(const TSummary& summary)
     return out + "}";
 }
 
-std::string JsonRuns(const TSummary& summary)
+void JsonRuns(const TSummary& summary, TTextOut& out)
 {
-    std::string out = "  \"runs\": [";
+    out += "  \"runs\": [";
     for (std::size_t i = 0; i < summary.Rows.size(); ++i) {
         const TClusteringFigures& row = summary.Rows[i];
         out += std::string(i ? ",\n" : "\n") + "    {\"run\": " + std::to_string(row.Run.Number()) +
@@ -189,7 +188,7 @@ std::string JsonRuns(const TSummary& summary)
                ", \"group\": " + std::to_string(row.Group) + ", \"ci\": " + std::to_string(row.Ci) +
                ", \"ari\": " + Exact(row.Ari) + ", " + MistakesJson(row.Mistakes) + "}";
     }
-    return out + "\n  ]";
+    out += "\n  ]";
 }
 
 std::string JsonClusters(const TSummary& summary)
@@ -224,10 +223,11 @@ std::string JsonTotals(const TSummary& summary)
            ", \"unstable_share\": " + ExactFigure(UnstableShare(summary), JsonNull) + "}";
 }
 
-std::string Json(const TSummary& summary)
+void Json(const TSummary& summary, TTextOut& out)
 {
-    return "{\n" + JsonReference(summary) + ",\n" + JsonRuns(summary) + ",\n" + JsonClusters(summary) + ",\n" +
-           JsonTotals(summary) + "\n}\n";
+    out += "{\n" + JsonReference(summary) + ",\n";
+    JsonRuns(summary, out);
+    out += ",\n" + JsonClusters(summary) + ",\n" + JsonTotals(summary) + "\n}\n";
 }
 
 }  // namespace
@@ -237,15 +237,19 @@ std::string ExactText(double value)
     return Exact(value);
 }
 
-std::string FormatSummary(const TSummary& summary, TSummaryFormat format)
+void FormatSummary(const TSummary& summary, TSummaryFormat format, TTextOut& out)
 {
     switch (format) {
     case TSummaryFormat::Text:
-        return Text(summary);
+        return Text(summary, out);
     case TSummaryFormat::Csv:
-        return Csv(summary);
+        return Csv(summary, out);
     case TSummaryFormat::Json:
-        return Json(summary);
+        return Json(summary, out);
     }
-    return {};
+}
+
+std::string FormatSummary(const TSummary& summary, TSummaryFormat format)
+{
+    return TextOf([&](TTextOut& out) { FormatSummary(summary, format, out); });
 }

@@ -12,6 +12,7 @@
 #include "renderer.h"
 #include "renderhtml.h"
 #include "summaryformat.h"
+#include "textwrite.h"
 #include "toolsupport.h"
 
 #include <QDir>
@@ -558,7 +559,7 @@ void WriteText(const TToolCommandLine& tool, const TOptions& options, const std:
 void Summary(const TToolCommandLine& tool, const TViewerState& state, const TOptions& options)
 {
     const TSummary summary = Summarise(state, SummaryOptions(tool, state, options));
-    WriteText(tool, options, FormatSummary(summary, options.SummaryFormat));
+    WriteTextOrExit(tool, options.Output, [&](TTextOut& out) { FormatSummary(summary, options.SummaryFormat, out); });
 }
 
 // The table of every point's stability, or the picture of it: the reference (or run -i N) with
