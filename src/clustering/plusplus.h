@@ -41,9 +41,8 @@ struct TSeedingCounts {
 std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRandom& random,
                                    TSeedingPass pass = FastestSeedingPass(), TSeedingCounts* counts = nullptr);
 
-// Two starts, each what PlusPlusStart makes from its own random, made side by side where their
-// candidates fit one pass: each start's sums are chains of dependent additions, and two chains
-// keep the processor busier than one.
+// Two starts, each what PlusPlusStart makes from its own random (one after the other: a start's
+// pass already keeps the processor busy).
 std::array<std::vector<TPointF>, 2> PlusPlusStartPair(std::span<const TPointF> points, int k, TRandom& first,
                                                       TRandom& second, TSeedingPass pass = FastestSeedingPass(),
                                                       TSeedingCounts* counts = nullptr);
