@@ -21,7 +21,7 @@ build() {
   # Resources compiled as objects of their own (the web page's), where the build has them.
   while IFS= read -r object; do libs+=("$object"); done < <(find "$2/src" -path '*_resources_*' -name '*.o')
   g++ -std=c++20 -O1 -fPIC "${includes[@]}" scripts/viewersaves.cpp "${libs[@]}" -lgif -lz \
-    $(pkg-config --cflags --libs Qt6Widgets) -o "$3"
+    $(pkg-config --cflags --libs Qt6Widgets Qt6Svg) -o "$3"
 }
 build "$oldSource" "$oldBuild" "$work/old-driver" || exit 2
 build "$PWD" "$newBuild" "$work/new-driver" || exit 2

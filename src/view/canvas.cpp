@@ -1,6 +1,9 @@
 #include "canvas.h"
 
+#include "canvasavx2.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -83,6 +86,13 @@ inline void FillPixels(uint32_t* p, int64_t count, uint32_t pixel)
         p[i] = pixel;
 }
 
+// 1 when pixel (x, y) is in the field, 0 when not, found without a branch.
+unsigned InField(int x, int y)
+{
+    return static_cast<unsigned>(static_cast<unsigned>(x) < unsigned{GraphWidth}) &
+           static_cast<unsigned>(static_cast<unsigned>(y) < unsigned{GraphHeight});
+}
+
 // Is the box [left, right) x [top, bottom) all inside the field?
 bool Inside(int64_t left, int64_t top, int64_t right, int64_t bottom)
 {
@@ -91,8 +101,50 @@ bool Inside(int64_t left, int64_t top, int64_t right, int64_t bottom)
 
 }  // namespace
 
-TCanvas::TCanvas() : Bits_(static_cast<std::size_t>(GraphWidth) * GraphHeight, StoredPixel(clBlack))
+bool CanvasPathAvailable(TCanvasPath path)
 {
+    return path == TCanvasPath::Portable || CanvasAvx2Available();
+}
+
+TCanvasPath FastestCanvasPath()
+{
+    return CanvasAvx2Available() ? TCanvasPath::Avx2 : TCanvasPath::Portable;
+}
+
+TCanvas::TCanvas(TCanvasPath path)
+    : Bits_(static_cast<std::size_t>(GraphWidth) * GraphHeight, StoredPixel(clBlack)),
+      Avx2_(path == TCanvasPath::Avx2 && CanvasAvx2Available())
+{
+}
+
+void TCanvas::Fill(uint32_t* p, int64_t count, uint32_t pixel) const
+{
+#if defined(__x86_64__)
+    if (Avx2_) {
+        FillAvx2(p, count, pixel);
+        return;
+    }
+#endif
+    FillPixels(p, count, pixel);
+}
+
+bool TCanvas::StampedBox(const TStamp& stamp, int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+#if defined(__x86_64__)
+    if (!Avx2_ || stamp.Height() == 0 || right - left != stamp.Width() || bottom - top != stamp.Height())
+        return false;
+    if (!Inside(left, top, right, bottom))
+        return false;
+    StampAvx2(Bits_.data() + top * GraphWidth + left, stamp, StoredPixel(Pen.Color), StoredPixel(Brush.Color));
+    return true;
+#else
+    static_cast<void>(stamp);
+    static_cast<void>(left);
+    static_cast<void>(top);
+    static_cast<void>(right);
+    static_cast<void>(bottom);
+    return false;
+#endif
 }
 
 void TCanvas::Span(int64_t y, int64_t xFirst, int64_t xLast, uint32_t pixel)
@@ -103,7 +155,7 @@ void TCanvas::Span(int64_t y, int64_t xFirst, int64_t xLast, uint32_t pixel)
     xLast = std::min<int64_t>(xLast, GraphWidth - 1);
     if (xFirst > xLast)
         return;
-    FillPixels(Bits_.data() + y * GraphWidth + xFirst, xLast - xFirst + 1, pixel);
+    Fill(Bits_.data() + y * GraphWidth + xFirst, xLast - xFirst + 1, pixel);
 }
 
 void TCanvas::MoveTo(int x, int y)
@@ -112,17 +164,29 @@ void TCanvas::MoveTo(int x, int y)
     PenY_ = y;
 }
 
+// A line with both ends in the field needs no clipping: the vectors draw it where they can.
+void TCanvas::LineTo(int x, int y)
+{
+    const int x0 = PenX_;
+    const int y0 = PenY_;
+    PenX_ = x;
+    PenY_ = y;
+    const bool inside = (InField(x0, y0) & InField(x, y)) != 0;
+#if defined(__x86_64__)
+    if (inside && Avx2_) {
+        LineAvx2(Bits_.data(), GraphWidth, x0, y0, x, y, StoredPixel(Pen.Color));
+        return;
+    }
+#endif
+    SteppedLine(x0, y0, x, y, inside);
+}
+
 // Bresenham's line: step i of n along the major axis moves the minor axis by
 // floor((2*i*minor + major) / (2*major)). The steps that land inside the field are found
 // first, and stepping starts there with the same error term, so a clipped line has exactly
 // the pixels of the unclipped one and costs only its visible part.
-void TCanvas::LineTo(int x, int y)
+void TCanvas::SteppedLine(int64_t x0, int64_t y0, int64_t x, int64_t y, bool inside)
 {
-    const int64_t x0 = PenX_;
-    const int64_t y0 = PenY_;
-    PenX_ = x;
-    PenY_ = y;
-
     const int64_t dx = x - x0;
     const int64_t dy = y - y0;
     const bool xMajor = std::abs(dx) >= std::abs(dy);
@@ -140,8 +204,6 @@ void TCanvas::LineTo(int x, int y)
     // Steps 0 .. major-1 are drawn; the end pixel is left out.
     TInt128 first = 0;
     TInt128 last = major - 1;
-    const bool inside = x0 >= 0 && x0 < GraphWidth && y0 >= 0 && y0 < GraphHeight && x >= 0 && x < GraphWidth &&
-                        y >= 0 && y < GraphHeight;
     if (!inside) {
         if (majorStep > 0) {
             first = std::max<TInt128>(first, -majorStart);
@@ -198,6 +260,8 @@ void TCanvas::LineTo(int x, int y)
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
 {
+    if (StampedBox(RectangleStamp_, x1, y1, x2, y2))
+        return;
     int64_t left = ClampBox(x1), right = ClampBox(x2), top = ClampBox(y1), bottom = ClampBox(y2);
     if (right < left)
         std::swap(left, right);
@@ -210,18 +274,31 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
     const uint32_t pen = StoredPixel(Pen.Color);
     const uint32_t brush = StoredPixel(Brush.Color);
     if (Inside(left, top, right, bottom)) {
-        // Nothing to clip: the first and last rows outline, every other row its two ends.
         const int64_t width = right - left;
+        const int64_t height = bottom - top;
+        if (Avx2_ && TStamp::Fits(width, height)) {
+            if (RectangleStamp_.Width() != width || RectangleStamp_.Height() != height) {
+                std::array<TMarkRow, TStamp::MaxHeight> rows{};
+                for (int64_t y = 0; y < height; ++y)
+                    rows[static_cast<std::size_t>(y)] = y == 0 || y == height - 1
+                                                            ? TMarkRow{0, width - 1, 0, -1}
+                                                            : TMarkRow{0, width - 1, 1, width - 2};
+                RectangleStamp_.Set(width, {rows.data(), static_cast<std::size_t>(height)}, GraphWidth);
+            }
+            if (StampedBox(RectangleStamp_, left, top, right, bottom))
+                return;
+        }
+        // Nothing to clip: the first and last rows outline, every other row its two ends.
         uint32_t* row = Bits_.data() + top * GraphWidth + left;
-        FillPixels(row, width, pen);
+        Fill(row, width, pen);
         for (int64_t y = top + 1; y < bottom - 1; ++y) {
             row += GraphWidth;
             row[0] = pen;
-            FillPixels(row + 1, width - 2, brush);
+            Fill(row + 1, width - 2, brush);
             row[width - 1] = pen;
         }
-        if (bottom - top > 1)
-            FillPixels(Bits_.data() + (bottom - 1) * GraphWidth + left, width, pen);
+        if (height > 1)
+            Fill(Bits_.data() + (bottom - 1) * GraphWidth + left, width, pen);
         return;
     }
     for (int64_t y = first; y <= last; ++y) {
@@ -236,7 +313,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
 }
 
 // The outline is every inside pixel with a 4-neighbour outside; the rest is filled.
-TEllipseRow TCanvas::EllipseRowAt(int64_t w, int64_t h, int64_t y)
+TMarkRow TCanvas::EllipseRowAt(int64_t w, int64_t h, int64_t y)
 {
     const TSpan row = EllipseRow(0, 0, w, h, y);
     if (row.Empty())
@@ -255,6 +332,8 @@ TEllipseRow TCanvas::EllipseRowAt(int64_t w, int64_t h, int64_t y)
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
+    if (StampedBox(EllipseStamp_, x1, y1, x2, y2))
+        return;
     int64_t left = ClampBox(x1), right = ClampBox(x2), top = ClampBox(y1), bottom = ClampBox(y2);
     if (right < left)
         std::swap(left, right);
@@ -276,24 +355,28 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
             CachedRows_[static_cast<std::size_t>(y)] = EllipseRowAt(w, h, y);
         CachedWidth_ = w;
         CachedHeight_ = h;
+        if (Avx2_ && TStamp::Fits(w, h))
+            EllipseStamp_.Set(w, CachedRows_, GraphWidth);
     }
     const uint32_t pen = StoredPixel(Pen.Color);
     const uint32_t brush = StoredPixel(Brush.Color);
     if (cached && Inside(left, top, right, bottom)) {
+        if (StampedBox(EllipseStamp_, left, top, right, bottom))
+            return;
         // Nothing to clip: each row outlined whole, then its inside filled over it.
         for (int64_t y = top; y < bottom; ++y) {
-            const TEllipseRow& row = CachedRows_[static_cast<std::size_t>(y - top)];
+            const TMarkRow& row = CachedRows_[static_cast<std::size_t>(y - top)];
             if (row.Last < row.First)
                 continue;
             uint32_t* const pixels = Bits_.data() + y * GraphWidth + left;
-            FillPixels(pixels + row.First, row.Last - row.First + 1, pen);
+            Fill(pixels + row.First, row.Last - row.First + 1, pen);
             if (row.InnerFirst <= row.InnerLast)
-                FillPixels(pixels + row.InnerFirst, row.InnerLast - row.InnerFirst + 1, brush);
+                Fill(pixels + row.InnerFirst, row.InnerLast - row.InnerFirst + 1, brush);
         }
         return;
     }
     for (int64_t y = first; y <= last; ++y) {
-        const TEllipseRow row = cached ? CachedRows_[static_cast<std::size_t>(y - top)] : EllipseRowAt(w, h, y - top);
+        const TMarkRow row = cached ? CachedRows_[static_cast<std::size_t>(y - top)] : EllipseRowAt(w, h, y - top);
         if (row.Last < row.First)
             continue;
         if (row.InnerLast < row.InnerFirst) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "field.h"
+#include "stamp.h"
 #include "viewerstate.h"
 
 #include <cstddef>
@@ -10,12 +11,6 @@
 
 inline constexpr int GraphWidth = FieldWidth;
 inline constexpr int GraphHeight = FieldHeight;
-
-// One row of an ellipse, relative to the left of its box: the pixels inside, and those of them
-// that are filled rather than outline (an empty range when the whole row is outline).
-struct TEllipseRow {
-    int64_t First, Last, InnerFirst, InnerLast;
-};
 
 struct TPen {
     TColor Color = clBlack;
@@ -59,13 +54,20 @@ public:
     virtual void Ring(const TRing& ring) = 0;
 };
 
+// How a canvas draws: with its portable loops, or with AVX2 vectors where the processor has
+// them. Both give the same pixels.
+enum class TCanvasPath { Portable, Avx2 };
+bool CanvasPathAvailable(TCanvasPath path);
+TCanvasPath FastestCanvasPath();
+
 // A 600 x 600 bitmap, row by row from the top. Each pixel is stored as the 32-bit value
 // 0xFFRRGGBB, the layout of a window's own opaque backing store, so the bitmap is put on screen
 // without a per-pixel conversion; Pixel() gives it back as a TColor (0x00BBGGRR).
-// Everything outside the field is clipped before any pixel is stepped over.
+// Everything outside the field is clipped before any pixel is stepped over. A path the
+// processor lacks falls back to the portable one.
 class TCanvas : public TDrawingSurface {
 public:
-    TCanvas();
+    explicit TCanvas(TCanvasPath path = FastestCanvasPath());
 
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
@@ -92,12 +94,22 @@ private:
 
     // Clips the span of row y to the field and fills it with a stored pixel value.
     void Span(int64_t y, int64_t xFirst, int64_t xLast, uint32_t pixel);
-    static TEllipseRow EllipseRowAt(int64_t w, int64_t h, int64_t y);
+    void Fill(uint32_t* p, int64_t count, uint32_t pixel) const;
+    // The line less its end pixel by Bresenham's steps, clipped to the field unless inside says
+    // both ends are in it.
+    void SteppedLine(int64_t x0, int64_t y0, int64_t x, int64_t y, bool inside);
+    static TMarkRow EllipseRowAt(int64_t w, int64_t h, int64_t y);
+    // Draws the box [left, right) x [top, bottom) from the stamp when the vectors can: when it
+    // has the stamp's size and lies in the field.
+    bool StampedBox(const TStamp& stamp, int64_t left, int64_t top, int64_t right, int64_t bottom);
 
     std::vector<uint32_t> Bits_;
+    bool Avx2_ = false;
     int64_t CachedWidth_ = -1;
     int64_t CachedHeight_ = -1;
-    std::vector<TEllipseRow> CachedRows_;
+    std::vector<TMarkRow> CachedRows_;
+    TStamp EllipseStamp_;
+    TStamp RectangleStamp_;
     int PenX_ = 0;
     int PenY_ = 0;
 };

@@ -36,13 +36,20 @@ public:
     }
 
 private:
+    // Which members lie outside an edge follows no pattern a branch predictor could learn: each
+    // member is written at the end and the end moves past it when it is outside.
     void CollectFromList(std::span<const int16_t> list, int16_t a, int16_t b)
     {
         const TGraphPoint pa = Points_[static_cast<std::size_t>(a)];
         const TGraphPoint pb = Points_[static_cast<std::size_t>(b)];
-        for (const int16_t k : list)
-            if (EdgeNumerator(pa, pb, Points_[static_cast<std::size_t>(k)]) > 0)
-                Outside_.push_back(k);
+        std::size_t end = Outside_.size();
+        Outside_.resize(end + list.size());
+        int16_t* const out = Outside_.data();
+        for (const int16_t k : list) {
+            out[end] = k;
+            end += EdgeNumerator(pa, pb, Points_[static_cast<std::size_t>(k)]) > 0 ? 1 : 0;
+        }
+        Outside_.resize(end);
     }
 
     // Appends the members of Outside_[first, last) that lie outside a -> b.
@@ -50,11 +57,15 @@ private:
     {
         const TGraphPoint pa = Points_[static_cast<std::size_t>(a)];
         const TGraphPoint pb = Points_[static_cast<std::size_t>(b)];
+        std::size_t end = Outside_.size();
+        Outside_.resize(end + (last - first));
+        int16_t* const out = Outside_.data();
         for (std::size_t k = first; k < last; ++k) {
-            const int16_t member = Outside_[k];
-            if (EdgeNumerator(pa, pb, Points_[static_cast<std::size_t>(member)]) > 0)
-                Outside_.push_back(member);
+            const int16_t member = out[k];
+            out[end] = member;
+            end += EdgeNumerator(pa, pb, Points_[static_cast<std::size_t>(member)]) > 0 ? 1 : 0;
         }
+        Outside_.resize(end);
     }
 
     void Refine(const TEdge& edge)

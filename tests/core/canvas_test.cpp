@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "naiveline.h"
 #include "picture.h"
 
 #include <gtest/gtest.h>
@@ -129,22 +130,7 @@ TEST_F(CanvasTest, SharedEndPixelTakesTheColorOfTheSecondLineOnly)
                               }));
 }
 
-// Every step of the line, inside the field or not; the fast clipped line must match it.
-void NaiveLine(std::vector<uint32_t>& bits, int64_t x0, int64_t y0, int64_t x1, int64_t y1, TColor color)
-{
-    const int64_t dx = x1 - x0, dy = y1 - y0;
-    const bool xMajor = std::abs(dx) >= std::abs(dy);
-    const int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
-    const int64_t minor = xMajor ? std::abs(dy) : std::abs(dx);
-    for (int64_t i = 0; i < major; ++i) {
-        const int64_t t = (2 * i * minor + major) / (2 * major);
-        const int64_t x = xMajor ? x0 + (dx < 0 ? -i : i) : x0 + (dx < 0 ? -t : t);
-        const int64_t y = xMajor ? y0 + (dy < 0 ? -t : t) : y0 + (dy < 0 ? -i : i);
-        if (x >= 0 && x < GraphWidth && y >= 0 && y < GraphHeight)
-            bits[static_cast<std::size_t>(y * GraphWidth + x)] = color;
-    }
-}
-
+// The fast clipped line must match the naive one.
 TEST(CanvasClipping, ClippedLinesHaveExactlyTheUnclippedPixels)
 {
     std::mt19937 random(20261216);
