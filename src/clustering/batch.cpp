@@ -18,8 +18,8 @@ std::vector<std::vector<uint8_t>> RunBatch(const std::vector<TPointF>& points, c
     std::atomic<bool> stopped{false};
     if (progress && !progress(0, options.Runs))
         return {};
-    // k-means++ runs go in pairs, whose starts are made side by side; every run is the same
-    // whichever it is paired with
+    // k-means++ runs go in pairs (RunKMeansPair); every run is the same whichever it is paired
+    // with
     const bool paired = !options.Swap && options.Init == TInit::KMeansPlusPlus;
     const auto seedOf = [&](int64_t r) { return RunSeed(options.Seed, static_cast<uint64_t>(r)); };
     ParallelFor(options.Runs, {.Chunk = paired ? 2 : 1, .Workers = options.Workers ? options.Workers : Cores()},

@@ -59,8 +59,8 @@ TKMeansRun RunKMeans(const TKMeansPoints& points, int k, TInit init, uint64_t se
 TKMeansRun RunKMeans(std::span<const TPointF> points, int k, TInit init, uint64_t seed,
                      int maxIterations = LloydIterations, TLloyd lloyd = TLloyd::Bounded);
 
-// Two runs, each exactly what RunKMeans makes from its seed; with k-means++ starts the two starts
-// are made side by side (PlusPlusStartPair), which is faster than one after the other.
+// Two runs, each exactly what RunKMeans makes from its seed (the k-means++ starts by
+// PlusPlusStartPair).
 std::array<TKMeansRun, 2> RunKMeansPair(const TKMeansPoints& points, int k, TInit init, uint64_t firstSeed,
                                         uint64_t secondSeed, int maxIterations = LloydIterations);
 

@@ -3,15 +3,17 @@
 // Greedy k-means++ seeding: each new center the best of 2 + ln k candidates, each drawn in
 // proportion to the squared distance to the nearest center so far. Plain C++: no Qt.
 //
-// Its picks depend on sums of doubles added point by point in order, to the last bit: one pass
-// over the points makes every candidate's sum at once (each its own chain of additions in point
-// order), and the draws search the running sums the previous pass kept instead of walking the
-// points, wherever that provably lands on the walk's point.
+// Its picks depend on sums of doubles added point by point in order, to the last bit. One pass
+// over the points makes every candidate's sum at once, in an order that does not wait for each
+// addition, with a bound on how far it can be from the sum in point order: where the bounds
+// settle which candidate is least, and where a draw's point, those sums in order are never made;
+// elsewhere they are, and the picks are those of the sums in order.
 
 #include "kmeans.h"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -24,23 +26,47 @@ enum class TSeedingPass {
 bool SeedingPassAvailable(TSeedingPass pass);
 TSeedingPass FastestSeedingPass();
 
-// The start of k centers (1 <= k <= points.size()), the first a random point. A pass that is not
-// available falls back to the portable one.
-std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRandom& random,
-                                   TSeedingPass pass = FastestSeedingPass());
+// How often a start needed what the fast sums could not settle.
+struct TSeedingCounts {
+    std::size_t Centers = 0;        // centers picked from candidates
+    std::size_t PicksInDoubt = 0;   // of them, those whose candidates' bounds overlapped
+    std::size_t SumsInOrder = 0;    // candidates' sums then added in point order
+    std::size_t Draws = 0;          // candidates drawn by distance (the total above 0)
+    std::size_t TotalsInOrder = 0;  // totals added in point order for a draw
+    std::size_t Walks = 0;          // draws made by walking the distances
+};
 
-// Two starts, each what PlusPlusStart makes from its own random, made side by side where their
-// candidates fit one pass: each start's sums are chains of dependent additions, and two chains
-// keep the processor busier than one.
+// The start of k centers (1 <= k <= points.size()), the first a random point. A pass that is not
+// available falls back to the portable one. Counts, when given, are added to.
+std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRandom& random,
+                                   TSeedingPass pass = FastestSeedingPass(), TSeedingCounts* counts = nullptr);
+
+// Two starts, each what PlusPlusStart makes from its own random (one after the other: a start's
+// pass already keeps the processor busy).
 std::array<std::vector<TPointF>, 2> PlusPlusStartPair(std::span<const TPointF> points, int k, TRandom& first,
-                                                      TRandom& second, TSeedingPass pass = FastestSeedingPass());
+                                                      TRandom& second, TSeedingPass pass = FastestSeedingPass(),
+                                                      TSeedingCounts* counts = nullptr);
 
 // The running sums are kept at the end of every block of this many points.
 inline constexpr std::size_t SeedingBlock = 16;
+// Each as this many partial sums: part i adds the values of the points p with p % SeedingParts
+// == i, in point order, from 0.
+inline constexpr std::size_t SeedingParts = 4;
+
+// The fast sum of the parts: (parts[0] + parts[1]) + (parts[2] + parts[3]).
+inline double PartsSum(const double* parts)
+{
+    return (parts[0] + parts[1]) + (parts[2] + parts[3]);
+}
+
+// How far the fast sum of n values >= 0 (fast) can be from the same values added in order from
+// 0: a bound that holds with its own rounding; infinity where fast is too small or too large for
+// one (0 included), or not a number.
+double SumBound(double fast, std::size_t n);
 
 // What one pass gives for each candidate (a point number): Values[c][p] = min(nearest[p], the
-// squared distance of point p to candidate c), Totals[c] their sum added from 0 in point order,
-// BlockSums[c][b] that running sum at the end of block b (the last when n ends inside a block).
+// squared distance of point p to candidate c); BlockSums[c][b * SeedingParts + i] part i at the
+// end of block b (the last when n ends inside a block), Totals[c] the fast sum of the last parts.
 struct TCandidateSums {
     std::vector<std::vector<double>> Values;
     std::vector<std::vector<double>> BlockSums;
@@ -58,9 +84,20 @@ struct TColumn {
     double operator[](std::size_t i) const { return Data[i * Stride]; }
 };
 
+// Block b's fast running sum: the sum of the SeedingParts doubles at Data + b * Stride.
+struct TBlockSums {
+    const double* Data = nullptr;
+    std::size_t Stride = SeedingParts;
+    double operator[](std::size_t b) const { return PartsSum(Data + b * Stride); }
+};
+
+// Where the search cannot settle the walk's index.
+inline constexpr std::size_t NotSure = SIZE_MAX;
+
 // The draw's walk: target less values[0], then values[1], ... (each a double subtraction, all
 // values >= 0); the first index at which the rest falls below zero, n when it never does.
-// blockSums[b] is the running sum 0 + values[0] + ... added in order up to the end of block b
-// (blocks of SeedingBlock values; a last part block as if padded with zeros). The sums settle the
-// index but where target lies too near one of them for their rounding; there the walk is made.
-std::size_t FirstBelowZero(TColumn values, TColumn blockSums, std::size_t n, double target);
+// blockSums holds the parts of values' running sums (blocks of SeedingBlock values; a last part
+// block as if padded with zeros). The index the walk gives for every target within spread of
+// target, where the sums settle it; NotSure where a target could lie too near a running sum for
+// their rounding (the caller walks then).
+std::size_t SearchBelowZero(TColumn values, TBlockSums blockSums, std::size_t n, double target, double spread);

@@ -98,27 +98,77 @@ std::vector<TPointF> FloatBlobs(int k, int n, uint64_t seed)
     return points;
 }
 
+// One point far from a heap of equal ones: every draw from the heap's center takes it, so a
+// center's candidates are often one point drawn several times, their sums equal.
+std::vector<TPointF> HeapAndOne()
+{
+    std::vector<TPointF> points(40, TPointF{5, 5});
+    points.push_back({900, 5});
+    points.push_back({5, 700});
+    return points;
+}
+
+// Points in mirror pairs about the y axis, the right ones first and the left ones after in the
+// other order, and two far mirrored points most draws take; most first centers are on the axis
+// (a heap of points there): the candidates at mirrored points then have the same values in
+// another order, so sums that differ in the last bits or not at all.
+std::vector<TPointF> Mirrored(int count)
+{
+    std::vector<TPointF> points(static_cast<std::size_t>(4 * count), TPointF{0, 20});
+    for (int i = 1; i <= count; ++i)
+        points.push_back({i * 3.7 + i * i * 0.013, 40.0 - i * 1.3});
+    for (int i = count; i >= 1; --i)
+        points.push_back({-(i * 3.7 + i * i * 0.013), 40.0 - i * 1.3});
+    points.push_back({1000.0, 0.5});
+    points.push_back({-1000.0, 0.5});
+    return points;
+}
+
+// What the fast sums should leave to the sums in order on a case's starts.
+enum class TDoubt {
+    Any,    // nothing asserted
+    Ties,   // equal candidates: some picks made from the sums in order
+    Walk,   // sums too small for a bound: some draws walked
+    Total,  // and the total the first center leaves too: made in order for a draw
+    Rare,   // spread sums: picks and draws settled by the fast sums nearly always
+};
+
 TEST(PlusPlus, PicksWhatTheCandidateByCandidateLoopPicks)
 {
     struct TCase {
         std::string Name;
         std::vector<TPointF> Points;
         std::vector<int> Ks;
+        TDoubt Doubt = TDoubt::Any;
     };
     const std::vector<TCase> cases{
         {"one point", {{3, 4}}, {1}},
-        {"all points equal", std::vector<TPointF>(7, TPointF{2.5, -1}), {1, 2, 3, 7}},
-        {"every point a center", Grid(3), {9}},
-        {"duplicates, more centers than distinct points", Repeated({{0, 0}, {1, 0}, {0, 5}}, 5), {2, 3, 4, 15}},
-        {"duplicates at the ends of blocks", Repeated({{0, 0}, {0, 0}, {0, 0}, {9, 9}, {1, 1}}, 3), {2, 5, 15}},
-        {"a grid: equal distances and equal sums", Grid(7), {2, 5, 20, 49}},
+        {"all points equal", std::vector<TPointF>(7, TPointF{2.5, -1}), {1, 2, 3, 7}, TDoubt::Ties},
+        {"every point a center", Grid(3), {9}, TDoubt::Ties},
+        {"duplicates, more centers than distinct points",
+         Repeated({{0, 0}, {1, 0}, {0, 5}}, 5),
+         {2, 3, 4, 15},
+         TDoubt::Ties},
+        {"duplicates at the ends of blocks",
+         Repeated({{0, 0}, {0, 0}, {0, 0}, {9, 9}, {1, 1}}, 3),
+         {2, 5, 15},
+         TDoubt::Ties},
+        {"a grid: equal distances and equal sums", Grid(7), {2, 5, 20, 49}, TDoubt::Ties},
+        {"a candidate drawn twice", HeapAndOne(), {2, 3}, TDoubt::Ties},
+        {"mirror images", Mirrored(37), {2, 3, 6, 21}, TDoubt::Ties},
         {"blobs, points not a whole number of blocks", FloatBlobs(5, 203, 4), {1, 4, 5, 21, 60, 160, 203}},
-        {"blobs in doubles", MakeBlobs(20, 3000, 3), {20, 21}},
+        {"blobs in doubles", MakeBlobs(20, 3000, 3), {20, 21}, TDoubt::Rare},
         {"a tiny distance beside large ones",
          {{0, 0}, {1e-150, 0}, {1e6, 0}, {0, 1e6}, {1e6, 1e6}, {1e-150, 1e-150}, {5e5, 5e5}},
-         {3, 7}},
+         {3, 7},
+         TDoubt::Walk},
+        {"only tiny distances",
+         {{0, 0}, {1e-150, 0}, {0, 1e-150}, {1e-150, 1e-150}, {3e-151, 5e-151}},
+         {2, 3, 5},
+         TDoubt::Total},
     };
-    for (const TCase& c : cases)
+    for (const TCase& c : cases) {
+        TSeedingCounts counts;
         for (const int k : c.Ks)
             for (uint64_t seed = 1; seed <= 6; ++seed) {
                 TRandom reference(seed);
@@ -126,7 +176,7 @@ TEST(PlusPlus, PicksWhatTheCandidateByCandidateLoopPicks)
                 const uint64_t after = reference.Next();
                 for (const TSeedingPass pass : AvailablePasses()) {
                     TRandom random(seed);
-                    const std::vector<TPointF> centers = PlusPlusStart(c.Points, k, random, pass);
+                    const std::vector<TPointF> centers = PlusPlusStart(c.Points, k, random, pass, &counts);
                     const std::string where = c.Name + ", k " + std::to_string(k) + ", seed " + std::to_string(seed) +
                                               (pass == TSeedingPass::Avx2 ? ", AVX2" : ", portable");
                     ASSERT_EQ(centers.size(), expected.size()) << where;
@@ -136,7 +186,7 @@ TEST(PlusPlus, PicksWhatTheCandidateByCandidateLoopPicks)
                     // beside another start (the other seed's, itself checked the same way)
                     TRandom first(seed), second(seed + 100), otherReference(seed + 100);
                     const std::vector<TPointF> other = ReferenceStart(c.Points, k, otherReference);
-                    const auto pair = PlusPlusStartPair(c.Points, k, first, second, pass);
+                    const auto pair = PlusPlusStartPair(c.Points, k, first, second, pass, &counts);
                     ASSERT_EQ(pair[0].size(), expected.size()) << where;
                     ASSERT_EQ(pair[1].size(), other.size()) << where;
                     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -152,6 +202,29 @@ TEST(PlusPlus, PicksWhatTheCandidateByCandidateLoopPicks)
                 for (std::size_t i = 0; i < start.size(); ++i)
                     EXPECT_TRUE(SameBits(start[i], expected[i])) << c.Name << ", k " << k << ", the run's start";
             }
+        // a pick in doubt makes the least fast sum's and at least one other's
+        EXPECT_GE(counts.SumsInOrder, 2 * counts.PicksInDoubt) << c.Name;
+        EXPECT_LE(counts.Walks, counts.Draws) << c.Name;
+        EXPECT_LE(counts.TotalsInOrder, counts.Walks) << c.Name;
+        switch (c.Doubt) {
+        case TDoubt::Any:
+            break;
+        case TDoubt::Ties:
+            EXPECT_GT(counts.PicksInDoubt, 0u) << c.Name;
+            break;
+        case TDoubt::Walk:
+            EXPECT_GT(counts.Walks, 0u) << c.Name;
+            break;
+        case TDoubt::Total:
+            EXPECT_GT(counts.Walks, 0u) << c.Name;
+            EXPECT_GT(counts.TotalsInOrder, 0u) << c.Name;
+            break;
+        case TDoubt::Rare:
+            EXPECT_LT(counts.PicksInDoubt * 20, counts.Centers) << c.Name;
+            EXPECT_LT(counts.Walks * 20, counts.Draws) << c.Name;
+            break;
+        }
+    }
 }
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
@@ -161,9 +234,24 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
            });
 }
 
-// A pass's values and sums, to the bit, against each candidate's own loop; the nearest distances
-// of very different magnitudes, so that any other order of the additions shows in the sums.
-TEST(PlusPlus, OnePassGivesEachCandidatesOwnSumsToTheBit)
+// The partial sums at the ends of the blocks, made one value at a time: part i adds the values of
+// the points p with p % SeedingParts == i in order, a last part block as if padded with zeros.
+std::vector<double> PartsAtBlockEnds(const std::vector<double>& values)
+{
+    std::vector<double> table, parts(SeedingParts, 0.0);
+    const std::size_t blocks = (values.size() + SeedingBlock - 1) / SeedingBlock;
+    for (std::size_t p = 0; p < blocks * SeedingBlock; ++p) {
+        parts[p % SeedingParts] += p < values.size() ? values[p] : 0.0;
+        if (p % SeedingBlock == SeedingBlock - 1)
+            table.insert(table.end(), parts.begin(), parts.end());
+    }
+    return table;
+}
+
+// A pass's values, to the bit, against each candidate's own loop, and its fast sums: the same
+// bits from either pass, and within their bound of the sums in point order; the nearest
+// distances of very different magnitudes, so that the order of the additions shows in the sums.
+TEST(PlusPlus, OnePassGivesEachCandidatesValuesAndBoundedSums)
 {
     TRandom random(17);
     struct TCase {
@@ -194,18 +282,24 @@ TEST(PlusPlus, OnePassGivesEachCandidatesOwnSumsToTheBit)
                                           (pass == TSeedingPass::Avx2 ? ", AVX2" : ", portable");
                 ASSERT_EQ(sums.Totals.size(), count) << where;
                 for (std::size_t t = 0; t < count; ++t) {
-                    std::vector<double> values, blockSums;
+                    std::vector<double> values;
                     double sum = 0;
                     for (std::size_t p = 0; p < c.Points.size(); ++p) {
                         values.push_back(std::min(c.Nearest[p], Distance2(c.Points[p], c.Points[candidates[t]])));
                         sum += values.back();
-                        if (p % SeedingBlock == SeedingBlock - 1 || p + 1 == c.Points.size())
-                            blockSums.push_back(sum);
                     }
+                    const std::vector<double> parts = PartsAtBlockEnds(values);
                     EXPECT_TRUE(SameBits(sums.Values[t], values)) << where << ", candidate " << t;
-                    EXPECT_TRUE(SameBits(sums.BlockSums[t], blockSums)) << where << ", candidate " << t;
-                    EXPECT_EQ(std::bit_cast<uint64_t>(sums.Totals[t]), std::bit_cast<uint64_t>(sum))
+                    EXPECT_TRUE(SameBits(sums.BlockSums[t], parts)) << where << ", candidate " << t;
+                    const double fast = PartsSum(parts.data() + parts.size() - SeedingParts);
+                    EXPECT_EQ(std::bit_cast<uint64_t>(sums.Totals[t]), std::bit_cast<uint64_t>(fast))
                         << where << ", candidate " << t;
+                    const double bound = SumBound(fast, values.size());
+                    if (std::isinf(bound)) {
+                        EXPECT_TRUE(fast == sum || !(fast > 0x1.0p-900 && fast < 0x1.0p900)) << where;
+                    } else {
+                        EXPECT_LE(std::abs(fast - sum), bound) << where << ", candidate " << t;
+                    }
                 }
             }
         }
@@ -222,8 +316,7 @@ std::size_t WalkBelowZero(const std::vector<double>& values, double target)
     return values.size();
 }
 
-// Every running sum, added in order from 0, and those at the ends of the blocks laid out every
-// stride doubles (as a pass leaves one candidate's among the others').
+// Every running sum, added in order from 0.
 std::vector<double> RunningSums(const std::vector<double>& values)
 {
     std::vector<double> sums;
@@ -233,16 +326,22 @@ std::vector<double> RunningSums(const std::vector<double>& values)
     return sums;
 }
 
-std::vector<double> BlockSums(const std::vector<double>& values, std::size_t stride)
+// The block parts laid out stride doubles apart (as a pass leaves one candidate's among the
+// others').
+std::vector<double> SpreadParts(const std::vector<double>& values, std::size_t stride)
 {
-    const std::vector<double> running = RunningSums(values);
-    const std::size_t blocks = (values.size() + SeedingBlock - 1) / SeedingBlock;
-    std::vector<double> table(blocks * stride, -1.0);
-    for (std::size_t b = 0; b < blocks; ++b)
-        table[b * stride] = running[std::min(values.size(), (b + 1) * SeedingBlock) - 1];
+    const std::vector<double> parts = PartsAtBlockEnds(values);
+    std::vector<double> table(parts.size() / SeedingParts * stride, -1.0);
+    for (std::size_t b = 0; b < parts.size() / SeedingParts; ++b)
+        std::copy(parts.begin() + static_cast<std::ptrdiff_t>(b * SeedingParts),
+                  parts.begin() + static_cast<std::ptrdiff_t>((b + 1) * SeedingParts),
+                  table.begin() + static_cast<std::ptrdiff_t>(b * stride));
     return table;
 }
 
+// Where the search settles an index, the walk lands there from every target within the spread
+// (its ends and the doubles next to them included); at a running sum itself it must not settle,
+// and it must settle most of the evenly spread targets a draw makes.
 TEST(PlusPlus, SearchOfTheRunningSumsLandsWhereTheWalkDoes)
 {
     struct TCase {
@@ -264,23 +363,46 @@ TEST(PlusPlus, SearchOfTheRunningSumsLandsWhereTheWalkDoes)
     for (const TCase& c : cases) {
         const std::vector<double> running = RunningSums(c.Values);
         const double total = running.back();
-        // the targets the rounding could fool a search at: each running sum and its neighbours,
-        // the ends, and evenly spread ones as the draw makes them
+        const double bound = SumBound(total, c.Values.size());
         std::vector<double> targets{0, total, std::nextafter(total, 0.0), std::nextafter(total, 2 * total)};
         for (const double sum : running)
             for (const double t : {sum, std::nextafter(sum, 0.0), std::nextafter(sum, 2 * total + 1)})
                 targets.push_back(t);
+        std::vector<double> even;
         for (int i = 0; i < 97; ++i)
-            targets.push_back(total * (i / 97.0));
-        for (const std::size_t stride : {std::size_t{1}, std::size_t{3}}) {
+            even.push_back(total * (i / 97.0));
+        targets.insert(targets.end(), even.begin(), even.end());
+        for (const std::size_t stride : {SeedingParts, 3 * SeedingParts}) {
             std::vector<double> values(c.Values.size() * stride, -1.0);
             for (std::size_t j = 0; j < c.Values.size(); ++j)
                 values[j * stride] = c.Values[j];
-            const std::vector<double> blocks = BlockSums(c.Values, stride);
-            for (const double target : targets)
-                EXPECT_EQ(FirstBelowZero({values.data(), stride}, {blocks.data(), stride}, c.Values.size(), target),
-                          WalkBelowZero(c.Values, target))
-                    << c.Name << ", stride " << stride << ", target " << target;
+            const std::vector<double> parts = SpreadParts(c.Values, stride);
+            const TColumn column{values.data(), stride};
+            const TBlockSums blocks{parts.data(), stride};
+            const std::string where = c.Name + ", stride " + std::to_string(stride);
+            for (const double spreadOfTarget : {0.0, 2 * bound}) {
+                for (const double target : targets) {
+                    const std::size_t found = SearchBelowZero(column, blocks, c.Values.size(), target, spreadOfTarget);
+                    if (found == NotSure)
+                        continue;
+                    for (const double t : {target, target - spreadOfTarget, target + spreadOfTarget,
+                                           std::nextafter(target - spreadOfTarget, 0.0),
+                                           std::nextafter(target + spreadOfTarget, 3 * total)})
+                        EXPECT_EQ(found, WalkBelowZero(c.Values, t)) << where << ", target " << target << ", " << t;
+                }
+                if (!(bound < std::numeric_limits<double>::infinity()))
+                    continue;
+                for (std::size_t j = 0; j < running.size(); ++j) {
+                    if (c.Values[j] > 0) {
+                        EXPECT_EQ(SearchBelowZero(column, blocks, c.Values.size(), running[j], spreadOfTarget), NotSure)
+                            << where << ", at the running sum " << j;
+                    }
+                }
+                std::size_t settled = 0;
+                for (const double target : even)
+                    settled += SearchBelowZero(column, blocks, c.Values.size(), target, spreadOfTarget) != NotSure;
+                EXPECT_GT(settled * 2, even.size()) << where << ", spread " << spreadOfTarget;
+            }
         }
     }
 }
