@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -13,3 +14,13 @@ std::string FailureOf(const std::function<void()>& work);
 
 // Starts `work` on `worker`. When no thread can be had, returns false and says why in `failure`.
 bool StartWorker(std::thread& worker, std::function<void()> work, QString& failure);
+
+// Asks the job under way, if any, to stop, waits for its worker and lets the job go.
+template <typename TJob> void StopWorker(std::shared_ptr<TJob>& job, std::thread& worker)
+{
+    if (job)
+        job->Cancel = true;
+    if (worker.joinable())
+        worker.join();
+    job.reset();
+}

@@ -268,11 +268,7 @@ void TCompareWindow::Remeasure()
 
 void TCompareWindow::Stop()
 {
-    if (Job_)
-        Job_->Cancel = true;
-    if (Worker_.joinable())
-        Worker_.join();
-    Job_.reset();
+    StopWorker(Job_, Worker_);
     ++Generation_;
     Ui_->Measuring->hide();
     Ui_->Progress->hide();

@@ -242,11 +242,7 @@ void TSession::StartWorker(TSummaryOptions options)
 // Stops the work under way, if any; what it still sends belongs to an older generation.
 void TSession::Stop()
 {
-    if (Job_)
-        Job_->Cancel = true;
-    if (Worker_.joinable())
-        Worker_.join();
-    Job_.reset();
+    StopWorker(Job_, Worker_);
     ++Generation_;
     emit MeasuringChanged(false);
 }

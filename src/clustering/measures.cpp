@@ -612,14 +612,19 @@ bool ThroughMain(const TDenseLabels& denseA, std::span<const int32_t> sizesA, co
 
 }  // namespace
 
+TContingency::TContingency(int rows, int columns, std::size_t points)
+    : Rows(rows),
+      Columns(columns),
+      Counts(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 0),
+      RowSums(static_cast<std::size_t>(rows), 0),
+      ColumnSums(static_cast<std::size_t>(columns), 0),
+      Points(static_cast<int64_t>(points))
+{
+}
+
 TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const uint8_t> b,
                            const TDenseLabels& denseB)
-    : Rows(denseA.Clusters),
-      Columns(denseB.Clusters),
-      Counts(static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Columns), 0),
-      RowSums(static_cast<std::size_t>(Rows), 0),
-      ColumnSums(static_cast<std::size_t>(Columns), 0),
-      Points(static_cast<int64_t>(a.size()))
+    : TContingency(denseA.Clusters, denseB.Clusters, a.size())
 {
     ForEachCell(a, denseA, b, denseB, [&](std::size_t i, std::size_t c, int32_t n) {
         Counts[i * static_cast<std::size_t>(Columns) + c] = n;
@@ -631,12 +636,7 @@ TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& dense
 
 TContingency::TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const int32_t> sizesA,
                            std::span<const uint8_t> b, const TDenseLabels& denseB, TOffMain* offMain)
-    : Rows(denseA.Clusters),
-      Columns(denseB.Clusters),
-      Counts(static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Columns), 0),
-      RowSums(static_cast<std::size_t>(Rows), 0),
-      ColumnSums(static_cast<std::size_t>(Columns), 0),
-      Points(static_cast<int64_t>(a.size()))
+    : TContingency(denseA.Clusters, denseB.Clusters, a.size())
 {
     if (offMain)
         offMain->Valid = false;

@@ -162,6 +162,10 @@ struct TContingency {
     // point instead).
     TContingency(std::span<const uint8_t> a, const TDenseLabels& denseA, std::span<const int32_t> sizesA,
                  std::span<const uint8_t> b, const TDenseLabels& denseB, TOffMain* offMain = nullptr);
+
+private:
+    // A table of rows x columns of no points yet, for the given number of points.
+    TContingency(int rows, int columns, std::size_t points);
 };
 
 // Calls cell(i, j, n) for every cell of the table that holds points (n > 0), row by row and in

@@ -65,6 +65,33 @@ std::size_t MoveFrom(std::span<const uint8_t> a, std::span<const uint8_t> b, con
 }
 
 #if defined(__x86_64__)
+// The main partners of the numbers 0..31 as two byte tables: the low 16 numbers' and the high 16's,
+// each in both 128-bit halves for the byte shuffle.
+struct TPartnerTables {
+    __m256i Low;
+    __m256i High;
+};
+
+__attribute__((target("avx2"), always_inline)) inline TPartnerTables PartnerTablesOf(const TMainNumbers& main)
+{
+    return {_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(main.data()))),
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(main.data() + 16)))};
+}
+
+// Each point's main partner, looked up by its number in first (all below 32).
+__attribute__((target("avx2"), always_inline)) inline __m256i PartnersOf(const TPartnerTables& tables, __m256i first)
+{
+    // Bit 4 of each number, moved to its byte's top bit, picks the high half.
+    const __m256i pick = _mm256_slli_epi16(first, 3);
+    return _mm256_blendv_epi8(_mm256_shuffle_epi8(tables.Low, first), _mm256_shuffle_epi8(tables.High, first), pick);
+}
+
+// The points of a block whose number in second is not their partner's, as bits.
+__attribute__((target("avx2"), always_inline)) inline uint32_t OffBits(__m256i partners, __m256i second)
+{
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(partners, second)));
+}
+
 // 32 points at a time: each point's main partner looked up by its number (the low 16 numbers
 // from one half of the table, the high 16 from the other), compared with the second row; only
 // the points that differ are visited. Their cells, a * 32 + b, are made for the whole block at
@@ -75,10 +102,7 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t OffMainAvx2(std::span<con
                                                                    std::span<const uint8_t> b, const TMainNumbers& main,
                                                                    TOffCells* cells, uint16_t* points)
 {
-    const __m128i lowHalf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(main.data()));
-    const __m128i highHalf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(main.data() + 16));
-    const __m256i low = _mm256_broadcastsi128_si256(lowHalf);
-    const __m256i high = _mm256_broadcastsi128_si256(highHalf);
+    const TPartnerTables tables = PartnerTablesOf(main);
     // Each 16-bit lane of an interleaved pair (a, b) times these bytes is a * 32 + b.
     const __m256i cellWeights = _mm256_set1_epi16(static_cast<int16_t>(1 << 8 | OffMainNumbers));
     alignas(32) std::array<uint16_t, 32> blockCells;
@@ -90,11 +114,7 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t OffMainAvx2(std::span<con
     for (; j + 32 <= n; j += 32) {
         const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.data() + j));
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.data() + j));
-        // Bit 4 of each number, moved to its byte's top bit, picks the high half.
-        const __m256i pick = _mm256_slli_epi16(first, 3);
-        const __m256i partner =
-            _mm256_blendv_epi8(_mm256_shuffle_epi8(low, first), _mm256_shuffle_epi8(high, first), pick);
-        auto off = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(partner, second)));
+        uint32_t off = OffBits(PartnersOf(tables, first), second);
         if (off == 0)
             continue;
         count += static_cast<std::size_t>(_mm_popcnt_u32(off));
@@ -129,9 +149,7 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t MoveAvx2(std::span<const 
                                                                 const TMainNumbers& main, const uint64_t* words,
                                                                 uint64_t* sums, int32_t* counts)
 {
-    const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(main.data())));
-    const __m256i high =
-        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(main.data() + 16)));
+    const TPartnerTables tables = PartnerTablesOf(main);
     alignas(32) std::array<uint8_t, 32> from, to;
     const std::size_t n = a.size();
     std::size_t count = 0;
@@ -139,10 +157,8 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t MoveAvx2(std::span<const 
     for (; j + 32 <= n; j += 32) {
         const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.data() + j));
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.data() + j));
-        const __m256i pick = _mm256_slli_epi16(first, 3);
-        const __m256i partner =
-            _mm256_blendv_epi8(_mm256_shuffle_epi8(low, first), _mm256_shuffle_epi8(high, first), pick);
-        auto off = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(partner, second)));
+        const __m256i partner = PartnersOf(tables, first);
+        uint32_t off = OffBits(partner, second);
         if (off == 0)
             continue;
         count += static_cast<std::size_t>(_mm_popcnt_u32(off));
