@@ -408,7 +408,8 @@ void TMainGraph::SaveWebPageClick()
     const TReference* truth = Session_->Truth();
     page.Files.push_back({QFileInfo(FileName_).fileName().toStdString(),
                           {bytes.begin(), bytes.end()},
-                          truth ? TruthText(truth->Labels, truth->Names) : std::string()});
+                          truth ? TruthText(truth->Labels, truth->Names) : std::string(),
+                          truth ? Session_->TruthName().toStdString() : std::string()});
     page.Marks = Marks();
     page.Mistakes = MistakesAction_->isChecked();
     page.MatchColors = Session_->MatchingReference() != nullptr;

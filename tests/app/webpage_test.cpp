@@ -187,6 +187,30 @@ private slots:
         window.SetPalette(TPaletteKind::Standard);
     }
 
+    // A truth the viewer measures against goes on the page with its name, as the tool puts it there.
+    void viewerSavesTheTruthWithItsName()
+    {
+        TTempDir dir;
+        const std::string file = dir.Write("grid.bin", GridFixture(6, 3, 2).Bytes());
+        const std::string truth = dir.Write(
+            "labels.txt", std::vector<uint8_t>{'1', '\n', '2', '\n', '1', '\n', '2', '\n', '1', '\n', '2', '\n'});
+        TMainGraph window;
+        QVERIFY(!window.LoadBinFile(QString::fromStdString(file)));
+        QCOMPARE(window.Session()->LoadTruth(truth, QStringLiteral("labels.txt")), std::string());
+        const QString out = QString::fromStdString((dir.Path() / "grid.html").string());
+        WhenModal([out](QWidget* modal) {
+            auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(out);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        window.SaveWebPageAction()->trigger();
+        const QJsonArray files = PageData(ReadAll(out))["files"].toArray();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files[0]["truthName"].toString(), QStringLiteral("labels.txt"));
+        QCOMPARE(Unpacked(files[0]["truth"]), QByteArray("1\n2\n1\n2\n1\n2\n"));
+    }
+
     // A page without the switches opens with the caption off and the standard colours.
     void switchesDefaultOff()
     {
