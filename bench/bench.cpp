@@ -221,21 +221,23 @@ constexpr uint64_t PlusPlusRuns = 200;
 void PlusPlusStarts(benchmark::State& state)
 {
     const std::vector<TPointF> points = GeneratorPoints();
+    const TKMeansPoints prepared(points);
     std::vector<uint8_t> labels;
     for (auto _ : state)
         for (uint64_t r = 0; r < PlusPlusRuns; ++r)
             benchmark::DoNotOptimize(
-                StartOfRun(points, GeneratorK, TInit::KMeansPlusPlus, RunSeed(3, r), labels).data());
+                StartOfRun(prepared, GeneratorK, TInit::KMeansPlusPlus, RunSeed(3, r), labels).data());
 }
 
 // The same starts made two at a time, as the generator makes them.
 void PlusPlusStartPairs(benchmark::State& state)
 {
     const std::vector<TPointF> points = GeneratorPoints();
+    const TSeedingPoints arranged(points);
     for (auto _ : state)
         for (uint64_t r = 0; r < PlusPlusRuns; r += 2) {
             TRandom first(RunSeed(3, r)), second(RunSeed(3, r + 1));
-            benchmark::DoNotOptimize(PlusPlusStartPair(points, GeneratorK, first, second)[1].data());
+            benchmark::DoNotOptimize(PlusPlusStartPair(arranged, GeneratorK, first, second)[1].data());
         }
 }
 
@@ -246,7 +248,7 @@ void PlusPlusIterations(benchmark::State& state)
     std::vector<std::vector<TPointF>> starts;
     std::vector<uint8_t> labels;
     for (uint64_t r = 0; r < PlusPlusRuns; ++r)
-        starts.push_back(StartOfRun(points, GeneratorK, TInit::KMeansPlusPlus, RunSeed(3, r), labels));
+        starts.push_back(StartOfRun(prepared, GeneratorK, TInit::KMeansPlusPlus, RunSeed(3, r), labels));
     for (auto _ : state)
         for (const std::vector<TPointF>& start : starts) {
             std::vector<TPointF> centers = start;

@@ -59,9 +59,10 @@ std::vector<TPointF> RandomStart(std::span<const TPointF> points, int k, TRandom
     return centers;
 }
 
-std::vector<TPointF> StartCenters(std::span<const TPointF> points, int k, TInit init, TRandom& random,
+std::vector<TPointF> StartCenters(const TKMeansPoints& prepared, int k, TInit init, TRandom& random,
                                   std::vector<uint8_t>& labels)
 {
+    const std::span<const TPointF> points = prepared.Points;
     switch (init) {
     case TInit::Partition:
         return PartitionStart(points, k, random, labels);
@@ -72,7 +73,7 @@ std::vector<TPointF> StartCenters(std::span<const TPointF> points, int k, TInit 
     case TInit::KMeansPlusPlus:
         break;
     }
-    return PlusPlusStart(points, k, random);
+    return PlusPlusStart(prepared.Seeding, k, random);
 }
 
 void CheckK(std::span<const TPointF> points, int k)
@@ -83,11 +84,11 @@ void CheckK(std::span<const TPointF> points, int k)
 
 // The start centers from random, labels the assignment before the first iteration (the random
 // partition for TInit::Partition, all 0 otherwise).
-std::vector<TPointF> MakeStart(std::span<const TPointF> points, int k, TInit init, TRandom& random,
+std::vector<TPointF> MakeStart(const TKMeansPoints& points, int k, TInit init, TRandom& random,
                                std::vector<uint8_t>& labels)
 {
-    CheckK(points, k);
-    labels.assign(points.size(), 0);
+    CheckK(points.Points, k);
+    labels.assign(points.Points.size(), 0);
     return StartCenters(points, k, init, random, labels);
 }
 
@@ -133,7 +134,7 @@ TKMeansRun RunKMeans(const TKMeansPoints& prepared, int k, TInit init, uint64_t 
 {
     const std::span<const TPointF> points = prepared.Points;
     TKMeansRun run;
-    std::vector<TPointF> centers = StartOfRun(points, k, init, seed, run.Labels);
+    std::vector<TPointF> centers = StartOfRun(prepared, k, init, seed, run.Labels);
     run.Iterations = lloyd == TLloyd::Plain ? PlainLloyd(points, centers, run.Labels, maxIterations)
                                             : BoundedLloyd(prepared, centers, run.Labels, maxIterations);
     Renumber(run.Labels);
@@ -154,7 +155,7 @@ std::array<TKMeansRun, 2> RunKMeansPair(const TKMeansPoints& prepared, int k, TI
     const std::span<const TPointF> points = prepared.Points;
     CheckK(points, k);
     TRandom first(firstSeed), second(secondSeed);
-    std::array<std::vector<TPointF>, 2> starts = PlusPlusStartPair(points, k, first, second);
+    std::array<std::vector<TPointF>, 2> starts = PlusPlusStartPair(prepared.Seeding, k, first, second);
     std::array<TKMeansRun, 2> runs;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         runs[r].Labels.assign(points.size(), 0);
@@ -169,7 +170,7 @@ TKMeansRun RunRandomSwap(const TKMeansPoints& prepared, int k, TInit init, uint6
     const std::span<const TPointF> points = prepared.Points;
     TRandom random(seed);
     TKMeansRun run;
-    TSwapSearch search(prepared, MakeStart(points, k, init, random, run.Labels));
+    TSwapSearch search(prepared, MakeStart(prepared, k, init, random, run.Labels));
     for (int trial = 0; trial < swaps; ++trial) {
         const std::size_t center = random.Below(static_cast<uint64_t>(k));
         search.Try(center, random.Below(points.size()));
@@ -218,11 +219,17 @@ std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side, double 
     return points;
 }
 
-std::vector<TPointF> StartOfRun(std::span<const TPointF> points, int k, TInit init, uint64_t seed,
+std::vector<TPointF> StartOfRun(const TKMeansPoints& points, int k, TInit init, uint64_t seed,
                                 std::vector<uint8_t>& labels)
 {
     TRandom random(seed);
     return MakeStart(points, k, init, random, labels);
+}
+
+std::vector<TPointF> StartOfRun(std::span<const TPointF> points, int k, TInit init, uint64_t seed,
+                                std::vector<uint8_t>& labels)
+{
+    return StartOfRun(TKMeansPoints(points), k, init, seed, labels);
 }
 
 void LloydIteration(std::span<const TPointF> points, std::vector<TPointF>& centers, std::vector<uint8_t>& labels)

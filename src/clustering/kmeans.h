@@ -87,6 +87,8 @@ std::vector<TPointF> MakeBlobs(int k, int n, uint64_t seed, double side = FieldW
 // labels as they were leaves the whole run as it was: RunKMeans's labels (before their
 // renumbering) are those after the iterations up to the first that changes nothing, or after
 // maxIterations.
+std::vector<TPointF> StartOfRun(const TKMeansPoints& points, int k, TInit init, uint64_t seed,
+                                std::vector<uint8_t>& labels);
 std::vector<TPointF> StartOfRun(std::span<const TPointF> points, int k, TInit init, uint64_t seed,
                                 std::vector<uint8_t>& labels);
 void LloydIteration(std::span<const TPointF> points, std::vector<TPointF>& centers, std::vector<uint8_t>& labels);

@@ -368,7 +368,8 @@ std::vector<TPointF> Means(std::span<const TPointF> points, std::span<const uint
 TKMeansPoints::TKMeansPoints(std::span<const TPointF> points)
     : Points(points),
       Fits(TCenterTable::Fits(points)),
-      ExactSums(AxisSumsAreExact(points, &TPointF::x) && AxisSumsAreExact(points, &TPointF::y))
+      ExactSums(AxisSumsAreExact(points, &TPointF::x) && AxisSumsAreExact(points, &TPointF::y)),
+      Seeding(points)
 {
     double scale = 1;
     for (const TPointF& p : points)

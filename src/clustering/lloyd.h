@@ -4,6 +4,7 @@
 // iteration, and so the same run to the bit. Plain C++: no Qt.
 
 #include "points.h"
+#include "seedingorder.h"
 
 // Lloyd's iterations a run takes at most unless told otherwise.
 inline constexpr int LloydIterations = 300;
@@ -35,6 +36,7 @@ struct TKMeansPoints {
     // the additions: means can then follow the points that change cluster instead of being
     // summed anew, and still equal Means to the bit.
     bool ExactSums;
+    TSeedingPoints Seeding;  // the points as the k-means++ starts read them
 };
 
 // After the centers moved (moved[c]: how far center c went), the largest move of any center but

@@ -9,8 +9,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
-#include <memory>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -28,7 +28,7 @@ constexpr std::size_t MaxGroups = 2;
 constexpr double Roundoff = 0x1.0p-53;
 // Partial sums of each lane: one a lane of a vector of points.
 constexpr std::size_t Parts = SeedingParts;
-static_assert(Parts == Lanes);
+static_assert(Parts == Lanes && SeedingBlock % Lanes == 0);
 // How far beyond the worst rounding of the walk and of the running sums the search keeps from
 // them (the worst is 3 (n + 1) roundoffs of the larger of target and total).
 constexpr double BoundSlack = 16;
@@ -38,112 +38,185 @@ constexpr double LargestScale = 0x1.0p900;
 // The fast sums are bounded only for fewer values than this (see SumBound).
 constexpr double LargestBoundCount = 0x1.0p32;
 
-// Doubles starting on 32 bytes, for whole-vector loads and stores, kept from one start to the
-// next (a start's buffers would otherwise be new pages to the system every time).
-class TAlignedDoubles {
-public:
-    double* Get(std::size_t size)
-    {
-        if (size > Size_) {
-            Storage_ = std::make_unique_for_overwrite<double[]>(size + Lanes);
-            const auto address = reinterpret_cast<std::uintptr_t>(Storage_.get());
-            Data_ = Storage_.get() + (Lanes - address / sizeof(double) % Lanes) % Lanes;
-            Size_ = size;
-        }
-        return Data_;
-    }
-
-private:
-    std::unique_ptr<double[]> Storage_;
-    double* Data_ = nullptr;
-    std::size_t Size_ = 0;
-};
-
-// The buffers of one thread's starts: the values of two passes (the one before, whose winner's
-// column is the nearest distances now, and the one being made) with their running sums, and the
-// points' x and y apart (for the AVX2 pass).
+// The buffers of one thread's starts, kept from one start to the next (a start's buffers would
+// otherwise be new pages to the system every time). Places and blocks are the seeding's.
 struct TSeedingBuffers {
-    TAlignedDoubles Values;
-    TAlignedDoubles Sums[2];
-    TAlignedDoubles X, Y;
+    TAlignedDoubles Nearest;           // each place's squared distance to its nearest center so far
+    TAlignedDoubles InOrder;           // the same in point order, for the draws
+    std::vector<double> RunningSums;   // InOrder's parts at the end of each block
+    std::vector<double> NearestMax;    // each block's largest nearest distance
+    TAlignedDoubles Values;            // the pass's values, a column of places for each lane
+    std::vector<uint8_t> Measured;     // for each vector of candidates and block, the candidates that may come nearer
+    std::vector<uint32_t> Marked;      // the blocks a candidate taken may come nearer to
 };
 
-// What one pass over the points reads and writes, for one start or for two made side by side
-// (each with RunGroups vectors of candidates, of which the first Candidates lanes are its own;
-// the others repeat its last). Values holds a column of Padded doubles for each of the Lanes *
-// Groups lanes: min(the start's nearest distance, the squared distance of the point to the
-// candidate). Row b of Sums is every lane's running sum at the end of block b, and Totals the
-// sums over all points. The points are padded to whole blocks with points at (0, 0) whose
-// nearest distance is 0: their values are 0, and adding 0 to a sum leaves it as it was.
+// What one pass over the points reads and writes, for the Groups vectors of candidates of one
+// start (its Candidates lanes first, the others repeating its last). Values holds a column of
+// Padded doubles for each lane: min(the nearest distance, the squared distance of the place's
+// point to the candidate), made only in the blocks where Measured marks a candidate of the
+// vector (Measured[g * MarkStride + b] for vector g, block b: bit i for its lane i; the marks
+// past the last block 0, so that eight can be read at once); elsewhere, and
+// for the candidates not marked, they are the nearest distances. Totals are every lane's parts
+// over all places. The padding's places are at (0, 0) with nearest distance 0: their values are
+// 0, and adding 0 to a sum leaves it as it was.
 struct TPass {
-    std::span<const TPointF> Points;
-    const double* X = nullptr;  // the AVX2 pass's copies of the points' coordinates
-    const double* Y = nullptr;
-    std::size_t Padded = 0;
+    const TSeedingPoints* Points = nullptr;
     std::size_t Candidates = 0;
-    std::size_t RunGroups = 0;
     std::size_t Groups = 0;
-    const double* Nearest[MaxGroups] = {};  // each vector's start's
+    const double* Nearest = nullptr;
+    const double* NearestMax = nullptr;
     double* Values = nullptr;
-    double* Sums = nullptr;
+    uint8_t* Measured = nullptr;
+    std::size_t MarkStride = 0;
     double CandidateX[Lanes * MaxGroups] = {};
     double CandidateY[Lanes * MaxGroups] = {};
     double Totals[Lanes * MaxGroups * Parts] = {};
 };
 
-void PortablePass(TPass& pass)
+// Marks read at once where most are 0.
+constexpr std::size_t MarksAtOnce = 8;
+
+// The least squared distance to candidate (x, y) that the Distance2 of a point in box can round
+// to: the box's gap to it on each axis (zero inside), squared and summed. Each gap is the
+// difference to the nearer side, which no point's difference exceeds, and rounding keeps the
+// order of what it rounds.
+double LeastDistance2(const TSeedingBox& box, double x, double y)
 {
-    const std::span<const TPointF> points = pass.Points;
-    const std::size_t n = points.size(), row = Lanes * pass.Groups, padded = pass.Padded;
-    const std::size_t runRow = Lanes * pass.RunGroups;
-    double* const values = pass.Values;
-    double* const blockSums = pass.Sums;
-    double x[Lanes * MaxGroups], y[Lanes * MaxGroups], sums[Lanes * MaxGroups * Parts] = {};
-    std::copy(pass.CandidateX, pass.CandidateX + row, x);
-    std::copy(pass.CandidateY, pass.CandidateY + row, y);
-    for (std::size_t p = 0; p < padded; ++p) {
-        const TPointF point = p < n ? points[p] : TPointF{};
-        for (std::size_t c = 0; c < row; ++c) {
-            if (c % runRow >= pass.Candidates)
-                continue;
-            const double value = std::min(pass.Nearest[c / Lanes][p], Distance2(point, {x[c], y[c]}));
-            values[c * padded + p] = value;
-            sums[c * Parts + p % Parts] += value;
-        }
-        if (p % SeedingBlock == SeedingBlock - 1)
-            std::copy(sums, sums + row * Parts, blockSums + p / SeedingBlock * row * Parts);
-    }
-    std::copy(sums, sums + row * Parts, pass.Totals);
+    const double dx = std::max(std::max(box.MinX - x, x - box.MaxX), 0.0);
+    const double dy = std::max(std::max(box.MinY - y, y - box.MaxY), 0.0);
+    return dx * dx + dy * dy;
 }
 
-// A column's partial sums at the end of every block, in the first Parts doubles of the rows of
-// blockSums (row lanes of Parts each).
-void PartialSumsOf(const double* column, std::size_t padded, double* blockSums, std::size_t row)
+// Which candidates of each vector may come nearer to a block's points than the block's largest
+// nearest distance (or where the bound is not a number). For the others every point's distance
+// is at least its nearest distance, so min(nearest, distance) is the nearest distance itself.
+void MarkBlocksToMeasure(TPass& pass)
+{
+    const std::size_t blocks = pass.Points->Blocks();
+    for (std::size_t g = 0; g < pass.Groups; ++g)
+        for (std::size_t b = 0; b < blocks; ++b) {
+            uint8_t marks = 0;
+            for (std::size_t lane = 0; lane < Lanes; ++lane) {
+                const std::size_t c = Lanes * g + lane;
+                const double least = LeastDistance2(pass.Points->Boxes[b], pass.CandidateX[c], pass.CandidateY[c]);
+                marks |= static_cast<uint8_t>(!(least >= pass.NearestMax[b]) << lane);
+            }
+            pass.Measured[g * pass.MarkStride + b] = marks;
+        }
+}
+
+void PortablePass(TPass& pass, bool keep)
+{
+    const TSeedingPoints& points = *pass.Points;
+    const std::size_t padded = points.Padded, blocks = points.Blocks();
+    double sums[Lanes * MaxGroups * Parts] = {};
+    for (std::size_t b = 0; b < blocks; ++b)
+        for (std::size_t g = 0; g < pass.Groups; ++g) {
+            const bool measured = pass.Measured[g * pass.MarkStride + b];
+            for (std::size_t p = b * SeedingBlock; p < (b + 1) * SeedingBlock; ++p) {
+                const TPointF point{points.X[p], points.Y[p]};
+                for (std::size_t c = Lanes * g; c < std::min(Lanes * (g + 1), pass.Candidates); ++c) {
+                    const double near = pass.Nearest[p];
+                    const double value =
+                        measured ? std::min(near, Distance2(point, {pass.CandidateX[c], pass.CandidateY[c]})) : near;
+                    if (keep && measured)
+                        pass.Values[c * padded + p] = value;
+                    sums[c * Parts + p % Parts] += value;
+                }
+            }
+        }
+    std::copy(sums, sums + Lanes * pass.Groups * Parts, pass.Totals);
+}
+
+// A column's partial sums at the end of every block, Parts doubles a block.
+void PortableRunningSums(const double* column, std::size_t padded, double* runningSums)
 {
     double sums[Parts] = {};
     for (std::size_t p = 0; p < padded; ++p) {
         sums[p % Parts] += column[p];
         if (p % SeedingBlock == SeedingBlock - 1)
-            std::copy(sums, sums + Parts, blockSums + p / SeedingBlock * row * Parts);
+            std::copy(sums, sums + Parts, runningSums + p / SeedingBlock * Parts);
     }
 }
 
-// The distances to the first center as the nearest distances, and their partial sums in lane 0
-// of the rows of blockSums.
-void PortableFirst(std::span<const TPointF> points, TPointF first, std::size_t padded, double* nearest,
-                   double* blockSums, std::size_t row)
+// The squared distances to the first center at each place and in point order.
+void PortableFirst(const TSeedingPoints& points, TPointF first, double* nearest, double* inOrder)
 {
-    for (std::size_t p = 0; p < padded; ++p)
-        nearest[p] = p < points.size() ? Distance2(points[p], first) : 0;
-    PartialSumsOf(nearest, padded, blockSums, row);
+    for (std::size_t p = 0; p < points.Padded; ++p) {
+        const bool real = p < points.Points.size();
+        nearest[p] = real ? Distance2({points.X[p], points.Y[p]}, first) : 0;
+        inOrder[p] = real ? Distance2(points.Points[p], first) : 0;
+    }
+}
+
+// Each block's largest value of a column (infinity where one is not a number, so that no block
+// is left out on its account).
+void BlockMaxima(const double* column, std::size_t first, std::size_t last, double* maxima)
+{
+    for (std::size_t b = first; b < last; ++b) {
+        double largest = column[b * SeedingBlock];
+        bool number = true;
+        for (std::size_t p = b * SeedingBlock; p < (b + 1) * SeedingBlock; ++p) {
+            largest = std::max(largest, column[p]);
+            number = number && !std::isnan(column[p]);
+        }
+        maxima[b] = number ? largest : std::numeric_limits<double>::infinity();
+    }
+}
+
+// What taking a candidate's values as the nearest distances reads and writes.
+struct TTake {
+    const double* Values = nullptr;     // the candidate's column
+    const uint8_t* Measured = nullptr;  // its vector's marks
+    uint8_t Mark = 0;                   // its own bit in them
+    std::size_t Blocks = 0;
+    const uint32_t* Order = nullptr;
+    double* Nearest = nullptr;
+    double* InOrder = nullptr;
+    double* NearestMax = nullptr;
+    uint32_t* Marked = nullptr;  // room for a block number per block
+};
+
+// The blocks where the candidate may come nearer, in order, into take.Marked; their count. The
+// marks are read eight at a time, most of them being 0.
+std::size_t MarkedBlocks(const TTake& take)
+{
+    constexpr uint64_t everyByte = 0x0101010101010101ull;
+    const uint64_t mark = everyByte * take.Mark;
+    std::size_t count = 0;
+    for (std::size_t first = 0; first < take.Blocks; first += MarksAtOnce) {
+        uint64_t marks;
+        std::memcpy(&marks, take.Measured + first, sizeof marks);
+        if (!(marks & mark))
+            continue;
+        for (std::size_t b = first; b < std::min(take.Blocks, first + MarksAtOnce); ++b)
+            if (take.Measured[b] & take.Mark)
+                take.Marked[count++] = static_cast<uint32_t>(b);
+    }
+    return count;
+}
+
+// The values of every block where the candidate may come nearer as the nearest distances, at
+// the places and in point order, and the blocks' largest.
+void PortableTake(const TTake& take)
+{
+    const std::size_t marked = MarkedBlocks(take);
+    for (std::size_t i = 0; i < marked; ++i) {
+        const std::size_t b = take.Marked[i], first = b * SeedingBlock;
+        std::copy(take.Values + first, take.Values + first + SeedingBlock, take.Nearest + first);
+        for (std::size_t p = first; p < first + SeedingBlock; ++p)
+            take.InOrder[take.Order[p]] = take.Values[p];
+        BlockMaxima(take.Nearest, b, b + 1, take.NearestMax);
+    }
 }
 
 #ifdef TREMALUX_X86_SEEDING
 
-// Four points at a time, each candidate in turn: the points' coordinates less the candidate's,
+// Four places at a time, each candidate in turn: the points' coordinates less the candidate's,
 // as Distance2 takes them; min(d, nearest) is d < nearest ? d : nearest, as std::min(nearest, d)
-// is. Each candidate's four values are added to its own vector of partial sums (the points of
-// each residue of 4 in order), so no addition waits for the one before but every fourth.
+// is. Each candidate's four values are added to its own vector of partial sums (the places of
+// each residue of 4 in order), so no addition waits for the one before but every fourth. A block
+// left out adds its nearest distances, which are its values, in the same way.
 template <std::size_t Groups, bool Keep> __attribute__((target("avx2"))) void Avx2Pass(TPass& pass)
 {
     constexpr std::size_t Row = Lanes * Groups;
@@ -154,80 +227,156 @@ template <std::size_t Groups, bool Keep> __attribute__((target("avx2"))) void Av
         sums[c] = _mm256_setzero_pd();
     }
     // locals, so that the stores are not taken to change the pass's fields
-    const double* const xs = pass.X;
-    const double* const ys = pass.Y;
-    const double* nearest[Groups];
-    std::copy(pass.Nearest, pass.Nearest + Groups, nearest);
+    const double* const xs = pass.Points->X.data();
+    const double* const ys = pass.Points->Y.data();
+    const double* const nearest = pass.Nearest;
+    const uint8_t* const measured = pass.Measured;
+    const std::size_t markStride = pass.MarkStride;
     double* const values = pass.Values;
-    double* blockSums = pass.Sums;
-    const std::size_t padded = pass.Padded;
-    // a block's points for one vector of candidates after the other: the two vectors' sums and
+    const std::size_t padded = pass.Points->Padded, blocks = pass.Points->Blocks();
+    // a block's places for one vector of candidates after the other: the two vectors' sums and
     // coordinates would not all fit the registers
-    for (std::size_t block = 0; block < padded; block += SeedingBlock) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t block = b * SeedingBlock;
 #pragma GCC unroll 2
         for (std::size_t g = 0; g < Groups; ++g) {
             __m256d groupSums[Lanes];
             std::copy(sums + Lanes * g, sums + Lanes * (g + 1), groupSums);
+            if (measured[g * markStride + b]) {
 #pragma GCC unroll 1
-            for (std::size_t i = 0; i < SeedingBlock; i += Lanes) {
-                const std::size_t p = block + i;
-                const __m256d px = _mm256_load_pd(xs + p), py = _mm256_load_pd(ys + p);
-                const __m256d near = _mm256_load_pd(nearest[g] + p);
-                for (std::size_t lane = 0; lane < Lanes; ++lane) {
-                    const std::size_t c = Lanes * g + lane;
-                    const __m256d dx = _mm256_sub_pd(px, cx[c]), dy = _mm256_sub_pd(py, cy[c]);
-                    const __m256d d = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-                    const __m256d value = _mm256_min_pd(d, near);
-                    if constexpr (Keep)
-                        _mm256_store_pd(values + c * padded + p, value);
-                    groupSums[lane] = _mm256_add_pd(groupSums[lane], value);
+                for (std::size_t i = 0; i < SeedingBlock; i += Lanes) {
+                    const std::size_t p = block + i;
+                    const __m256d px = _mm256_load_pd(xs + p), py = _mm256_load_pd(ys + p);
+                    const __m256d near = _mm256_load_pd(nearest + p);
+                    for (std::size_t lane = 0; lane < Lanes; ++lane) {
+                        const std::size_t c = Lanes * g + lane;
+                        const __m256d dx = _mm256_sub_pd(px, cx[c]), dy = _mm256_sub_pd(py, cy[c]);
+                        const __m256d d = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+                        const __m256d value = _mm256_min_pd(d, near);
+                        if constexpr (Keep)
+                            _mm256_store_pd(values + c * padded + p, value);
+                        groupSums[lane] = _mm256_add_pd(groupSums[lane], value);
+                    }
+                }
+            } else {
+                for (std::size_t i = 0; i < SeedingBlock; i += Lanes) {
+                    const __m256d near = _mm256_load_pd(nearest + block + i);
+                    for (std::size_t lane = 0; lane < Lanes; ++lane)
+                        groupSums[lane] = _mm256_add_pd(groupSums[lane], near);
                 }
             }
             std::copy(groupSums, groupSums + Lanes, sums + Lanes * g);
-            if constexpr (Keep)
-                for (std::size_t lane = 0; lane < Lanes; ++lane)
-                    _mm256_store_pd(blockSums + Parts * (Lanes * g + lane), groupSums[lane]);
         }
-        blockSums += Row * Parts;
     }
     for (std::size_t c = 0; c < Row; ++c)
         _mm256_storeu_pd(pass.Totals + Parts * c, sums[c]);
 }
 
-// PortableFirst, and the points' x and y apart (the padding's at 0). Four points' distances at a
-// time: (x, y, x', y') less the center twice, squared, then each pair summed (dx * dx + dy * dy,
-// as Distance2 sums them: an addition is the same either way round).
-__attribute__((target("avx2"))) void Avx2First(std::span<const TPointF> points, TPointF first, std::size_t padded,
-                                               double* xs, double* ys, double* nearest, double* blockSums,
-                                               std::size_t row)
+// MarkBlocksToMeasure, the four candidates of a vector at once.
+__attribute__((target("avx2"))) void Avx2MarkBlocksToMeasure(TPass& pass)
 {
-    // (the second start of a pair writes the same x and y again)
-    const std::size_t n = points.size();
+    const std::size_t blocks = pass.Points->Blocks();
+    const TSeedingBox* const boxes = pass.Points->Boxes.data();
+    const double* const nearestMax = pass.NearestMax;
+    const __m256d zero = _mm256_setzero_pd();
+    for (std::size_t g = 0; g < pass.Groups; ++g) {
+        const __m256d x = _mm256_loadu_pd(pass.CandidateX + Lanes * g), y = _mm256_loadu_pd(pass.CandidateY + Lanes * g);
+        uint8_t* const measured = pass.Measured + g * pass.MarkStride;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const TSeedingBox& box = boxes[b];
+            const __m256d dx = _mm256_max_pd(
+                _mm256_max_pd(_mm256_sub_pd(_mm256_set1_pd(box.MinX), x), _mm256_sub_pd(x, _mm256_set1_pd(box.MaxX))),
+                zero);
+            const __m256d dy = _mm256_max_pd(
+                _mm256_max_pd(_mm256_sub_pd(_mm256_set1_pd(box.MinY), y), _mm256_sub_pd(y, _mm256_set1_pd(box.MaxY))),
+                zero);
+            const __m256d least = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+            measured[b] =
+                static_cast<uint8_t>(_mm256_movemask_pd(_mm256_cmp_pd(least, _mm256_set1_pd(nearestMax[b]), _CMP_NGE_UQ)));
+        }
+    }
+}
+
+// PortableRunningSums, a vector of parts at a time.
+__attribute__((target("avx2"))) void Avx2RunningSums(const double* column, std::size_t padded, double* runningSums)
+{
+    __m256d sums = _mm256_setzero_pd();
+    for (std::size_t p = 0; p < padded; p += SeedingBlock) {
+        for (std::size_t i = 0; i < SeedingBlock; i += Lanes)
+            sums = _mm256_add_pd(sums, _mm256_load_pd(column + p + i));
+        _mm256_storeu_pd(runningSums + p / SeedingBlock * Parts, sums);
+    }
+}
+
+// The largest of a block's values (v, four vectors of them) as BlockMaxima finds it: vector
+// maxima, each exact, and a value that is not a number found apart.
+__attribute__((target("avx2"))) inline double Avx2BlockMax(const __m256d* v)
+{
+    static_assert(SeedingBlock / Lanes == 4);
+    const __m256d largest = _mm256_max_pd(_mm256_max_pd(v[0], v[1]), _mm256_max_pd(v[2], v[3]));
+    const __m256d unordered =
+        _mm256_or_pd(_mm256_cmp_pd(v[0], v[1], _CMP_UNORD_Q), _mm256_cmp_pd(v[2], v[3], _CMP_UNORD_Q));
+    const __m128d half = _mm_max_pd(_mm256_castpd256_pd128(largest), _mm256_extractf128_pd(largest, 1));
+    const double most = std::max(_mm_cvtsd_f64(half), _mm_cvtsd_f64(_mm_unpackhi_pd(half, half)));
+    return _mm256_movemask_pd(unordered) ? std::numeric_limits<double>::infinity() : most;
+}
+
+// BlockMaxima of every block.
+__attribute__((target("avx2"))) void Avx2BlockMaxima(const double* column, std::size_t blocks, double* maxima)
+{
+    for (std::size_t b = 0; b < blocks; ++b) {
+        __m256d v[SeedingBlock / Lanes];
+        for (std::size_t i = 0; i < SeedingBlock / Lanes; ++i)
+            v[i] = _mm256_load_pd(column + b * SeedingBlock + Lanes * i);
+        maxima[b] = Avx2BlockMax(v);
+    }
+}
+
+// PortableTake, a block's values four at a time.
+__attribute__((target("avx2"))) void Avx2Take(const TTake& take)
+{
+    const std::size_t marked = MarkedBlocks(take);
+    for (std::size_t m = 0; m < marked; ++m) {
+        const std::size_t b = take.Marked[m], first = b * SeedingBlock;
+        __m256d v[SeedingBlock / Lanes];
+        for (std::size_t i = 0; i < SeedingBlock / Lanes; ++i) {
+            v[i] = _mm256_load_pd(take.Values + first + Lanes * i);
+            _mm256_store_pd(take.Nearest + first + Lanes * i, v[i]);
+        }
+        for (std::size_t p = first; p < first + SeedingBlock; ++p)
+            take.InOrder[take.Order[p]] = take.Values[p];
+        take.NearestMax[b] = Avx2BlockMax(v);
+    }
+}
+
+// PortableFirst, four places at a time. In point order: (x, y, x', y') less the center twice,
+// squared, then each pair summed (dx * dx + dy * dy, as Distance2 sums them: an addition is the
+// same either way round).
+__attribute__((target("avx2"))) void Avx2First(const TSeedingPoints& points, TPointF first, double* nearest,
+                                               double* inOrder)
+{
+    const std::size_t n = points.Points.size(), padded = points.Padded;
+    const __m256d fx = _mm256_set1_pd(first.x), fy = _mm256_set1_pd(first.y);
+    for (std::size_t p = 0; p < padded; p += Lanes) {
+        const __m256d dx = _mm256_sub_pd(_mm256_load_pd(points.X.data() + p), fx);
+        const __m256d dy = _mm256_sub_pd(_mm256_load_pd(points.Y.data() + p), fy);
+        _mm256_store_pd(nearest + p, _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
+    }
+    // the padding's places are at (0, 0), not at distance 0
+    for (std::size_t p = n; p < padded; ++p)
+        nearest[p] = 0;
     const __m256d center = _mm256_setr_pd(first.x, first.y, first.x, first.y);
+    const TPointF* const in = points.Points.data();
     std::size_t p = 0;
     for (; p + Lanes <= n; p += Lanes) {
-        const __m256d a = _mm256_loadu_pd(&points[p].x), b = _mm256_loadu_pd(&points[p + 2].x);
-        // (x0, y0, x1, y1) and (x2, y2, x3, y3) to (x0, x1, x2, x3) and (y0, y1, y2, y3)
-        _mm256_store_pd(xs + p, _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xD8));
-        _mm256_store_pd(ys + p, _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8));
+        const __m256d a = _mm256_loadu_pd(&in[p].x), b = _mm256_loadu_pd(&in[p + 2].x);
         const __m256d da = _mm256_sub_pd(a, center), db = _mm256_sub_pd(b, center);
         // points 0, 2, 1, 3
         const __m256d d = _mm256_hadd_pd(_mm256_mul_pd(da, da), _mm256_mul_pd(db, db));
-        _mm256_store_pd(nearest + p, _mm256_permute4x64_pd(d, 0xD8));
+        _mm256_store_pd(inOrder + p, _mm256_permute4x64_pd(d, 0xD8));
     }
-    for (; p < padded; ++p) {
-        const bool real = p < n;
-        xs[p] = real ? points[p].x : 0;
-        ys[p] = real ? points[p].y : 0;
-        nearest[p] = real ? Distance2(points[p], first) : 0;
-    }
-    // PartialSumsOf, a vector of parts at a time
-    __m256d sums = _mm256_setzero_pd();
-    for (p = 0; p < padded; p += Lanes) {
-        sums = _mm256_add_pd(sums, _mm256_load_pd(nearest + p));
-        if ((p + Lanes) % SeedingBlock == 0)
-            _mm256_storeu_pd(blockSums + p / SeedingBlock * row * Parts, sums);
-    }
+    for (; p < padded; ++p)
+        inOrder[p] = p < n ? Distance2(in[p], first) : 0;
 }
 
 #endif
@@ -289,10 +438,9 @@ double CandidateSumInOrder(std::span<const TPointF> points, TColumn nearest, TPo
     return sum;
 }
 
-// What a start knows of the sum of its nearest distances (lane Lane of the last pass): the fast
-// sum, and the sum in point order once it has been made.
+// What a start knows of the sum of its nearest distances: the fast sum, and the sum in point
+// order once it has been made.
 struct TStartTotal {
-    std::size_t Lane = 0;
     double Fast = 0;
     double InOrder = 0;
     bool Known = false;
@@ -309,133 +457,167 @@ TSeedingBuffers& ThreadBuffers()
     return buffers;
 }
 
-// The passes of one start, or of two side by side, the first from the distances to the first
-// center. Start r's candidate c is lane Lane(r, c).
+// The passes of one start: its nearest distances, at the places and in point order, and each
+// pass's values for its candidates (candidate c in lane c).
 class TSeeding {
 public:
-    TSeeding(std::span<const TPointF> points, std::size_t candidates, std::size_t runs, TSeedingPass kind,
-             TSeedingBuffers& buffers)
-        : RunGroups_((candidates + Lanes - 1) / Lanes),
-          Groups_(runs * RunGroups_),
+    TSeeding(const TSeedingPoints& points, std::size_t candidates, TSeedingPass kind, TSeedingBuffers& buffers)
+        : Groups_((candidates + Lanes - 1) / Lanes),
           Kind_(SeedingPassAvailable(kind) && Groups_ <= MaxGroups ? kind : TSeedingPass::Portable),
-          Padded_((points.size() + SeedingBlock - 1) / SeedingBlock * SeedingBlock),
-          Values_(buffers.Values.Get(2 * Row() * Padded_)),
-          Sums_{buffers.Sums[0].Get(Padded_ / SeedingBlock * Row() * Parts),
-                buffers.Sums[1].Get(Padded_ / SeedingBlock * Row() * Parts)}
+          Buffers_(buffers)
     {
-        Pass_.Points = points;
-        Pass_.Padded = Padded_;
+        const std::size_t padded = points.Padded, blocks = points.Blocks();
+        buffers.Nearest.resize(padded);
+        buffers.InOrder.resize(padded);
+        buffers.RunningSums.resize(blocks * Parts);
+        buffers.NearestMax.resize(blocks);
+        buffers.Values.resize(Lanes * Groups_ * padded);
+        MarkStride_ = (blocks + MarksAtOnce - 1) / MarksAtOnce * MarksAtOnce;
+        buffers.Measured.assign(Groups_ * MarkStride_, 0);
+        buffers.Marked.resize(blocks);
+        Pass_.Points = &points;
         Pass_.Candidates = candidates;
-        Pass_.RunGroups = RunGroups_;
         Pass_.Groups = Groups_;
-        if (Kind_ == TSeedingPass::Avx2) {
-            Pass_.X = X_ = buffers.X.Get(Padded_);
-            Pass_.Y = Y_ = buffers.Y.Get(Padded_);
-        }
+        Pass_.Nearest = buffers.Nearest.data();
+        Pass_.NearestMax = buffers.NearestMax.data();
+        Pass_.Values = buffers.Values.data();
+        Pass_.Measured = buffers.Measured.data();
+        Pass_.MarkStride = MarkStride_;
     }
 
-    std::size_t Lane(std::size_t run, std::size_t candidate) const { return run * Lanes * RunGroups_ + candidate; }
-
-    // The distances to first as start run's nearest distances (those of its candidate 0 of a
-    // pass before the first), with their running sums; their fast total.
-    double Start(std::size_t run, TPointF first)
+    // The distances to first as the nearest distances; their fast total.
+    double Start(TPointF first)
     {
-        double* const nearest = Column(Current_, Lane(run, 0));
-        double* const sums = Sums_[Current_] + Lane(run, 0) * Parts;
 #ifdef TREMALUX_X86_SEEDING
         if (Kind_ == TSeedingPass::Avx2)
-            Avx2First(Pass_.Points, first, Padded_, X_, Y_, nearest, sums, Row());
+            Avx2First(Points(), first, Buffers_.Nearest.data(), Buffers_.InOrder.data());
         else
 #endif
-            PortableFirst(Pass_.Points, first, Padded_, nearest, sums, Row());
-        return Sums(Lane(run, 0))[Blocks() - 1];
+            PortableFirst(Points(), first, Buffers_.Nearest.data(), Buffers_.InOrder.data());
+        MakeMaxima();
+        return MakeRunningSums();
     }
 
-    // Other nearest distances in the place of the first start's (for a pass measured alone).
+    // Other nearest distances (in point order) in the place of the first center's, for a pass
+    // measured alone.
     void SetNearest(std::span<const double> nearest)
     {
-        for (std::size_t p = 0; p < Padded_; ++p)
-            Column(Current_, 0)[p] = p < nearest.size() ? nearest[p] : 0;
-        PartialSumsOf(Column(Current_, 0), Padded_, Sums_[Current_], Row());
+        for (std::size_t p = 0; p < Points().Padded; ++p) {
+            const bool real = p < nearest.size();
+            Buffers_.InOrder[p] = real ? nearest[p] : 0;
+            Buffers_.Nearest[p] = real ? nearest[Points().Order[p]] : 0;
+        }
+        MakeMaxima();
+        MakeRunningSums();
     }
 
-    // One pass for the candidates picks (those of each start in turn, as many each as the
-    // seeding was made for) against the nearest distances in lanes nearest (one a start) of the
-    // pass before; every lane's final parts (Parts a lane). The values and running sums are left
-    // unmade when not kept (for the last center).
-    std::span<const double> Measure(std::span<const std::size_t> picks, std::span<const std::size_t> nearest,
-                                    bool keep = true)
+    // One pass for the candidates picks (as many as the seeding was made for) against the nearest
+    // distances; every lane's final parts (Parts a lane). The values are left unmade when not
+    // kept (for the last center).
+    std::span<const double> Measure(std::span<const std::size_t> picks, bool keep, TSeedingCounts* counts)
     {
-        const std::size_t runRow = Lanes * RunGroups_;
-        for (std::size_t c = 0; c < Row(); ++c) {
-            const std::size_t run = c / runRow, candidate = std::min(c % runRow, Pass_.Candidates - 1);
-            const TPointF& point = Pass_.Points[picks[run * Pass_.Candidates + candidate]];
+        for (std::size_t c = 0; c < Lanes * Groups_; ++c) {
+            const TPointF& point = Points().Points[picks[std::min(c, Pass_.Candidates - 1)]];
             Pass_.CandidateX[c] = point.x;
             Pass_.CandidateY[c] = point.y;
         }
-        for (std::size_t g = 0; g < Groups_; ++g)
-            Pass_.Nearest[g] = Column(Current_, nearest[g / RunGroups_]);
-        Current_ = 1 - Current_;
-        Pass_.Values = Column(Current_, 0);
-        Pass_.Sums = Sums_[Current_];
         Run(keep);
-        return {Pass_.Totals, Row() * Parts};
+        if (counts)
+            for (std::size_t g = 0; g < Groups_; ++g) {
+                const uint8_t* const marks = Buffers_.Measured.data() + g * MarkStride_;
+                counts->Blocks += Points().Blocks();
+                counts->BlocksLeftOut += static_cast<std::size_t>(std::count(marks, marks + Points().Blocks(), 0));
+            }
+        return {Pass_.Totals, Lanes * Groups_ * Parts};
     }
 
-    // Lane c's values and running sums of the last pass (or of the start).
-    TColumn Values(std::size_t c) const
+    // Lane c's values of the last pass as the nearest distances, where it made them (elsewhere
+    // they are the nearest distances already); their fast total in point order.
+    double Take(std::size_t c)
     {
-        return {Column(Current_, c), 1};
+        const TSeedingPoints& points = Points();
+        const std::size_t blocks = points.Blocks();
+        const TTake take{Buffers_.Values.data() + c * points.Padded,
+                         Buffers_.Measured.data() + c / Lanes * MarkStride_,
+                         static_cast<uint8_t>(1u << c % Lanes),
+                         blocks,
+                         points.Order.data(),
+                         Buffers_.Nearest.data(),
+                         Buffers_.InOrder.data(),
+                         Buffers_.NearestMax.data(),
+                         Buffers_.Marked.data()};
+#ifdef TREMALUX_X86_SEEDING
+        if (Kind_ == TSeedingPass::Avx2)
+            Avx2Take(take);
+        else
+#endif
+            PortableTake(take);
+        return MakeRunningSums();
     }
-    TBlockSums Sums(std::size_t c) const
+
+    // The value of lane c of the last pass at place p (kept by the pass, or its nearest distance).
+    double ValueAt(std::size_t c, std::size_t p) const
     {
-        return {Sums_[Current_] + c * Parts, Row() * Parts};
+        const bool measured = Buffers_.Measured[c / Lanes * MarkStride_ + p / SeedingBlock];
+        return measured ? Buffers_.Values[c * Points().Padded + p] : Buffers_.Nearest[p];
     }
-    // Lane c's values of the pass before the last (the nearest distances the last pass took).
-    TColumn ValuesBefore(std::size_t c) const
+
+    // The nearest distances in point order, and their running sums.
+    TColumn InOrder() const
     {
-        return {Column(1 - Current_, c), 1};
+        return {Buffers_.InOrder.data(), 1};
     }
-    std::span<const TPointF> Points() const
+    TBlockSums RunningSums() const
     {
-        return Pass_.Points;
+        return {Buffers_.RunningSums.data(), Parts};
     }
-    std::size_t Blocks() const
+    const TSeedingPoints& Points() const
     {
-        return Padded_ / SeedingBlock;
+        return *Pass_.Points;
     }
 
 private:
-    std::size_t Row() const
+    // Every block's largest nearest distance.
+    void MakeMaxima()
     {
-        return Lanes * Groups_;
+#ifdef TREMALUX_X86_SEEDING
+        if (Kind_ == TSeedingPass::Avx2)
+            Avx2BlockMaxima(Buffers_.Nearest.data(), Points().Blocks(), Buffers_.NearestMax.data());
+        else
+#endif
+            BlockMaxima(Buffers_.Nearest.data(), 0, Points().Blocks(), Buffers_.NearestMax.data());
     }
-    double* Column(std::size_t set, std::size_t c) const
+
+    // The running sums of the nearest distances in point order; their fast total.
+    double MakeRunningSums()
     {
-        return Values_ + (set * Row() + c) * Padded_;
+#ifdef TREMALUX_X86_SEEDING
+        if (Kind_ == TSeedingPass::Avx2)
+            Avx2RunningSums(Buffers_.InOrder.data(), Points().Padded, Buffers_.RunningSums.data());
+        else
+#endif
+            PortableRunningSums(Buffers_.InOrder.data(), Points().Padded, Buffers_.RunningSums.data());
+        return RunningSums()[Points().Blocks() - 1];
     }
 
     void Run([[maybe_unused]] bool keep)
     {
 #ifdef TREMALUX_X86_SEEDING
         if (Kind_ == TSeedingPass::Avx2) {
+            Avx2MarkBlocksToMeasure(Pass_);
             if (Groups_ == 1)
                 return keep ? Avx2Pass<1, true>(Pass_) : Avx2Pass<1, false>(Pass_);
             return keep ? Avx2Pass<2, true>(Pass_) : Avx2Pass<2, false>(Pass_);
         }
 #endif
-        PortablePass(Pass_);
+        MarkBlocksToMeasure(Pass_);
+        PortablePass(Pass_, keep);
     }
 
-    std::size_t RunGroups_;
     std::size_t Groups_;
+    std::size_t MarkStride_ = 0;
     TSeedingPass Kind_;
-    std::size_t Padded_;
-    double* Values_;
-    double* Sums_[2];
-    double* X_ = nullptr;
-    double* Y_ = nullptr;
-    std::size_t Current_ = 0;
+    TSeedingBuffers& Buffers_;
     TPass Pass_;
 };
 
@@ -458,10 +640,10 @@ std::size_t DrawByDistance(const TSeeding& seeding, TStartTotal& total, std::siz
         return pick;
     ++counts.Draws;
     const double unit = random.Unit();
-    const TColumn values = seeding.Values(total.Lane);
+    const TColumn values = seeding.InOrder();
     const double spread = total.Known ? 0 : 2 * SumBound(total.Fast, n);
     std::size_t crossing =
-        SearchBelowZero(values, seeding.Sums(total.Lane), n, unit * (total.Known ? total.InOrder : total.Fast), spread);
+        SearchBelowZero(values, seeding.RunningSums(), n, unit * (total.Known ? total.InOrder : total.Fast), spread);
     if (crossing == NotSure) {
         if (!total.Known) {
             total.InOrder = SumInOrder(values, n);
@@ -475,20 +657,20 @@ std::size_t DrawByDistance(const TSeeding& seeding, TStartTotal& total, std::siz
 }
 
 // The candidate with the least sum in point order (the first of equal ones), from the fast sums
-// of the candidates' lanes (lanes[t]) where their bounds settle it; otherwise the sums in order
-// are made for every candidate whose bound reaches that of the least fast sum (those beyond it are
-// surely greater), from the nearest distances of nearestLane.
-std::size_t PickCandidate(const TSeeding& seeding, std::span<const double> parts, std::span<const std::size_t> lanes,
-                          std::span<const std::size_t> picks, std::size_t nearestLane, TStartTotal& total,
-                          TSeedingCounts& counts)
+// of the candidates' lanes where their bounds settle it; otherwise the sums in order are made for
+// every candidate whose bound reaches that of the least fast sum (those beyond it are surely
+// greater), from the nearest distances before the pass. total becomes what is known of the sum
+// of the pick's values.
+std::size_t PickCandidate(const TSeeding& seeding, std::span<const double> parts, std::span<const std::size_t> picks,
+                          TStartTotal& total, TSeedingCounts& counts)
 {
-    const std::span<const TPointF> points = seeding.Points();
-    const std::size_t n = points.size(), trials = lanes.size();
+    const std::span<const TPointF> points = seeding.Points().Points;
+    const std::size_t n = points.size(), trials = picks.size();
     double fast[Lanes * MaxGroups] = {}, bound[Lanes * MaxGroups] = {};
     std::size_t best = 0;
     bool bounded = true;
     for (std::size_t t = 0; t < trials; ++t) {
-        fast[t] = PartsSum(parts.data() + lanes[t] * Parts);
+        fast[t] = PartsSum(parts.data() + t * Parts);
         bound[t] = SumBound(fast[t], n);
         bounded = bounded && bound[t] < std::numeric_limits<double>::infinity();
         if (fast[t] < fast[best])
@@ -499,7 +681,7 @@ std::size_t PickCandidate(const TSeeding& seeding, std::span<const double> parts
     bool settled = bounded;
     for (std::size_t t = 0; t < trials; ++t)
         settled = settled && (t == best || fast[t] - bound[t] > highest);
-    total = {lanes[best], fast[best], 0, false};
+    total = {fast[best], 0, false};
     if (settled)
         return best;
     ++counts.PicksInDoubt;
@@ -507,50 +689,38 @@ std::size_t PickCandidate(const TSeeding& seeding, std::span<const double> parts
     for (std::size_t t = 0; t < trials; ++t) {
         if (bounded && fast[t] - bound[t] > highest)
             continue;
-        const double candidateTotal = CandidateSumInOrder(points, seeding.ValuesBefore(nearestLane), points[picks[t]]);
+        const double candidateTotal = CandidateSumInOrder(points, seeding.InOrder(), points[picks[t]]);
         ++counts.SumsInOrder;
         if (bestTotal < 0 || candidateTotal < bestTotal) {
             bestTotal = candidateTotal;
             best = t;
         }
     }
-    total = {lanes[best], fast[best], bestTotal, true};
+    total = {fast[best], bestTotal, true};
     return best;
 }
 
-// The starts of each of randoms (one or two), side by side: each as it would be alone.
-std::vector<std::vector<TPointF>> SeedStarts(std::span<const TPointF> points, int k, std::span<TRandom* const> randoms,
-                                             TSeedingPass pass, TSeedingCounts* counts)
+std::vector<TPointF> SeedStart(const TSeedingPoints& points, int k, TRandom& random, TSeedingPass pass,
+                               TSeedingCounts* counts)
 {
-    const std::size_t n = points.size(), trials = Trials(k), runs = randoms.size();
-    std::vector<std::vector<TPointF>> centers;
-    for (TRandom* random : randoms)
-        centers.push_back({points[random->Below(n)]});
+    const std::size_t n = points.Points.size(), trials = Trials(k);
+    std::vector<TPointF> centers{points.Points[random.Below(n)]};
     if (k == 1)
         return centers;
     TSeedingCounts unused;
     TSeedingCounts& count = counts ? *counts : unused;
-    TSeeding seeding(points, trials, runs, pass, ThreadBuffers());
-    std::vector<TStartTotal> total(runs);
-    std::vector<std::size_t> nearest(runs), picks(runs * trials), lanes(trials);
-    for (std::size_t r = 0; r < runs; ++r) {
-        nearest[r] = seeding.Lane(r, 0);
-        total[r] = {nearest[r], seeding.Start(r, centers[r][0]), 0, false};
-    }
-    while (static_cast<int>(centers[0].size()) < k) {
-        for (std::size_t r = 0; r < runs; ++r)
-            for (std::size_t t = 0; t < trials; ++t)
-                picks[r * trials + t] = DrawByDistance(seeding, total[r], n, *randoms[r], count);
-        const bool last = static_cast<int>(centers[0].size()) + 1 == k;
-        const std::span<const double> parts = seeding.Measure(picks, nearest, !last);
-        for (std::size_t r = 0; r < runs; ++r) {
-            for (std::size_t t = 0; t < trials; ++t)
-                lanes[t] = seeding.Lane(r, t);
-            const std::span<const std::size_t> runPicks(picks.data() + r * trials, trials);
-            const std::size_t best = PickCandidate(seeding, parts, lanes, runPicks, nearest[r], total[r], count);
-            centers[r].push_back(points[runPicks[best]]);
-            nearest[r] = lanes[best];
-        }
+    TSeeding seeding(points, trials, pass, ThreadBuffers());
+    TStartTotal total{seeding.Start(centers[0]), 0, false};
+    std::vector<std::size_t> picks(trials);
+    while (static_cast<int>(centers.size()) < k) {
+        for (std::size_t t = 0; t < trials; ++t)
+            picks[t] = DrawByDistance(seeding, total, n, random, count);
+        const bool last = static_cast<int>(centers.size()) + 1 == k;
+        const std::span<const double> parts = seeding.Measure(picks, !last, counts);
+        const std::size_t best = PickCandidate(seeding, parts, picks, total, count);
+        centers.push_back(points.Points[picks[best]]);
+        if (!last)
+            total.Fast = seeding.Take(best);
     }
     return centers;
 }
@@ -622,38 +792,40 @@ std::size_t SearchBelowZero(TColumn values, TBlockSums blockSums, std::size_t n,
 TCandidateSums MeasureCandidates(std::span<const TPointF> points, std::span<const double> nearest,
                                  std::span<const std::size_t> candidates, TSeedingPass pass)
 {
+    const TSeedingPoints arranged(points);
     TSeedingBuffers buffers;
-    TSeeding seeding(points, candidates.size(), 1, pass, buffers);
-    seeding.Start(0, {});
+    TSeeding seeding(arranged, candidates.size(), pass, buffers);
     seeding.SetNearest(nearest);
-    const std::size_t first = 0;
-    const std::span<const double> parts = seeding.Measure(candidates, {&first, 1});
+    TSeedingCounts counts;
+    const std::span<const double> parts = seeding.Measure(candidates, true, &counts);
     TCandidateSums sums;
+    sums.LeftOut = counts.BlocksLeftOut;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         sums.Totals.push_back(PartsSum(parts.data() + c * Parts));
         auto& values = sums.Values.emplace_back();
         for (std::size_t p = 0; p < points.size(); ++p)
-            values.push_back(seeding.Values(c)[p]);
-        auto& blockSums = sums.BlockSums.emplace_back();
-        const TBlockSums block = seeding.Sums(c);
-        for (std::size_t b = 0; b < seeding.Blocks(); ++b)
-            blockSums.insert(blockSums.end(), block.Data + b * block.Stride, block.Data + b * block.Stride + Parts);
+            values.push_back(seeding.ValueAt(c, arranged.Place[p]));
     }
     return sums;
+}
+
+std::vector<TPointF> PlusPlusStart(const TSeedingPoints& points, int k, TRandom& random, TSeedingPass pass,
+                                   TSeedingCounts* counts)
+{
+    return SeedStart(points, k, random, pass, counts);
 }
 
 std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRandom& random, TSeedingPass pass,
                                    TSeedingCounts* counts)
 {
-    TRandom* const randoms[] = {&random};
-    return std::move(SeedStarts(points, k, randoms, pass, counts)[0]);
+    return SeedStart(TSeedingPoints(points), k, random, pass, counts);
 }
 
-std::array<std::vector<TPointF>, 2> PlusPlusStartPair(std::span<const TPointF> points, int k, TRandom& first,
+std::array<std::vector<TPointF>, 2> PlusPlusStartPair(const TSeedingPoints& points, int k, TRandom& first,
                                                       TRandom& second, TSeedingPass pass, TSeedingCounts* counts)
 {
-    // one after the other: a start's candidates already have a chain of additions each, and a
-    // pass of one vector of candidates keeps them and their sums in the registers, where two
+    // one after the other: a start's candidates already have four chains of additions each, and
+    // a pass of one vector of candidates keeps them and their sums in the registers, where two
     // side by side took more time than the two alone
-    return {PlusPlusStart(points, k, first, pass, counts), PlusPlusStart(points, k, second, pass, counts)};
+    return {SeedStart(points, k, first, pass, counts), SeedStart(points, k, second, pass, counts)};
 }

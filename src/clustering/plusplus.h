@@ -7,9 +7,12 @@
 // over the points makes every candidate's sum at once, in an order that does not wait for each
 // addition, with a bound on how far it can be from the sum in point order: where the bounds
 // settle which candidate is least, and where a draw's point, those sums in order are never made;
-// elsewhere they are, and the picks are those of the sums in order.
+// elsewhere they are, and the picks are those of the sums in order. The pass reads the points
+// block by block in the seeding's order (seedingorder.h), and makes no values of a block that
+// no candidate can come near.
 
 #include "kmeans.h"
+#include "seedingorder.h"
 
 #include <array>
 #include <cstddef>
@@ -34,23 +37,28 @@ struct TSeedingCounts {
     std::size_t Draws = 0;          // candidates drawn by distance (the total above 0)
     std::size_t TotalsInOrder = 0;  // totals added in point order for a draw
     std::size_t Walks = 0;          // draws made by walking the distances
+    std::size_t Blocks = 0;         // blocks a pass read for a vector of candidates
+    std::size_t BlocksLeftOut = 0;  // of them, those it made no values for
 };
 
 // The start of k centers (1 <= k <= points.size()), the first a random point. A pass that is not
-// available falls back to the portable one. Counts, when given, are added to.
+// available falls back to the portable one. Counts, when given, are added to. Many starts on the
+// same points share one TSeedingPoints; the other form finds it for the one start.
+std::vector<TPointF> PlusPlusStart(const TSeedingPoints& points, int k, TRandom& random,
+                                   TSeedingPass pass = FastestSeedingPass(), TSeedingCounts* counts = nullptr);
 std::vector<TPointF> PlusPlusStart(std::span<const TPointF> points, int k, TRandom& random,
                                    TSeedingPass pass = FastestSeedingPass(), TSeedingCounts* counts = nullptr);
 
 // Two starts, each what PlusPlusStart makes from its own random (one after the other: a start's
 // pass already keeps the processor busy).
-std::array<std::vector<TPointF>, 2> PlusPlusStartPair(std::span<const TPointF> points, int k, TRandom& first,
+std::array<std::vector<TPointF>, 2> PlusPlusStartPair(const TSeedingPoints& points, int k, TRandom& first,
                                                       TRandom& second, TSeedingPass pass = FastestSeedingPass(),
                                                       TSeedingCounts* counts = nullptr);
 
-// The running sums are kept at the end of every block of this many points.
-inline constexpr std::size_t SeedingBlock = 16;
-// Each as this many partial sums: part i adds the values of the points p with p % SeedingParts
-// == i, in point order, from 0.
+// The sums are kept as this many partial sums: part i adds the values at the places p with p %
+// SeedingParts == i, in order, from 0 (the points' own order for the running sums of the nearest
+// distances, kept at the end of every block of SeedingBlock points; the seeding's order for the
+// candidates' sums).
 inline constexpr std::size_t SeedingParts = 4;
 
 // The fast sum of the parts: (parts[0] + parts[1]) + (parts[2] + parts[3]).
@@ -65,12 +73,13 @@ inline double PartsSum(const double* parts)
 double SumBound(double fast, std::size_t n);
 
 // What one pass gives for each candidate (a point number): Values[c][p] = min(nearest[p], the
-// squared distance of point p to candidate c); BlockSums[c][b * SeedingParts + i] part i at the
-// end of block b (the last when n ends inside a block), Totals[c] the fast sum of the last parts.
+// squared distance of point p to candidate c), whether the pass made it or left its block out;
+// Totals[c] the fast sum of the values (their parts in the seeding's order), LeftOut the blocks
+// the pass made no values for (counting each vector of candidates apart).
 struct TCandidateSums {
     std::vector<std::vector<double>> Values;
-    std::vector<std::vector<double>> BlockSums;
     std::vector<double> Totals;
+    std::size_t LeftOut = 0;
 };
 
 // The pass of a start with candidates.size() candidates (at most 2 + ln 256), made alone.

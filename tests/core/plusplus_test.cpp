@@ -186,7 +186,7 @@ TEST(PlusPlus, PicksWhatTheCandidateByCandidateLoopPicks)
                     // beside another start (the other seed's, itself checked the same way)
                     TRandom first(seed), second(seed + 100), otherReference(seed + 100);
                     const std::vector<TPointF> other = ReferenceStart(c.Points, k, otherReference);
-                    const auto pair = PlusPlusStartPair(c.Points, k, first, second, pass, &counts);
+                    const auto pair = PlusPlusStartPair(TSeedingPoints(c.Points), k, first, second, pass, &counts);
                     ASSERT_EQ(pair[0].size(), expected.size()) << where;
                     ASSERT_EQ(pair[1].size(), other.size()) << where;
                     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -222,6 +222,8 @@ TEST(PlusPlus, PicksWhatTheCandidateByCandidateLoopPicks)
         case TDoubt::Rare:
             EXPECT_LT(counts.PicksInDoubt * 20, counts.Centers) << c.Name;
             EXPECT_LT(counts.Walks * 20, counts.Draws) << c.Name;
+            // the blobs lie apart: most of each pass's blocks are too far from every candidate
+            EXPECT_GT(counts.BlocksLeftOut * 2, counts.Blocks) << c.Name;
             break;
         }
     }
@@ -251,6 +253,8 @@ std::vector<double> PartsAtBlockEnds(const std::vector<double>& values)
 // A pass's values, to the bit, against each candidate's own loop, and its fast sums: the same
 // bits from either pass, and within their bound of the sums in point order; the nearest
 // distances of very different magnitudes, so that the order of the additions shows in the sums.
+// Where the points lie in tight heaps, each point's nearest distance that to its heap's middle,
+// most blocks are left out, and the values are still every candidate's own.
 TEST(PlusPlus, OnePassGivesEachCandidatesValuesAndBoundedSums)
 {
     TRandom random(17);
@@ -258,6 +262,7 @@ TEST(PlusPlus, OnePassGivesEachCandidatesValuesAndBoundedSums)
         std::string Name;
         std::vector<TPointF> Points;
         std::vector<double> Nearest;
+        bool MostLeftOut = false;
     };
     std::vector<TCase> cases;
     for (const std::size_t n : {1, 3, 4, 5, 8, 30, 203}) {
@@ -271,16 +276,31 @@ TEST(PlusPlus, OnePassGivesEachCandidatesValuesAndBoundedSums)
     cases.push_back({"duplicates and an unreached point",
                      Repeated({{1, 1}, {1, 1}, {4, 0}}, 3),
                      {0, 0, 7, 0.5, 1e300, 2, 3, std::numeric_limits<double>::infinity(), 9}});
+    TCase heaps{"tight heaps", {}, {}, true};
+    for (std::size_t p = 0; p < 640; ++p) {
+        const TPointF middle{static_cast<double>(p % 8 * 100), static_cast<double>(p % 5 * 100)};
+        heaps.Points.push_back({middle.x + random.Unit() * 4, middle.y + random.Unit() * 4});
+        heaps.Nearest.push_back(Distance2(heaps.Points.back(), middle));
+    }
+    cases.push_back(heaps);
     for (const TCase& c : cases)
         for (std::size_t count = 1; count <= 7; ++count) {
             std::vector<std::size_t> candidates;
             for (std::size_t t = 0; t < count; ++t)
                 candidates.push_back(random.Below(c.Points.size()));
+            std::vector<double> firstTotals;
             for (const TSeedingPass pass : AvailablePasses()) {
                 const TCandidateSums sums = MeasureCandidates(c.Points, c.Nearest, candidates, pass);
                 const std::string where = c.Name + ", " + std::to_string(count) + " candidates" +
                                           (pass == TSeedingPass::Avx2 ? ", AVX2" : ", portable");
                 ASSERT_EQ(sums.Totals.size(), count) << where;
+                if (firstTotals.empty())
+                    firstTotals = sums.Totals;
+                EXPECT_TRUE(SameBits(sums.Totals, firstTotals)) << where << ": the fast sums of both passes";
+                const std::size_t vectors = (count + 3) / 4, blocks = (c.Points.size() + SeedingBlock - 1) / SeedingBlock;
+                if (c.MostLeftOut) {
+                    EXPECT_GT(2 * sums.LeftOut, vectors * blocks) << where;
+                }
                 for (std::size_t t = 0; t < count; ++t) {
                     std::vector<double> values;
                     double sum = 0;
@@ -288,12 +308,8 @@ TEST(PlusPlus, OnePassGivesEachCandidatesValuesAndBoundedSums)
                         values.push_back(std::min(c.Nearest[p], Distance2(c.Points[p], c.Points[candidates[t]])));
                         sum += values.back();
                     }
-                    const std::vector<double> parts = PartsAtBlockEnds(values);
                     EXPECT_TRUE(SameBits(sums.Values[t], values)) << where << ", candidate " << t;
-                    EXPECT_TRUE(SameBits(sums.BlockSums[t], parts)) << where << ", candidate " << t;
-                    const double fast = PartsSum(parts.data() + parts.size() - SeedingParts);
-                    EXPECT_EQ(std::bit_cast<uint64_t>(sums.Totals[t]), std::bit_cast<uint64_t>(fast))
-                        << where << ", candidate " << t;
+                    const double fast = sums.Totals[t];
                     const double bound = SumBound(fast, values.size());
                     if (std::isinf(bound)) {
                         EXPECT_TRUE(fast == sum || !(fast > 0x1.0p-900 && fast < 0x1.0p900)) << where;
