@@ -93,20 +93,13 @@ struct TColumn {
     double operator[](std::size_t i) const { return Data[i * Stride]; }
 };
 
-// Block b's fast running sum: the sum of the SeedingParts doubles at Data + b * Stride.
-struct TBlockSums {
-    const double* Data = nullptr;
-    std::size_t Stride = SeedingParts;
-    double operator[](std::size_t b) const { return PartsSum(Data + b * Stride); }
-};
-
 // Where the search cannot settle the walk's index.
 inline constexpr std::size_t NotSure = SIZE_MAX;
 
 // The draw's walk: target less values[0], then values[1], ... (each a double subtraction, all
 // values >= 0); the first index at which the rest falls below zero, n when it never does.
-// blockSums holds the parts of values' running sums (blocks of SeedingBlock values; a last part
-// block as if padded with zeros). The index the walk gives for every target within spread of
+// blockSums[b] is values' fast running sum at the end of block b: PartsSum of the running parts
+// (blocks of SeedingBlock values; a last part block as if padded with zeros). The index the walk gives for every target within spread of
 // target, where the sums settle it; NotSure where a target could lie too near a running sum for
 // their rounding (the caller walks then).
-std::size_t SearchBelowZero(TColumn values, TBlockSums blockSums, std::size_t n, double target, double spread);
+std::size_t SearchBelowZero(TColumn values, TColumn blockSums, std::size_t n, double target, double spread);

@@ -342,16 +342,14 @@ std::vector<double> RunningSums(const std::vector<double>& values)
     return sums;
 }
 
-// The block parts laid out stride doubles apart (as a pass leaves one candidate's among the
-// others').
-std::vector<double> SpreadParts(const std::vector<double>& values, std::size_t stride)
+// The fast running sums at the ends of the blocks laid out stride doubles apart (as a table of
+// columns would hold one of them).
+std::vector<double> SpreadBlockSums(const std::vector<double>& values, std::size_t stride)
 {
     const std::vector<double> parts = PartsAtBlockEnds(values);
     std::vector<double> table(parts.size() / SeedingParts * stride, -1.0);
     for (std::size_t b = 0; b < parts.size() / SeedingParts; ++b)
-        std::copy(parts.begin() + static_cast<std::ptrdiff_t>(b * SeedingParts),
-                  parts.begin() + static_cast<std::ptrdiff_t>((b + 1) * SeedingParts),
-                  table.begin() + static_cast<std::ptrdiff_t>(b * stride));
+        table[b * stride] = PartsSum(parts.data() + b * SeedingParts);
     return table;
 }
 
@@ -392,9 +390,9 @@ TEST(PlusPlus, SearchOfTheRunningSumsLandsWhereTheWalkDoes)
             std::vector<double> values(c.Values.size() * stride, -1.0);
             for (std::size_t j = 0; j < c.Values.size(); ++j)
                 values[j * stride] = c.Values[j];
-            const std::vector<double> parts = SpreadParts(c.Values, stride);
+            const std::vector<double> blockSums = SpreadBlockSums(c.Values, stride);
             const TColumn column{values.data(), stride};
-            const TBlockSums blocks{parts.data(), stride};
+            const TColumn blocks{blockSums.data(), stride};
             const std::string where = c.Name + ", stride " + std::to_string(stride);
             for (const double spreadOfTarget : {0.0, 2 * bound}) {
                 for (const double target : targets) {
