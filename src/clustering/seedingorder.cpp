@@ -68,9 +68,18 @@ TSeedingPoints::TSeedingPoints(std::span<const TPointF> points)
         Y[s] = points[Order[s]].y;
     }
     constexpr double infinity = std::numeric_limits<double>::infinity();
+    const std::size_t boxes = (Blocks() + SeedingBoxVector - 1) / SeedingBoxVector * SeedingBoxVector;
+    Boxes.MinX.assign(boxes, infinity);
+    Boxes.MaxX.assign(boxes, -infinity);
+    Boxes.MinY.assign(boxes, infinity);
+    Boxes.MaxY.assign(boxes, -infinity);
     for (std::size_t b = 0; b < Blocks(); ++b) {
         const uint32_t* const first = Order.data() + b * SeedingBlock;
-        Boxes.push_back(finite ? BoxOf(points, first, Order.data() + std::min(n, (b + 1) * SeedingBlock))
-                               : TSeedingBox{-infinity, infinity, -infinity, infinity});
+        const TSeedingBox box = finite ? BoxOf(points, first, Order.data() + std::min(n, (b + 1) * SeedingBlock))
+                                       : TSeedingBox{-infinity, infinity, -infinity, infinity};
+        Boxes.MinX[b] = box.MinX;
+        Boxes.MaxX[b] = box.MaxX;
+        Boxes.MinY[b] = box.MinY;
+        Boxes.MaxY[b] = box.MaxY;
     }
 }

@@ -38,6 +38,14 @@ struct TSeedingBox {
     double MaxY = 0;
 };
 
+// The blocks' boxes side by side, each side an array of its own, made up to a whole number of
+// SeedingBoxVector blocks with empty boxes (from infinity to -infinity: no point is in one), so
+// that the boxes of that many blocks load as one vector.
+inline constexpr std::size_t SeedingBoxVector = 4;
+struct TSeedingBoxes {
+    TAlignedDoubles MinX, MaxX, MinY, MaxY;
+};
+
 struct TSeedingPoints {
     // Throws std::length_error for 2^32 points or more.
     explicit TSeedingPoints(std::span<const TPointF> points);
@@ -49,7 +57,8 @@ struct TSeedingPoints {
     TAlignedDoubles X, Y;             // the coordinates at their places, Padded of each (the padding 0)
     // Each block's box; a box around everything when any coordinate is not finite (no block is
     // then ever left out but where nothing can come nearer).
-    std::vector<TSeedingBox> Boxes;
+    TSeedingBoxes Boxes;
 
     std::size_t Blocks() const { return Padded / SeedingBlock; }
+    TSeedingBox Box(std::size_t b) const { return {Boxes.MinX[b], Boxes.MaxX[b], Boxes.MinY[b], Boxes.MaxY[b]}; }
 };

@@ -105,7 +105,7 @@ template <class TMarksOf> void MarkBlocks(TPass& pass, TMarksOf marksOf)
     const TSeedingBuffers& state = *pass.State;
     for (std::size_t g = 0; g < pass.Groups; ++g)
         for (std::size_t b = 0; b < points.Blocks(); ++b)
-            pass.Marks[g * state.MarkStride + b] = marksOf(pass, g, points.Boxes[b], state.BlockMax[b]);
+            pass.Marks[g * state.MarkStride + b] = marksOf(pass, g, points.Box(b), state.BlockMax[b]);
 }
 
 // A block's four parts: part i the sum of the values at its places i, i + 4, i + 8 and i + 12,
@@ -229,31 +229,48 @@ void PortableTake(const TTake& take)
 
 #ifdef TREMALUX_X86_SEEDING
 
-// MarksOf, the four candidates of a vector at once.
-__attribute__((target("avx2"))) inline uint8_t Avx2MarksOf(__m256d x, __m256d y, const TSeedingBox& box,
-                                                           double largest)
-{
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d dx = _mm256_max_pd(
-        _mm256_max_pd(_mm256_sub_pd(_mm256_set1_pd(box.MinX), x), _mm256_sub_pd(x, _mm256_set1_pd(box.MaxX))), zero);
-    const __m256d dy = _mm256_max_pd(
-        _mm256_max_pd(_mm256_sub_pd(_mm256_set1_pd(box.MinY), y), _mm256_sub_pd(y, _mm256_set1_pd(box.MaxY))), zero);
-    const __m256d least = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-    return static_cast<uint8_t>(_mm256_movemask_pd(_mm256_cmp_pd(least, _mm256_set1_pd(largest), _CMP_NGE_UQ)));
-}
+// Each byte j the bit j of the index: a candidate's marks of four blocks spread over their bytes.
+constexpr uint32_t SpreadMarks[16] = {
+    0x00000000, 0x00000001, 0x00000100, 0x00000101, 0x00010000, 0x00010001, 0x00010100, 0x00010101,
+    0x01000000, 0x01000001, 0x01000100, 0x01000101, 0x01010000, 0x01010001, 0x01010100, 0x01010101,
+};
 
-// MarkBlocks, a vector of candidates at a time.
+// MarkBlocks, four blocks at a time: for each candidate, MarksOf's bound of the four boxes at
+// once (the same operations on each), the marks of its lane then spread over the blocks' bytes.
+// The boxes past the last block are empty: their bound is infinity, and no candidate is marked.
 __attribute__((target("avx2"))) void Avx2MarkBlocks(TPass& pass)
 {
+    static_assert(SeedingBoxVector == 4 && MarksAtOnce % SeedingBoxVector == 0);
     // locals, so that the marks' stores are not taken to change the boxes or the maxima
-    const TSeedingBox* const boxes = pass.Points->Boxes.data();
+    const TSeedingBoxes& boxes = pass.Points->Boxes;
+    const double *const minX = boxes.MinX.data(), *const maxX = boxes.MaxX.data();
+    const double *const minY = boxes.MinY.data(), *const maxY = boxes.MaxY.data();
     const double* const blockMax = pass.State->BlockMax.data();
-    const std::size_t blocks = pass.Points->Blocks();
+    const std::size_t vectors = boxes.MinX.size();
+    const __m256d zero = _mm256_setzero_pd();
     for (std::size_t g = 0; g < pass.Groups; ++g) {
-        const __m256d x = _mm256_loadu_pd(pass.CandidateX + Lanes * g), y = _mm256_loadu_pd(pass.CandidateY + Lanes * g);
+        __m256d x[Lanes], y[Lanes];
+        for (std::size_t lane = 0; lane < Lanes; ++lane) {
+            x[lane] = _mm256_set1_pd(pass.CandidateX[Lanes * g + lane]);
+            y[lane] = _mm256_set1_pd(pass.CandidateY[Lanes * g + lane]);
+        }
         uint8_t* const marks = pass.Marks + g * pass.State->MarkStride;
-        for (std::size_t b = 0; b < blocks; ++b)
-            marks[b] = Avx2MarksOf(x, y, boxes[b], blockMax[b]);
+        for (std::size_t b = 0; b < vectors; b += SeedingBoxVector) {
+            const __m256d left = _mm256_load_pd(minX + b), right = _mm256_load_pd(maxX + b);
+            const __m256d bottom = _mm256_load_pd(minY + b), top = _mm256_load_pd(maxY + b);
+            const __m256d largest = _mm256_loadu_pd(blockMax + b);
+            uint32_t spread = 0;
+            for (std::size_t lane = 0; lane < Lanes; ++lane) {
+                const __m256d dx =
+                    _mm256_max_pd(_mm256_max_pd(_mm256_sub_pd(left, x[lane]), _mm256_sub_pd(x[lane], right)), zero);
+                const __m256d dy =
+                    _mm256_max_pd(_mm256_max_pd(_mm256_sub_pd(bottom, y[lane]), _mm256_sub_pd(y[lane], top)), zero);
+                const __m256d least = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+                const int lanes = _mm256_movemask_pd(_mm256_cmp_pd(least, largest, _CMP_NGE_UQ));
+                spread |= SpreadMarks[lanes] << lane;
+            }
+            std::memcpy(marks + b, &spread, sizeof spread);
+        }
     }
 }
 
@@ -485,10 +502,12 @@ TSeedingPasses::TSeedingPasses(const TSeedingPoints& points, std::size_t candida
     Buffers_.Nearest.resize(padded);
     Buffers_.InOrder.resize(padded);
     Buffers_.RunningSums.resize(blocks);
-    Buffers_.BlockMax.resize(blocks);
+    // made up to the boxes' vectors (what lies past the last block is never marked)
+    Buffers_.BlockMax.resize(points.Boxes.MinX.size());
     Buffers_.BlockParts.resize(blocks * Parts);
     Buffers_.Values.resize(Lanes * Groups_ * padded);
     Buffers_.MarkStride = (blocks + MarksAtOnce - 1) / MarksAtOnce * MarksAtOnce;
+    static_assert(MarksAtOnce % SeedingBoxVector == 0);
     Buffers_.Marks.assign(Groups_ * Buffers_.MarkStride, 0);
     Buffers_.Marked.resize(blocks);
 }

@@ -32,10 +32,13 @@ TEST(SeedingOrder, EveryPointHasOnePlaceInsideItsBlocksBox)
         const std::size_t n = c.Points.size();
         ASSERT_EQ(arranged.Padded % SeedingBlock, 0u) << c.Name;
         ASSERT_TRUE(arranged.Padded >= n && arranged.Padded < n + SeedingBlock) << c.Name;
-        ASSERT_EQ(arranged.Boxes.size(), arranged.Blocks()) << c.Name;
+        ASSERT_EQ(arranged.Boxes.MinX.size() % SeedingBoxVector, 0u) << c.Name;
+        ASSERT_GE(arranged.Boxes.MinX.size(), arranged.Blocks()) << c.Name;
         double area = 0;
-        for (const TSeedingBox& box : arranged.Boxes)
-            area += (box.MaxX - box.MinX) * (box.MaxY - box.MinY);
+        for (std::size_t b = 0; b < arranged.Blocks(); ++b)
+            area += (arranged.Box(b).MaxX - arranged.Box(b).MinX) * (arranged.Box(b).MaxY - arranged.Box(b).MinY);
+        for (std::size_t b = arranged.Blocks(); b < arranged.Boxes.MinX.size(); ++b)
+            EXPECT_GT(arranged.Box(b).MinX, arranged.Box(b).MaxX) << c.Name << ": the boxes past the last block are empty";
         EXPECT_LE(area / static_cast<double>(arranged.Blocks()), c.MostMeanArea) << c.Name;
         for (std::size_t p = 0; p < n; ++p) {
             const std::size_t s = arranged.Place[p];
@@ -43,7 +46,7 @@ TEST(SeedingOrder, EveryPointHasOnePlaceInsideItsBlocksBox)
             EXPECT_EQ(arranged.Order[s], p) << c.Name;
             EXPECT_TRUE(std::isnan(c.Points[p].x) || arranged.X[s] == c.Points[p].x) << c.Name;
             EXPECT_EQ(arranged.Y[s], c.Points[p].y) << c.Name;
-            const TSeedingBox& box = arranged.Boxes[s / SeedingBlock];
+            const TSeedingBox box = arranged.Box(s / SeedingBlock);
             // a box that holds a point that is not a number holds everything
             const bool finite = std::isfinite(box.MinX);
             EXPECT_TRUE(!finite || (box.MinX <= c.Points[p].x && c.Points[p].x <= box.MaxX)) << c.Name << ", point " << p;
@@ -55,7 +58,7 @@ TEST(SeedingOrder, EveryPointHasOnePlaceInsideItsBlocksBox)
         }
     }
     const TSeedingPoints withNan(cases.back().Points);
-    EXPECT_EQ(withNan.Boxes[0].MinX, -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(withNan.Box(0).MinX, -std::numeric_limits<double>::infinity());
 }
 
 }  // namespace
