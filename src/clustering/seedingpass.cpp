@@ -30,7 +30,7 @@ struct TSeedingBuffers {
     // lane i; MarkStride a vector, the marks past the last block 0.
     std::vector<uint8_t> Marks;
     std::size_t MarkStride = 0;
-    std::vector<uint32_t> Marked;  // the blocks where a candidate taken is marked
+    std::vector<uint32_t> Marked;  // the blocks where a candidate taken is marked (MarkStride of room)
 };
 
 namespace {
@@ -191,7 +191,9 @@ struct TTake {
 };
 
 // The blocks where the candidate is marked, in order, into the state's Marked; their count. The
-// marks are read eight at a time, most of them being 0.
+// marks are read eight at a time, most of them being 0, and a row of eight with any is taken in
+// without a branch for each (which the marks would make unforeseeable): every block number is
+// written, the count moved on past the marked ones. The marks past the last block are 0.
 std::size_t MarkedBlocks(const TTake& take)
 {
     constexpr uint64_t everyByte = 0x0101010101010101ull;
@@ -204,9 +206,10 @@ std::size_t MarkedBlocks(const TTake& take)
         std::memcpy(&marks, take.Marks + first, sizeof marks);
         if (!(marks & mark))
             continue;
-        for (std::size_t b = first; b < std::min(blocks, first + MarksAtOnce); ++b)
-            if (take.Marks[b] & take.Mark)
-                marked[count++] = static_cast<uint32_t>(b);
+        for (std::size_t b = first; b < first + MarksAtOnce; ++b) {
+            marked[count] = static_cast<uint32_t>(b);
+            count += (take.Marks[b] & take.Mark) != 0;
+        }
     }
     return count;
 }
@@ -509,7 +512,7 @@ TSeedingPasses::TSeedingPasses(const TSeedingPoints& points, std::size_t candida
     Buffers_.MarkStride = (blocks + MarksAtOnce - 1) / MarksAtOnce * MarksAtOnce;
     static_assert(MarksAtOnce % SeedingBoxVector == 0);
     Buffers_.Marks.assign(Groups_ * Buffers_.MarkStride, 0);
-    Buffers_.Marked.resize(blocks);
+    Buffers_.Marked.resize(Buffers_.MarkStride);
 }
 
 double TSeedingPasses::Start(TPointF first)
