@@ -251,9 +251,41 @@ void PlusPlusIterations(benchmark::State& state)
         starts.push_back(StartOfRun(prepared, GeneratorK, TInit::KMeansPlusPlus, RunSeed(3, r), labels));
     for (auto _ : state)
         for (const std::vector<TPointF>& start : starts) {
+            // as a run starts them: every point in cluster 0 before the first iteration
             std::vector<TPointF> centers = start;
+            labels.assign(points.size(), 0);
             benchmark::DoNotOptimize(BoundedLloyd(prepared, centers, labels, LloydIterations));
         }
+}
+
+// The starts of PlusPlusStartPairs and the iterations from them taken in turns, so that both
+// meet the same state of the machine; the median of the per-pair ratios.
+double PairedStartsOverIterations(int pairs)
+{
+    const std::vector<TPointF> points = GeneratorPoints();
+    const TKMeansPoints prepared(points);
+    std::vector<std::vector<TPointF>> starts(PlusPlusRuns);
+    std::vector<uint8_t> labels;
+    std::vector<double> ratios;
+    for (int i = 0; i < pairs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (uint64_t r = 0; r < PlusPlusRuns; r += 2) {
+            TRandom first(RunSeed(3, r)), second(RunSeed(3, r + 1));
+            auto pair = PlusPlusStartPair(prepared.Seeding, GeneratorK, first, second);
+            starts[r] = std::move(pair[0]);
+            starts[r + 1] = std::move(pair[1]);
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        for (std::vector<TPointF>& centers : starts) {
+            labels.assign(points.size(), 0);
+            benchmark::DoNotOptimize(BoundedLloyd(prepared, centers, labels, LloydIterations));
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
+                         std::chrono::duration<double>(t2 - t1).count());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
 }
 
 // The same trials made the plain way, as the reference: each a copy of the centers with one
@@ -644,6 +676,7 @@ int main(int argc, char* argv[])
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto m = reporter.Medians;
     const double paired = PairedShellOverCore(quick ? 1 : 15);
+    const double startsPaired = PairedStartsOverIterations(quick ? 1 : 15);
 
     std::printf("\n%-44s %12s %22s\n", "figure (medians: loads of 15, the rest of 9)", "value", "target");
     const auto row = [](const char* figure, double value, const char* unit, const char* target) {
@@ -678,6 +711,7 @@ int main(int argc, char* argv[])
     row("  the same starts made in pairs", m["plusplus_start_pairs"], "ms", "");
     row("  the iterations from them", m["plusplus_iterations"], "ms", "");
     row("  starts in pairs / iterations", m["plusplus_start_pairs"] / m["plusplus_iterations"], "x", "<= 1 x");
+    row("  the same, taken in turns (median of 15)", startsPaired, "x", "<= 1 x");
     row("random swap: 3000 points, k 20, 5000 trials, per run", m["random_swap"] / SwapRuns, "ms",
         "well under 1000 ms");
     row("  trials as two bounded iterations each", m["random_swap_by_iterations"] / SwapRuns, "ms", "");
