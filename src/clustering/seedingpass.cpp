@@ -193,7 +193,7 @@ struct TTake {
 // The blocks where the candidate is marked, in order, into the state's Marked; their count. The
 // marks are read eight at a time, most of them being 0, and a row of eight with any is taken in
 // without a branch for each (which the marks would make unforeseeable): every block number is
-// written, the count moved on past the marked ones. The marks past the last block are 0.
+// written, the count moved on past the marked ones.
 std::size_t MarkedBlocks(const TTake& take)
 {
     constexpr uint64_t everyByte = 0x0101010101010101ull;
@@ -206,7 +206,7 @@ std::size_t MarkedBlocks(const TTake& take)
         std::memcpy(&marks, take.Marks + first, sizeof marks);
         if (!(marks & mark))
             continue;
-        for (std::size_t b = first; b < first + MarksAtOnce; ++b) {
+        for (std::size_t b = first; b < std::min(blocks, first + MarksAtOnce); ++b) {
             marked[count] = static_cast<uint32_t>(b);
             count += (take.Marks[b] & take.Mark) != 0;
         }
@@ -264,10 +264,11 @@ __attribute__((target("avx2"))) void Avx2MarkBlocks(TPass& pass)
             const __m256d largest = _mm256_loadu_pd(blockMax + b);
             uint32_t spread = 0;
             for (std::size_t lane = 0; lane < Lanes; ++lane) {
+                // _mm256_max_pd(v, u) is std::max(u, v), a value that is not a number included
                 const __m256d dx =
-                    _mm256_max_pd(_mm256_max_pd(_mm256_sub_pd(left, x[lane]), _mm256_sub_pd(x[lane], right)), zero);
+                    _mm256_max_pd(zero, _mm256_max_pd(_mm256_sub_pd(x[lane], right), _mm256_sub_pd(left, x[lane])));
                 const __m256d dy =
-                    _mm256_max_pd(_mm256_max_pd(_mm256_sub_pd(bottom, y[lane]), _mm256_sub_pd(y[lane], top)), zero);
+                    _mm256_max_pd(zero, _mm256_max_pd(_mm256_sub_pd(y[lane], top), _mm256_sub_pd(bottom, y[lane])));
                 const __m256d least = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
                 const int lanes = _mm256_movemask_pd(_mm256_cmp_pd(least, largest, _CMP_NGE_UQ));
                 spread |= SpreadMarks[lanes] << lane;
