@@ -199,9 +199,10 @@ std::vector<TPointF> SeedStart(const TSeedingPoints& points, int k, TRandom& ran
 
 double SumBound(double fast, std::size_t n)
 {
-    // Each part adds its values in order from 0 and the parts are added in two steps, so every
-    // value passes through at most n + 1 roundings: the fast sum is within gamma(n + 1) of the
-    // exact sum S, the sum in order within gamma(n - 1), gamma(m) = m u / (1 - m u) with u the
+    // The fast sums add the n values in a tree of their own (parts, blocks' parts, the parts
+    // added in two steps); in any such tree a value passes through at most n - 1 additions that
+    // can round (adding 0 is exact), so the fast sum is within gamma(n - 1) <= gamma(n + 1) of
+    // the exact sum S, and so is the sum in order, gamma(m) = m u / (1 - m u) with u the
     // roundoff (additions of values >= 0 are off by at most u of their result, even below the
     // normal range). So they are within 2 gamma(n + 1) S of each other, and S <= fast / (1 -
     // gamma(n + 1)): for n below 2^32 within 2 (n + 1) u fast (1 + 2^-18). The bound is twice

@@ -8,8 +8,8 @@
 // addition, with a bound on how far it can be from the sum in point order: where the bounds
 // settle which candidate is least, and where a draw's point, those sums in order are never made;
 // elsewhere they are, and the picks are those of the sums in order. The pass reads the points
-// block by block in the seeding's order (seedingorder.h), and makes no values of a block that
-// no candidate can come near.
+// block by block in the seeding's order (seedingorder.h), and makes no values of a candidate in
+// a block it cannot come nearer to (seedingpass.h).
 
 #include "kmeans.h"
 #include "seedingorder.h"
@@ -55,10 +55,10 @@ std::array<std::vector<TPointF>, 2> PlusPlusStartPair(const TSeedingPoints& poin
                                                       TRandom& second, TSeedingPass pass = FastestSeedingPass(),
                                                       TSeedingCounts* counts = nullptr);
 
-// The sums are kept as this many partial sums: part i adds the values at the places p with p %
-// SeedingParts == i, in order, from 0 (the points' own order for the running sums of the nearest
+// The fast sums are kept as this many partial sums: part i holds the values at the places p
+// with p % SeedingParts == i (the points' own order for the running sums of the nearest
 // distances, kept at the end of every block of SeedingBlock points; the seeding's order for the
-// candidates' sums).
+// candidates' sums), added block by block (seedingpass.h).
 inline constexpr std::size_t SeedingParts = 4;
 
 // The fast sum of the parts: (parts[0] + parts[1]) + (parts[2] + parts[3]).
@@ -67,8 +67,8 @@ inline double PartsSum(const double* parts)
     return (parts[0] + parts[1]) + (parts[2] + parts[3]);
 }
 
-// How far the fast sum of n values >= 0 (fast) can be from the same values added in order from
-// 0: a bound that holds with its own rounding; infinity where fast is too small or too large for
+// How far a fast sum of n values >= 0 (fast: the values added in any order or grouping) can be
+// from the same values added in order from 0: a bound that holds with its own rounding; infinity where fast is too small or too large for
 // one (0 included), or not a number.
 double SumBound(double fast, std::size_t n);
 
