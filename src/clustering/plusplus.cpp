@@ -130,8 +130,8 @@ std::size_t DrawByDistance(const TSeedingPasses& seeding, TStartTotal& total, st
 // every candidate whose bound reaches that of the least fast sum (those beyond it are surely
 // greater), from the nearest distances before the pass. total becomes what is known of the sum
 // of the pick's values.
-std::size_t PickCandidate(const TSeedingPasses& seeding, std::span<const double> parts, std::span<const std::size_t> picks,
-                          TStartTotal& total, TSeedingCounts& counts)
+std::size_t PickCandidate(const TSeedingPasses& seeding, std::span<const double> parts,
+                          std::span<const std::size_t> picks, TStartTotal& total, TSeedingCounts& counts)
 {
     const std::span<const TPointF> points = seeding.Points().Points;
     const std::size_t n = points.size(), trials = picks.size();

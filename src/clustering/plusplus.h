@@ -41,7 +41,7 @@ struct TSeedingCounts {
     std::size_t BlocksLeftOut = 0;  // of them, those it made no values for
 };
 
-// The start of k centers (1 <= k <= points.size()), the first a random point. A pass that is not
+// The start of k centers (1 <= k <= min(256, points.size())), the first a random point. A pass that is not
 // available falls back to the portable one. Counts, when given, are added to. Many starts on the
 // same points share one TSeedingPoints; the other form finds it for the one start.
 std::vector<TPointF> PlusPlusStart(const TSeedingPoints& points, int k, TRandom& random,
@@ -68,8 +68,8 @@ inline double PartsSum(const double* parts)
 }
 
 // How far a fast sum of n values >= 0 (fast: the values added in any order or grouping) can be
-// from the same values added in order from 0: a bound that holds with its own rounding; infinity where fast is too small or too large for
-// one (0 included), or not a number.
+// from the same values added in order from 0: a bound that holds with its own rounding; infinity where fast is too
+// small or too large for one (0 included), or not a number.
 double SumBound(double fast, std::size_t n);
 
 // What one pass gives for each candidate (a point number): Values[c][p] = min(nearest[p], the
@@ -99,7 +99,7 @@ inline constexpr std::size_t NotSure = SIZE_MAX;
 // The draw's walk: target less values[0], then values[1], ... (each a double subtraction, all
 // values >= 0); the first index at which the rest falls below zero, n when it never does.
 // blockSums[b] is values' fast running sum at the end of block b: PartsSum of the running parts
-// (blocks of SeedingBlock values; a last part block as if padded with zeros). The index the walk gives for every target within spread of
-// target, where the sums settle it; NotSure where a target could lie too near a running sum for
-// their rounding (the caller walks then).
+// (blocks of SeedingBlock values; a last part block as if padded with zeros). The index the walk gives for every target
+// within spread of target, where the sums settle it; NotSure where a target could lie too near a running sum for their
+// rounding (the caller walks then).
 std::size_t SearchBelowZero(TColumn values, TColumn blockSums, std::size_t n, double target, double spread);

@@ -49,7 +49,8 @@ void Arrange(std::span<const TPointF> points, uint32_t* begin, uint32_t* end)
 }  // namespace
 
 TSeedingPoints::TSeedingPoints(std::span<const TPointF> points)
-    : Points(points), Padded((points.size() + SeedingBlock - 1) / SeedingBlock * SeedingBlock)
+    : Points(points),
+      Padded((points.size() + SeedingBlock - 1) / SeedingBlock * SeedingBlock)
 {
     if (points.size() > std::numeric_limits<uint32_t>::max())
         throw std::length_error("too many points for the seeding's order");

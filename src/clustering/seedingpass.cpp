@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -93,7 +94,8 @@ uint8_t MarksOf(const TPass& pass, std::size_t g, const TSeedingBox& box, double
     uint8_t marks = 0;
     for (std::size_t lane = 0; lane < Lanes; ++lane) {
         const std::size_t c = Lanes * g + lane;
-        marks |= static_cast<uint8_t>(!(LeastDistance2(box, pass.CandidateX[c], pass.CandidateY[c]) >= largest) << lane);
+        marks |=
+            static_cast<uint8_t>(!(LeastDistance2(box, pass.CandidateX[c], pass.CandidateY[c]) >= largest) << lane);
     }
     return marks;
 }
@@ -148,8 +150,8 @@ void PortablePass(TPass& pass, bool keep)
                 continue;
             }
             for (std::size_t p = b * SeedingBlock; p < (b + 1) * SeedingBlock; ++p) {
-                const double value = std::min(state.Nearest[p], Distance2({points.X[p], points.Y[p]},
-                                                                          {pass.CandidateX[c], pass.CandidateY[c]}));
+                const double value = std::min(
+                    state.Nearest[p], Distance2({points.X[p], points.Y[p]}, {pass.CandidateX[c], pass.CandidateY[c]}));
                 if (keep)
                     pass.Values[c * padded + p] = value;
                 parts[p % Parts] += value;
@@ -347,16 +349,16 @@ template <std::size_t Groups, bool Keep> __attribute__((target("avx2"))) void Av
                     groupSums[lane] = _mm256_add_pd(groupSums[lane], parts);
                 continue;
             }
+            // clang-format off
             switch (blockMarks) {
-#define TREMALUX_BLOCK(m)                                                                              \
-    case m:                                                                                            \
-        Avx2Block<m, Keep>(xs + p, ys + p, nearest + p, parts, gx, gy, groupSums, groupValues, padded); \
-        break;
+#define TREMALUX_BLOCK(m) \
+    case m: Avx2Block<m, Keep>(xs + p, ys + p, nearest + p, parts, gx, gy, groupSums, groupValues, padded); break;
                 TREMALUX_BLOCK(1) TREMALUX_BLOCK(2) TREMALUX_BLOCK(3) TREMALUX_BLOCK(4) TREMALUX_BLOCK(5)
                 TREMALUX_BLOCK(6) TREMALUX_BLOCK(7) TREMALUX_BLOCK(8) TREMALUX_BLOCK(9) TREMALUX_BLOCK(10)
                 TREMALUX_BLOCK(11) TREMALUX_BLOCK(12) TREMALUX_BLOCK(13) TREMALUX_BLOCK(14) TREMALUX_BLOCK(15)
 #undef TREMALUX_BLOCK
             }
+            // clang-format on
         }
     }
     for (std::size_t c = 0; c < Row; ++c)
@@ -502,6 +504,8 @@ TSeedingPasses::TSeedingPasses(const TSeedingPoints& points, std::size_t candida
       Kind_(SeedingPassAvailable(kind) && Groups_ <= MaxGroups ? kind : TSeedingPass::Portable),
       Buffers_(ThreadBuffers())
 {
+    if (candidates < 1 || candidates > MostCandidates)
+        throw std::invalid_argument("too many or no candidates for a seeding pass");
     const std::size_t padded = points.Padded, blocks = points.Blocks();
     Buffers_.Nearest.resize(padded);
     Buffers_.InOrder.resize(padded);
@@ -579,8 +583,7 @@ std::span<const double> TSeedingPasses::Measure(std::span<const TPointF> candida
 double TSeedingPasses::Take(std::size_t c)
 {
     const TTake take{&Points_, &Buffers_, Buffers_.Values.data() + c * Points_.Padded,
-                     Buffers_.Marks.data() + c / Lanes * Buffers_.MarkStride,
-                     static_cast<uint8_t>(1u << c % Lanes)};
+                     Buffers_.Marks.data() + c / Lanes * Buffers_.MarkStride, static_cast<uint8_t>(1u << c % Lanes)};
 #ifdef TREMALUX_X86_SEEDING
     if (Kind_ == TSeedingPass::Avx2)
         Avx2Take(take);

@@ -24,9 +24,9 @@ public:
     // The most candidates of a pass: 2 + ln 256.
     static constexpr std::size_t MostCandidates = 8;
 
-    // For candidates candidates a pass (at most MostCandidates); a kind not available falls back to the
-    // portable one. The buffers are the thread's, kept from one start to the next: one start at
-    // a time on a thread.
+    // For candidates candidates a pass (1 to MostCandidates; std::invalid_argument otherwise); a
+    // kind not available falls back to the portable one. The buffers are the thread's, kept from
+    // one start to the next: one start at a time on a thread.
     TSeedingPasses(const TSeedingPoints& points, std::size_t candidates, TSeedingPass kind);
 
     // The squared distances to first as the nearest distances; their fast total in point order.

@@ -163,8 +163,14 @@ TEST(PlusPlus, PicksWhatTheCandidateByCandidateLoopPicks)
          {3, 7},
          TDoubt::Walk},
         {"points not a number or infinite among others",
-         {{0, 0}, {1, 1}, {std::numeric_limits<double>::quiet_NaN(), 2}, {5, 5}, {9, 0},
-          {std::numeric_limits<double>::infinity(), 3}, {2, 8}, {7, 7}},
+         {{0, 0},
+          {1, 1},
+          {std::numeric_limits<double>::quiet_NaN(), 2},
+          {5, 5},
+          {9, 0},
+          {std::numeric_limits<double>::infinity(), 3},
+          {2, 8},
+          {7, 7}},
          {2, 3, 8}},
         {"only tiny distances",
          {{0, 0}, {1e-150, 0}, {0, 1e-150}, {1e-150, 1e-150}, {3e-151, 5e-151}},
@@ -301,7 +307,8 @@ TEST(PlusPlus, OnePassGivesEachCandidatesValuesAndBoundedSums)
                 if (firstTotals.empty())
                     firstTotals = sums.Totals;
                 EXPECT_TRUE(SameBits(sums.Totals, firstTotals)) << where << ": the fast sums of both passes";
-                const std::size_t vectors = (count + 3) / 4, blocks = (c.Points.size() + SeedingBlock - 1) / SeedingBlock;
+                const std::size_t vectors = (count + 3) / 4,
+                                  blocks = (c.Points.size() + SeedingBlock - 1) / SeedingBlock;
                 if (c.MostLeftOut) {
                     EXPECT_GT(2 * sums.LeftOut, vectors * blocks) << where;
                 }

@@ -38,7 +38,8 @@ TEST(SeedingOrder, EveryPointHasOnePlaceInsideItsBlocksBox)
         for (std::size_t b = 0; b < arranged.Blocks(); ++b)
             area += (arranged.Box(b).MaxX - arranged.Box(b).MinX) * (arranged.Box(b).MaxY - arranged.Box(b).MinY);
         for (std::size_t b = arranged.Blocks(); b < arranged.Boxes.MinX.size(); ++b)
-            EXPECT_GT(arranged.Box(b).MinX, arranged.Box(b).MaxX) << c.Name << ": the boxes past the last block are empty";
+            EXPECT_GT(arranged.Box(b).MinX, arranged.Box(b).MaxX)
+                << c.Name << ": the boxes past the last block are empty";
         EXPECT_LE(area / static_cast<double>(arranged.Blocks()), c.MostMeanArea) << c.Name;
         for (std::size_t p = 0; p < n; ++p) {
             const std::size_t s = arranged.Place[p];
@@ -49,8 +50,10 @@ TEST(SeedingOrder, EveryPointHasOnePlaceInsideItsBlocksBox)
             const TSeedingBox box = arranged.Box(s / SeedingBlock);
             // a box that holds a point that is not a number holds everything
             const bool finite = std::isfinite(box.MinX);
-            EXPECT_TRUE(!finite || (box.MinX <= c.Points[p].x && c.Points[p].x <= box.MaxX)) << c.Name << ", point " << p;
-            EXPECT_TRUE(!finite || (box.MinY <= c.Points[p].y && c.Points[p].y <= box.MaxY)) << c.Name << ", point " << p;
+            EXPECT_TRUE(!finite || (box.MinX <= c.Points[p].x && c.Points[p].x <= box.MaxX))
+                << c.Name << ", point " << p;
+            EXPECT_TRUE(!finite || (box.MinY <= c.Points[p].y && c.Points[p].y <= box.MaxY))
+                << c.Name << ", point " << p;
         }
         for (std::size_t s = n; s < arranged.Padded; ++s) {
             EXPECT_EQ(arranged.Order[s], s) << c.Name << ": the padding's places are their own";
