@@ -186,7 +186,11 @@ std::vector<TPointF> SeedStart(const TSeedingPoints& points, int k, TRandom& ran
         for (std::size_t t = 0; t < trials; ++t)
             candidates[t] = points.Points[picks[t] = DrawByDistance(seeding, total, n, random, count)];
         const bool last = static_cast<int>(centers.size()) + 1 == k;
-        const std::span<const double> parts = seeding.Measure(candidates, !last, counts);
+        const std::span<const double> parts = seeding.Measure(candidates, !last);
+        if (counts) {
+            counts->Blocks += seeding.BlocksRead();
+            counts->BlocksLeftOut += seeding.BlocksLeftOut();
+        }
         const std::size_t best = PickCandidate(seeding, parts, picks, total, count);
         centers.push_back(points.Points[picks[best]]);
         if (!last)
@@ -244,13 +248,12 @@ TCandidateSums MeasureCandidates(std::span<const TPointF> points, std::span<cons
     const TSeedingPoints arranged(points);
     TSeedingPasses seeding(arranged, candidates.size(), pass);
     seeding.SetNearest(nearest);
-    TSeedingCounts counts;
     std::vector<TPointF> coordinates;
     for (const std::size_t c : candidates)
         coordinates.push_back(points[c]);
-    const std::span<const double> parts = seeding.Measure(coordinates, true, &counts);
+    const std::span<const double> parts = seeding.Measure(coordinates, true);
     TCandidateSums sums;
-    sums.LeftOut = counts.BlocksLeftOut;
+    sums.LeftOut = seeding.BlocksLeftOut();
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         sums.Totals.push_back(PartsSum(parts.data() + c * SeedingParts));
         auto& values = sums.Values.emplace_back();

@@ -13,21 +13,13 @@
 
 #include "kmeans.h"
 #include "seedingorder.h"
+#include "seedingpass.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
-
-// How the pass over the points is made; both give the same sums, and so the same picks, to the bit.
-enum class TSeedingPass {
-    Portable,  // one candidate after another for each point, in plain C++
-    Avx2,      // four candidates per instruction, where the processor has AVX2
-};
-
-bool SeedingPassAvailable(TSeedingPass pass);
-TSeedingPass FastestSeedingPass();
 
 // How often a start needed what the fast sums could not settle.
 struct TSeedingCounts {
@@ -55,18 +47,6 @@ std::array<std::vector<TPointF>, 2> PlusPlusStartPair(const TSeedingPoints& poin
                                                       TRandom& second, TSeedingPass pass = FastestSeedingPass(),
                                                       TSeedingCounts* counts = nullptr);
 
-// The fast sums are kept as this many partial sums: part i holds the values at the places p
-// with p % SeedingParts == i (the points' own order for the running sums of the nearest
-// distances, kept at the end of every block of SeedingBlock points; the seeding's order for the
-// candidates' sums), added block by block (seedingpass.h).
-inline constexpr std::size_t SeedingParts = 4;
-
-// The fast sum of the parts: (parts[0] + parts[1]) + (parts[2] + parts[3]).
-inline double PartsSum(const double* parts)
-{
-    return (parts[0] + parts[1]) + (parts[2] + parts[3]);
-}
-
 // How far a fast sum of n values >= 0 (fast: the values added in any order or grouping) can be
 // from the same values added in order from 0: a bound that holds with its own rounding; infinity where fast is too
 // small or too large for one (0 included), or not a number.
@@ -85,13 +65,6 @@ struct TCandidateSums {
 // The pass of a start with candidates.size() candidates (at most 2 + ln 256), made alone.
 TCandidateSums MeasureCandidates(std::span<const TPointF> points, std::span<const double> nearest,
                                  std::span<const std::size_t> candidates, TSeedingPass pass);
-
-// A column of doubles spread through a table: element i at Data[i * Stride].
-struct TColumn {
-    const double* Data = nullptr;
-    std::size_t Stride = 1;
-    double operator[](std::size_t i) const { return Data[i * Stride]; }
-};
 
 // Where the search cannot settle the walk's index.
 inline constexpr std::size_t NotSure = SIZE_MAX;

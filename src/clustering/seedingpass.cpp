@@ -543,7 +543,7 @@ void TSeedingPasses::SetNearest(std::span<const double> nearest)
     MakeRunningSums();
 }
 
-std::span<const double> TSeedingPasses::Measure(std::span<const TPointF> candidates, bool keep, TSeedingCounts* counts)
+std::span<const double> TSeedingPasses::Measure(std::span<const TPointF> candidates, bool keep)
 {
     TPass pass;
     pass.Points = &Points_;
@@ -570,14 +570,23 @@ std::span<const double> TSeedingPasses::Measure(std::span<const TPointF> candida
         MarkBlocks(pass, MarksOf);
         PortablePass(pass, keep);
     }
-    if (counts)
-        for (std::size_t g = 0; g < Groups_; ++g) {
-            const uint8_t* const marks = Buffers_.Marks.data() + g * Buffers_.MarkStride;
-            counts->Blocks += Points_.Blocks();
-            counts->BlocksLeftOut += static_cast<std::size_t>(std::count(marks, marks + Points_.Blocks(), 0));
-        }
     std::copy(pass.Totals, pass.Totals + Lanes * Groups_ * Parts, Totals_);
     return {Totals_, Candidates_ * Parts};
+}
+
+std::size_t TSeedingPasses::BlocksRead() const
+{
+    return Groups_ * Points_.Blocks();
+}
+
+std::size_t TSeedingPasses::BlocksLeftOut() const
+{
+    std::size_t leftOut = 0;
+    for (std::size_t g = 0; g < Groups_; ++g) {
+        const uint8_t* const marks = Buffers_.Marks.data() + g * Buffers_.MarkStride;
+        leftOut += static_cast<std::size_t>(std::count(marks, marks + Points_.Blocks(), 0));
+    }
+    return leftOut;
 }
 
 double TSeedingPasses::Take(std::size_t c)
