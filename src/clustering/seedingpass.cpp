@@ -101,13 +101,13 @@ uint8_t MarksOf(const TPass& pass, std::size_t g, const TSeedingBox& box, double
 }
 
 // Every block's marks.
-template <class TMarksOf> void MarkBlocks(TPass& pass, TMarksOf marksOf)
+void MarkBlocks(TPass& pass)
 {
     const TSeedingPoints& points = *pass.Points;
     const TSeedingBuffers& state = *pass.State;
     for (std::size_t g = 0; g < pass.Groups; ++g)
         for (std::size_t b = 0; b < points.Blocks(); ++b)
-            pass.Marks[g * state.MarkStride + b] = marksOf(pass, g, points.Box(b), state.BlockMax[b]);
+            pass.Marks[g * state.MarkStride + b] = MarksOf(pass, g, points.Box(b), state.BlockMax[b]);
 }
 
 // A block's four parts: part i the sum of the values at its places i, i + 4, i + 8 and i + 12,
@@ -567,7 +567,7 @@ std::span<const double> TSeedingPasses::Measure(std::span<const TPointF> candida
     } else
 #endif
     {
-        MarkBlocks(pass, MarksOf);
+        MarkBlocks(pass);
         PortablePass(pass, keep);
     }
     std::copy(pass.Totals, pass.Totals + Lanes * Groups_ * Parts, Totals_);
